@@ -1,0 +1,39 @@
+#include "file_bytes.h"
+
+#include "platform.h"
+
+#include <algorithm>
+#include <cstring>
+
+FileBytes file_bytes(FILE* file) { return FileBytes{file, file_size(file)}; }
+
+void read_bytes_at(const FileBytes& file, int64_t offset, uint8_t* out, size_t count)
+{
+    std::memset(out, 0, count);
+    const int64_t first = std::max<int64_t>(offset, 0);
+    const int64_t end = std::min<int64_t>(offset + int64_t(count), file.size);
+    if (first >= end || !seek_to(file.file, first)) return;
+    std::fread(out + (first - offset), 1, size_t(end - first), file.file);
+}
+
+uint8_t read_u8(const FileBytes& file, int64_t offset)
+{
+    uint8_t byte;
+    read_bytes_at(file, offset, &byte, 1);
+    return byte;
+}
+
+uint16_t read_u16(const FileBytes& file, int64_t offset)
+{
+    uint8_t bytes[2];
+    read_bytes_at(file, offset, bytes, 2);
+    return uint16_t(bytes[0] | bytes[1] << 8);
+}
+
+uint32_t read_u32(const FileBytes& file, int64_t offset)
+{
+    uint8_t bytes[4];
+    read_bytes_at(file, offset, bytes, 4);
+    return uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |
+           uint32_t(bytes[3]) << 24;
+}

@@ -1,0 +1,207 @@
+// The image is cut into R bands of B = W*H/R pixels, and every band into R room columns of
+// C = W/R image columns. A room has Q sample rows of L samples; with more than one room it takes
+// one column and one row beyond its share, so neighbouring rooms share their edge samples.
+// Sample (n, j) of room (r, c) is pixel P = r*B + n*W + c*C + j of the pixel array; its vertex
+// stands at image column c*C + j and stored row (r*B + n*W) / W. When B is not a whole number
+// of rows, P lies further along the array than that row and column: the vertex keeps its place
+// and takes the pixel at P. A sample outside the image (column W or beyond, or P of W*H or more)
+// reads nothing and takes blue, green, red and alpha 0.
+#include "terrain_writer.h"
+
+#include "error_codes.h"
+#include "file_bytes.h"
+#include "room_faces.h"
+#include "text_buffer.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+struct RoomShape {
+    int rooms_per_side;  // R
+    int column_width;    // C
+    int band_length;     // B, in pixels
+    int row_length;      // L
+    int sample_rows;     // Q
+    int vertex_count;    // V = Q * L
+};
+
+// A fixed-width slot for one number printed with six decimals.
+struct FixedText {
+    char text[FIXED_TEXT_ROOM];
+    size_t length;
+};
+
+// The writer's only memory for an image, taken once and given back at its end.
+struct Scratch {
+    uint8_t* occupancy;       // V alpha bytes of the current room
+    uint8_t* pixel_row;       // L * 4 bytes: one sample row of the current room
+    FixedText* texture_s;     // L texts: s of texture column j, the same in every room
+    FixedText* texture_t;     // Q texts: t of texture row n
+    FixedText colour[256];    // a colour byte divided by 255
+};
+
+RoomShape room_shape(const ImageEntry& entry, int rooms)
+{
+    const int width = entry.width;
+    const int height = entry.height;
+    RoomShape shape;
+    shape.rooms_per_side = rooms;
+    shape.column_width = width / rooms;
+    shape.band_length = width * height / rooms;
+    shape.row_length = rooms == 1 ? width : shape.column_width + 1;
+    shape.sample_rows = rooms == 1 ? height : height / rooms + 1;
+    shape.vertex_count = shape.sample_rows * shape.row_length;
+    return shape;
+}
+
+// `count` evenly spaced values from 0 to `end`; a single value is 0 (never 0/0).
+void format_texture_axis(int end, int count, FixedText* out)
+{
+    for (int k = 0; k < count; ++k) {
+        const double value = count == 1 ? 0.0 : double(int64_t(end) * k) / double(count - 1);
+        out[k].length = format_fixed6(value, out[k].text);
+    }
+}
+
+Scratch* take_scratch(const RoomShape& shape, const TerrainOptions& options)
+{
+    const size_t cells = size_t(shape.vertex_count);
+    const size_t columns = size_t(shape.row_length);
+    const size_t rows = size_t(shape.sample_rows);
+    const size_t bytes = sizeof(Scratch) + (columns + rows) * sizeof(FixedText) + cells +
+                         columns * 4;
+    auto* scratch = static_cast<Scratch*>(std::calloc(1, bytes));
+    if (!scratch) report_error(ERR_ALLOC);
+
+    scratch->texture_s = reinterpret_cast<FixedText*>(scratch + 1);
+    scratch->texture_t = scratch->texture_s + columns;
+    scratch->occupancy = reinterpret_cast<uint8_t*>(scratch->texture_t + rows);
+    scratch->pixel_row = scratch->occupancy + cells;
+    format_texture_axis(options.texture_s, shape.row_length, scratch->texture_s);
+    format_texture_axis(options.texture_t, shape.sample_rows, scratch->texture_t);
+    for (int byte = 0; byte < 256; ++byte)
+        scratch->colour[byte].length = format_fixed6(byte / 255.0, scratch->colour[byte].text);
+    return scratch;
+}
+
+void append_fixed(TextBuffer* buffer, const FixedText& value)
+{
+    append_text(buffer, std::string_view(value.text, value.length));
+}
+
+// Reads sample row `row_start` (G) of a room starting at image column `first_column` (X0) into
+// scratch->pixel_row. Samples beyond the image's columns or its pixel array stay 0.
+void read_sample_row(const FileBytes& input, const ImageEntry& entry, const RoomShape& shape,
+                     int64_t row_start, int first_column, uint8_t* pixel_row)
+{
+    const int64_t width = entry.width;
+    const int64_t pixel_count = width * entry.height;
+    const int64_t first_pixel = row_start + first_column;
+    const int64_t inside =
+        std::clamp<int64_t>(std::min(width - first_column, pixel_count - first_pixel), 0,
+                            shape.row_length);
+    std::memset(pixel_row + inside * 4, 0, size_t(shape.row_length - inside) * 4);
+    read_bytes_at(input, int64_t(entry.pixel_offset) + first_pixel * 4, pixel_row,
+                  size_t(inside) * 4);
+}
+
+void write_room(const FileBytes& input, TextBuffer* geometry, TextBuffer* material,
+                const ImageEntry& entry, const TerrainOptions& options, const RoomShape& shape,
+                Scratch* scratch, int band, int room_column)
+{
+    const int room_number = band * shape.rooms_per_side + room_column + 1;
+    reserve_line(material);
+    append_text(material, "newmtl local");
+    append_integer(material, room_number);
+    append_text(material, "\n");
+    reserve_line(geometry);
+    append_text(geometry, "usemtl local");
+    append_integer(geometry, room_number);
+    append_text(geometry, "\no room_");
+    append_integer(geometry, room_number);
+    append_text(geometry, "\n");
+
+    const int64_t width = entry.width;
+    const int64_t scale = options.scale;
+    const int64_t band_start = int64_t(band) * shape.band_length;
+    const int first_column = room_column * shape.column_width;
+    uint8_t* cell = scratch->occupancy;
+    for (int n = 0; n < shape.sample_rows; ++n) {
+        const int64_t row_start = band_start + n * width;
+        const int64_t z = scale * (row_start / width - entry.origin_y);
+        read_sample_row(input, entry, shape, row_start, first_column, scratch->pixel_row);
+        for (int j = 0; j < shape.row_length; ++j) {
+            const uint8_t* pixel = scratch->pixel_row + 4 * j;  // blue, green, red, alpha
+            reserve_line(material);
+            append_text(material, "Kd ");
+            append_fixed(material, scratch->colour[pixel[2]]);
+            append_text(material, " ");
+            append_fixed(material, scratch->colour[pixel[1]]);
+            append_text(material, " ");
+            append_fixed(material, scratch->colour[pixel[0]]);
+            append_text(material, "\n");
+
+            reserve_line(geometry);
+            append_text(geometry, "v ");
+            append_integer_fixed6(geometry, scale * (first_column + j - entry.origin_x));
+            append_text(geometry, " ");
+            append_integer_fixed6(geometry, int64_t(pixel[3]) - 127);
+            append_text(geometry, " ");
+            append_integer_fixed6(geometry, z);
+            append_text(geometry, "\n");
+            *cell++ = pixel[3];
+        }
+    }
+
+    for (int n = 0; n < shape.sample_rows; ++n) {
+        for (int j = 0; j < shape.row_length; ++j) {
+            reserve_line(geometry);
+            append_text(geometry, "vt ");
+            append_fixed(geometry, scratch->texture_s[j]);
+            append_text(geometry, " ");
+            append_fixed(geometry, scratch->texture_t[n]);
+            append_text(geometry, "\n");
+        }
+    }
+
+    write_room_faces(geometry, scratch->occupancy, shape.row_length, shape.sample_rows,
+                     shape.vertex_count, options);
+}
+
+// The material header: a title line and the credit line.
+void write_material_header(TextBuffer* material)
+{
+    reserve_line(material);
+    append_text(material, "# Sorvakel - Local Material File\n");
+    append_text(material, CREDIT_LINE);
+}
+
+}  // namespace
+
+void write_obj_terrain(FILE* input, FILE* geometry, FILE* material, const ImageEntry* entry,
+                       const TerrainOptions* options)
+{
+    const int rooms = options->rooms;
+    const RoomShape shape = room_shape(*entry, rooms < 1 ? 1 : rooms);
+    Scratch* scratch = take_scratch(shape, *options);
+
+    // Two 64 KiB buffers: too large for every stack, small enough to keep for the run.
+    static TextBuffer geometry_text;
+    static TextBuffer material_text;
+    start_text(&geometry_text, geometry);
+    start_text(&material_text, material);
+    write_material_header(&material_text);
+
+    const FileBytes pixels = file_bytes(input);
+    for (int band = 0; band < rooms; ++band)
+        for (int room_column = 0; room_column < rooms; ++room_column)
+            write_room(pixels, &geometry_text, &material_text, *entry, *options, shape, scratch,
+                       band, room_column);
+
+    flush_text(&material_text);
+    flush_text(&geometry_text);
+    std::free(scratch);
+}
