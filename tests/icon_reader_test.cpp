@@ -12,7 +12,7 @@ namespace {
 FILE* open_bytes(const Bytes& bytes)
 {
     FILE* file = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), file);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), file);
     std::rewind(file);
     return file;
 }

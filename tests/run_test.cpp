@@ -1,1 +1,327 @@
-int main() { return 0; }
+// The whole tool, run as a user runs it: a fresh directory, arguments and typed replies.
+#include "icon_builder.h"
+#include "tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+const std::string CREDIT = "# c/o vorn-terrain (see README.md in its repository)\n";
+const std::string LISTING_START = "\nDetermining file types...";
+const std::string EXTRACTION = "\n\nBeginning extraction...";
+const std::string INPUT_PROMPT = "\nYour icon file? (.ico)\t";
+const std::string OBJ_PROMPT = "\nOutput filename? (.obj)\t";
+const std::string MTL_PROMPT = "\nOutput material file? (.mtl)\t";
+const std::string DL_PROMPT = "\nOutput display list? (.DL)\t";
+const std::string PIN_PROMPT = "\nOutput point table? (.pin)\t";
+const std::string SOURCE_PROMPT = "\nOutput filename? (.h)\t";
+const std::string INPUT_ENDED = "\nThe input ended before a file could be opened.";
+
+// A 2 x 2 icon whose four pixels are all occupied; origin (1, 1).
+BuiltImage small_hill()
+{
+    return icon_bitmap(2, 2, {bgra(0, 0, 255, 255), bgra(0, 255, 0, 128), bgra(255, 0, 0, 127),
+                              bgra(255, 255, 255, 1)});
+}
+
+const std::string SMALL_HILL_MATERIAL = "# Sorvakel - Local Material File\n" + CREDIT +
+                                        "newmtl local1\n"
+                                        "Kd 1.000000 0.000000 0.000000\n"
+                                        "Kd 0.000000 1.000000 0.000000\n"
+                                        "Kd 0.000000 0.000000 1.000000\n"
+                                        "Kd 1.000000 1.000000 1.000000\n";
+
+std::string small_hill_geometry(const std::string& material_name)
+{
+    return "# Sorvakel\n" + CREDIT + "mtllib " + material_name + "\n" +
+           "usemtl local1\n"
+           "o room_1\n"
+           "v -16.000000 128.000000 -16.000000\n"
+           "v 0.000000 1.000000 -16.000000\n"
+           "v -16.000000 0.000000 0.000000\n"
+           "v 0.000000 -126.000000 0.000000\n"
+           "vt 0.000000 0.000000\n"
+           "vt 128.000000 0.000000\n"
+           "vt 0.000000 128.000000\n"
+           "vt 128.000000 128.000000\n"
+           "f -1/-1 -3/-3 -4/-4\n"
+           "f -4/-4 -2/-2 -1/-1\n";
+}
+
+// Viable, PNG (not viable), viable: pixel arrays at 0x5E and 0xAE, the PNG at 0x76.
+Bytes three_images() { return icon_file(1, {small_hill(), png_image(16, 16), small_hill()}); }
+
+const std::string THREE_IMAGES_LISTING = LISTING_START +
+                                         "\n\tImage 1\toffset:       5E\twidth: 2\theight: 2"
+                                         "\n\tImage 2\toffset:       76\t-Not Viable"
+                                         "\n\tImage 3\toffset:       AE\twidth: 2\theight: 2" +
+                                         EXTRACTION;
+
+void expect_small_hill(const TempDir& dir, const std::string& geometry, const std::string& material,
+                       const std::string& mtllib)
+{
+    EXPECT_EQ(read_file(dir / geometry), small_hill_geometry(mtllib)) << geometry;
+    EXPECT_EQ(read_file(dir / material), SMALL_HILL_MATERIAL) << material;
+}
+
+TEST(Run, ListsEveryImageAndConvertsTheViableOnes)
+{
+    const TempDir dir;
+    write_file(dir / "tree.ico", three_images());
+    const ToolRun run = run_tool(dir.path, {"tree.ico"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, THREE_IMAGES_LISTING);
+    EXPECT_EQ(run.err, "");
+    EXPECT_EQ(list_files(dir.path),
+              (Names{"tree.ico", "tree_0.mtl", "tree_0.obj", "tree_2.mtl", "tree_2.obj"}));
+    expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
+    expect_small_hill(dir, "tree_2.obj", "tree_2.mtl", "tree_2.mtl");
+}
+
+TEST(Run, OutputNamesFollowTheInputName)
+{
+    struct Case {
+        std::string input;
+        Names outputs;
+        std::string mtllib;
+    };
+    const Case cases[] = {
+        {"forest.ico", {"forest_0.obj", "forest_0.mtl"}, "forest_0.mtl"},
+        {"FOREST.ICO", {"FOREST.ICO_0.obj", "FOREST.ICO_0.mtl"}, "FOREST.ICO_0.mtl"},
+        {"tree.cur", {"tree.cur_0.obj", "tree.cur_0.mtl"}, "tree.cur_0.mtl"},
+        {"a.icons/b.ico", {"a_0.obj", "a_0.mtl"}, "a_0.mtl"},
+        {"maps/tree.ico", {"maps/tree_0.obj", "maps/tree_0.mtl"}, "maps/tree_0.mtl"},
+        {std::string(200, 'n') + ".ico",
+         {std::string(200, 'n') + "_0.obj", std::string(200, 'n') + "_0.mtl"},
+         std::string(200, 'n') + "_0.mtl"},
+    };
+    for (const Case& c : cases) {
+        const TempDir dir;
+        fs::create_directories(fs::path(dir / c.input).parent_path());
+        write_file(dir / c.input, icon_file(c.input == "tree.cur" ? 2 : 1, {small_hill()}));
+        const ToolRun run = run_tool(dir.path, {c.input});
+        EXPECT_EQ(run.status, 0) << c.input;
+        if (c.input == "tree.cur") {
+            // A cursor's origin is its hotspot, (1, 1) here as for the icon.
+            EXPECT_TRUE(fs::exists(dir / c.outputs[0])) << c.input;
+            continue;
+        }
+        expect_small_hill(dir, c.outputs[0], c.outputs[1], c.mtllib);
+    }
+}
+
+TEST(Run, AskingForTheInputUntilOneOpens)
+{
+    const TempDir dir;
+    write_file(dir / "tree.ico", three_images());
+    const ToolRun run = run_tool(dir.path, {"missing.ico"}, "\n\nnope.ico\ntree.ico\r\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, INPUT_PROMPT + INPUT_PROMPT + INPUT_PROMPT + INPUT_PROMPT + THREE_IMAGES_LISTING);
+    EXPECT_TRUE(fs::exists(dir / "tree_2.obj"));
+
+    // No argument: the prompt comes first; a last line without a line end is a reply.
+    const TempDir other;
+    write_file(other / "x.ico", three_images());
+    const ToolRun typed = run_tool(other.path, {}, "x.ico");
+    EXPECT_EQ(typed.status, 0);
+    EXPECT_EQ(typed.out, INPUT_PROMPT + THREE_IMAGES_LISTING);
+
+    // The help comes first, then the prompt, and the run goes on.
+    const ToolRun helped = run_tool(other.path, {"/H"}, "x.ico\n");
+    EXPECT_EQ(helped.status, 0);
+    EXPECT_EQ(helped.out.find("\nVorn Terrain Generator\tcreates Vorn DLs\nusage: vorn-terrain <name>.ico"), 0u);
+    EXPECT_NE(helped.out.find("the scale may get reduced." + INPUT_PROMPT + LISTING_START), std::string::npos);
+}
+
+TEST(Run, TypedGeometryNameRebasesLaterImages)
+{
+    const TempDir dir;
+    write_file(dir / "tree.ico", icon_file(1, {small_hill(), small_hill(), small_hill()}));
+    fs::create_directory(dir / "tree_0.obj");  // cannot be created as a file
+    fs::create_directory(dir / "out");
+    const ToolRun run = run_tool(dir.path, {"tree.ico"}, "out/hill.obj\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(run.out.find(EXTRACTION)), EXTRACTION + OBJ_PROMPT);
+    expect_small_hill(dir, "out/hill.obj", "out/hill.mtl", "out/hill.mtl");
+    expect_small_hill(dir, "hill_1.obj", "hill_1.mtl", "hill_1.mtl");
+    expect_small_hill(dir, "hill_2.obj", "hill_2.mtl", "hill_2.mtl");
+    EXPECT_EQ(list_files(dir.path), (Names{"hill_1.mtl", "hill_1.obj", "hill_2.mtl", "hill_2.obj",
+                                           "out/", "out/hill.mtl", "out/hill.obj", "tree.ico",
+                                           "tree_0.obj/"}));
+}
+
+TEST(Run, TypedNamesAndTheirSecondaryNames)
+{
+    struct Case {
+        const char* blocked;  // made a directory, so that it cannot be opened
+        std::string replies;
+        std::string prompts;
+        Names created;
+    };
+    const Case cases[] = {
+        {"tree_0.mtl", "m.mtl\n", MTL_PROMPT, {"m.mtl", "m_1.mtl", "m_1.obj", "tree_0.obj"}},
+        {"tree_0.obj", "a.obj.bak\n", OBJ_PROMPT, {"a.mtl", "a.obj.bak", "a_1.mtl", "a_1.obj"}},
+        {"tree_0.obj", "plain\n", OBJ_PROMPT, {"plain", "plain.mtl", "plain_1.mtl", "plain_1.obj"}},
+        {"tree_0.obj", "\n\nt.obj\n", OBJ_PROMPT + OBJ_PROMPT + OBJ_PROMPT,
+         {"t.mtl", "t.obj", "t_1.mtl", "t_1.obj"}},
+    };
+    for (const Case& c : cases) {
+        const TempDir dir;
+        write_file(dir / "tree.ico", icon_file(1, {small_hill(), small_hill()}));
+        fs::create_directory(dir / c.blocked);
+        const ToolRun run = run_tool(dir.path, {"tree.ico"}, c.replies);
+        EXPECT_EQ(run.status, 0) << c.replies;
+        EXPECT_EQ(run.out.substr(run.out.find(EXTRACTION)), EXTRACTION + c.prompts) << c.replies;
+        Names expected = c.created;
+        expected.push_back(std::string(c.blocked) + "/");
+        expected.push_back("tree.ico");
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(list_files(dir.path), expected) << c.replies;
+    }
+    const TempDir dir;
+    write_file(dir / "tree.ico", icon_file(1, {small_hill()}));
+    fs::create_directory(dir / "tree_0.mtl");
+    run_tool(dir.path, {"tree.ico"}, "m.mtl\n");
+    expect_small_hill(dir, "tree_0.obj", "m.mtl", "m.mtl");
+}
+
+TEST(Run, DisplayListAndSourceModesCreateEmptyFiles)
+{
+    const TempDir dir;
+    write_file(dir / "tree.ico", three_images());
+    ToolRun run = run_tool(dir.path, {"/G", "tree.ico"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, THREE_IMAGES_LISTING);
+    run = run_tool(dir.path, {"tree.ico", "-n"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(list_files(dir.path), (Names{"tree.ico", "tree_0.DL", "tree_0.h", "tree_0.pin",
+                                           "tree_2.DL", "tree_2.h", "tree_2.pin"}));
+    for (const char* name : {"tree_0.DL", "tree_0.h", "tree_0.pin", "tree_2.DL", "tree_2.h", "tree_2.pin"})
+        EXPECT_EQ(fs::file_size(dir / name), 0u) << name;
+
+    // An existing file of the same name is emptied; a typed x.DL gives x.pin.
+    const TempDir typed;
+    write_file(typed / "tree.ico", three_images());
+    fs::create_directory(typed / "tree_0.DL");
+    write_file(typed / "x_2.pin", Bytes{'o', 'l', 'd'});
+    run = run_tool(typed.path, {"/g", "tree.ico"}, "x.DL\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, THREE_IMAGES_LISTING + DL_PROMPT);
+    EXPECT_EQ(list_files(typed.path), (Names{"tree.ico", "tree_0.DL/", "x.DL", "x.pin", "x_2.DL", "x_2.pin"}));
+    EXPECT_EQ(fs::file_size(typed / "x_2.pin"), 0u);
+
+    const TempDir source;
+    write_file(source / "tree.ico", three_images());
+    fs::create_directory(source / "tree_0.h");
+    run = run_tool(source.path, {"/N", "tree.ico"}, "src/none.h\nmine.h\n");
+    EXPECT_EQ(run.out, THREE_IMAGES_LISTING + SOURCE_PROMPT + SOURCE_PROMPT);
+    EXPECT_EQ(list_files(source.path), (Names{"mine.h", "mine_2.h", "tree.ico", "tree_0.h/"}));
+}
+
+TEST(Run, EmptyDirectoryCreatesNothing)
+{
+    const TempDir dir;
+    write_file(dir / "none.ico", icon_file(1, {}));
+    const ToolRun run = run_tool(dir.path, {"none.ico"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, LISTING_START + EXTRACTION);
+    EXPECT_EQ(list_files(dir.path), Names{"none.ico"});
+}
+
+TEST(Run, NotAnIconEndsTheRunWithItsMessage)
+{
+    const TempDir dir;
+    Bytes bytes = three_images();
+    put_u16(&bytes, 2, 4);
+    write_file(dir / "bad.ico", bytes);
+    write_file(dir / "short.ico", Bytes{0, 0, 1, 0, 1});
+    for (const char* name : {"bad.ico", "short.ico"}) {
+        const ToolRun run = run_tool(dir.path, {name});
+        EXPECT_EQ(run.status, 100);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(run.err, "\nThe file must either be an .ico or .cur file.");
+    }
+    EXPECT_EQ(list_files(dir.path), (Names{"bad.ico", "short.ico"}));
+}
+
+TEST(Run, EndOfInputAtEveryKindOfPrompt)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* blocked;
+        std::string prompt;
+    };
+    const Case cases[] = {
+        {{}, nullptr, INPUT_PROMPT},
+        {{"missing.ico"}, nullptr, INPUT_PROMPT},
+        {{"tree.ico"}, "tree_2.obj", OBJ_PROMPT},
+        {{"tree.ico"}, "tree_2.mtl", MTL_PROMPT},
+        {{"/G", "tree.ico"}, "tree_2.DL", DL_PROMPT},
+        {{"/G", "tree.ico"}, "tree_2.pin", PIN_PROMPT},
+        {{"/N", "tree.ico"}, "tree_2.h", SOURCE_PROMPT},
+    };
+    for (const Case& c : cases) {
+        const TempDir dir;
+        write_file(dir / "tree.ico", three_images());
+        if (c.blocked) fs::create_directory(dir / c.blocked);
+        const ToolRun run = run_tool(dir.path, c.arguments, "");
+        EXPECT_EQ(run.status, 101) << c.prompt;
+        EXPECT_EQ(run.err, INPUT_ENDED) << c.prompt;
+        EXPECT_EQ(run.out, (c.blocked ? THREE_IMAGES_LISTING : std::string()) + c.prompt);
+        if (c.blocked && c.prompt == OBJ_PROMPT) expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
+    }
+}
+
+TEST(Run, AFailedWriteIsReportedNotHidden)
+{
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* full;
+    };
+    const Case cases[] = {
+        {{"tree.ico"}, "tree_2.obj"},
+        {{"tree.ico"}, "tree_2.mtl"},
+        {{"/N", "tree.ico"}, "tree_2.h"},
+    };
+    for (const Case& c : cases) {
+        const TempDir dir;
+        write_file(dir / "tree.ico", three_images());
+        fs::create_symlink("/dev/full", dir / c.full);
+        const ToolRun run = run_tool(dir.path, c.arguments);
+        if (std::string(c.full) == "tree_2.h") {
+            EXPECT_EQ(run.status, 0);  // nothing is written to a source file
+            continue;
+        }
+        EXPECT_EQ(run.status, 102) << c.full;
+        EXPECT_EQ(run.err, std::string("\nCould not write ") + c.full +
+                               ": No space left on device\nThe output is incomplete!  Must abort!");
+        expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
+    }
+}
+
+TEST(Run, TheInputIsNeverOverwritten)
+{
+    const TempDir dir;
+    const Bytes bytes = icon_file(1, {small_hill(), small_hill()});
+    write_file(dir / "tree.ico", bytes);
+    // The formed name is a link to the input; typed names spell the input two more ways.
+    fs::create_symlink("tree.ico", dir / "tree_0.obj");
+    const ToolRun run = run_tool(dir.path, {"tree.ico"}, "tree.ico\n./tree.ico\nhill.obj\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(run.out.find(EXTRACTION)), EXTRACTION + OBJ_PROMPT + OBJ_PROMPT + OBJ_PROMPT);
+    EXPECT_EQ(read_file(dir / "tree.ico"), std::string(bytes.begin(), bytes.end()));
+    expect_small_hill(dir, "hill.obj", "hill.mtl", "hill.mtl");
+    expect_small_hill(dir, "hill_1.obj", "hill_1.mtl", "hill_1.mtl");
+}
+
+}  // namespace

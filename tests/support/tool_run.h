@@ -1,0 +1,33 @@
+// Runs the built tool as a user would: in a directory of its own, with scripted standard input.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ToolRun {
+    int status;       // exit status, or -1 when the tool did not exit normally
+    int signal;       // the signal that ended it, or 0
+    std::string out;  // standard output
+    std::string err;  // standard error
+};
+
+// A fresh directory under the system's temporary directory, removed with everything in it
+// when the value goes.
+struct TempDir {
+    std::string path;
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    std::string operator/(const std::string& name) const { return path + "/" + name; }
+};
+
+// Runs the tool in `directory` with `arguments` (argument 0 not included) and `input` as the
+// whole of its standard input. The tool is VORN_TERRAIN_EXE from the environment when set,
+// else the one this test was built with; VORN_TERRAIN_RUNNER, when set, names a program that
+// runs it (an emulator, say).
+ToolRun run_tool(const std::string& directory, const std::vector<std::string>& arguments,
+                 const std::string& input = "");
+
+// The names in `directory` and below it, sorted, directories with a trailing "/".
+std::vector<std::string> list_files(const std::string& directory);
