@@ -1,3 +1,4 @@
+#include "child_process.h"
 #include "room_faces.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,7 @@ std::string faces(const std::vector<uint8_t>& alpha, int columns, int rows, bool
     options.clockwise = clockwise ? 1 : 0;
     write_room_faces(buffer.get(), alpha.data(), columns, rows, columns * rows, options);
     flush_text(buffer.get());
-    std::string text;
-    std::rewind(file);
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(char(c));
-    std::fclose(file);
-    return text;
+    return read_and_close(file);
 }
 
 TEST(RoomFaces, TwoByTwoTableInBothWindings)

@@ -1,3 +1,4 @@
+#include "child_process.h"
 #include "icon_builder.h"
 #include "icon_reader.h"
 #include "terrain_writer.h"
@@ -15,15 +16,6 @@ struct Terrain {
     std::string geometry;
     std::string material;
 };
-
-std::string slurp(FILE* file)
-{
-    std::string text;
-    std::rewind(file);
-    for (int c = std::fgetc(file); c != EOF; c = std::fgetc(file)) text.push_back(char(c));
-    std::fclose(file);
-    return text;
-}
 
 using Writer = void (*)(FILE*, FILE*, FILE*, const ImageEntry*, const TerrainOptions*);
 
@@ -104,7 +96,7 @@ Terrain run_writer(Writer writer, const Bytes& bytes, const TerrainOptions& opti
     FILE* material = std::tmpfile();
     writer(input, geometry, material, &entries[size_t(index)], &options);
     std::fclose(input);
-    return Terrain{slurp(geometry), slurp(material)};
+    return Terrain{read_and_close(geometry), read_and_close(material)};
 }
 
 Terrain terrain(const Bytes& bytes, const TerrainOptions& options, int index = 0)

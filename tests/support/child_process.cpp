@@ -7,9 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-namespace {
-
-std::string slurp(FILE* file)
+std::string read_and_close(FILE* file)
 {
     std::string text;
     std::rewind(file);
@@ -17,8 +15,6 @@ std::string slurp(FILE* file)
     std::fclose(file);
     return text;
 }
-
-}  // namespace
 
 ChildResult run_in_child(const std::function<void()>& body)
 {
@@ -38,7 +34,7 @@ ChildResult run_in_child(const std::function<void()>& body)
     waitpid(child, &status, 0);
     ChildResult result;
     result.exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    result.out = slurp(out);
-    result.err = slurp(err);
+    result.out = read_and_close(out);
+    result.err = read_and_close(err);
     return result;
 }
