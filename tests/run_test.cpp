@@ -26,12 +26,11 @@ const std::string PIN_PROMPT = "\nOutput point table? (.pin)\t";
 const std::string SOURCE_PROMPT = "\nOutput filename? (.h)\t";
 const std::string INPUT_ENDED = "\nThe input ended before a file could be opened.";
 
+const std::vector<uint32_t> SMALL_HILL_PIXELS = {bgra(0, 0, 255, 255), bgra(0, 255, 0, 128),
+                                                  bgra(255, 0, 0, 127), bgra(255, 255, 255, 1)};
+
 // A 2 x 2 icon whose four pixels are all occupied; origin (1, 1).
-BuiltImage small_hill()
-{
-    return icon_bitmap(2, 2, {bgra(0, 0, 255, 255), bgra(0, 255, 0, 128), bgra(255, 0, 0, 127),
-                              bgra(255, 255, 255, 1)});
-}
+BuiltImage small_hill() { return icon_bitmap(2, 2, SMALL_HILL_PIXELS); }
 
 const std::string SMALL_HILL_MATERIAL = "# Sorvakel - Local Material File\n" + CREDIT +
                                         "newmtl local1\n"
@@ -107,14 +106,12 @@ TEST(Run, OutputNamesFollowTheInputName)
     for (const Case& c : cases) {
         const TempDir dir;
         fs::create_directories(fs::path(dir / c.input).parent_path());
-        write_file(dir / c.input, icon_file(c.input == "tree.cur" ? 2 : 1, {small_hill()}));
+        // The cursor's hotspot (1, 1) is the origin that the icon's halved sides give.
+        write_file(dir / c.input, c.input == "tree.cur"
+                                      ? icon_file(2, {cursor_bitmap(2, 2, SMALL_HILL_PIXELS, 1, 1)})
+                                      : icon_file(1, {small_hill()}));
         const ToolRun run = run_tool(dir.path, {c.input});
         EXPECT_EQ(run.status, 0) << c.input;
-        if (c.input == "tree.cur") {
-            // A cursor's origin is its hotspot, (1, 1) here as for the icon.
-            EXPECT_TRUE(fs::exists(dir / c.outputs[0])) << c.input;
-            continue;
-        }
         expect_small_hill(dir, c.outputs[0], c.outputs[1], c.mtllib);
     }
 }
@@ -322,6 +319,66 @@ TEST(Run, TheInputIsNeverOverwritten)
     EXPECT_EQ(read_file(dir / "tree.ico"), std::string(bytes.begin(), bytes.end()));
     expect_small_hill(dir, "hill.obj", "hill.mtl", "hill.mtl");
     expect_small_hill(dir, "hill_1.obj", "hill_1.mtl", "hill_1.mtl");
+}
+
+TEST(Run, TypedOutputNamesAreTakenWhole)
+{
+    struct Case {
+        const char* blocked;
+        std::string replies;
+        std::string geometry, material, next;
+    };
+    const std::string deep = "d/" + std::string(120, 'e') + "/" + std::string(100, 'f') + "/";
+    const std::string long_name = deep + std::string(150, 'g') + ".obj";
+    const Case cases[] = {
+        {"tree_0.obj", "crlf.obj\r\n", "crlf.obj", "crlf.mtl", "crlf_1"},
+        {"tree_0.mtl", "last.mtl", "tree_0.obj", "last.mtl", "last_1"},
+        {"tree_0.obj", std::string("a\0.obj\n", 8), "a", "a.mtl", "a_1"},
+        {"tree_0.obj", long_name + "\n", long_name, deep + std::string(150, 'g') + ".mtl",
+         std::string(150, 'g') + "_1"},
+    };
+    for (const Case& c : cases) {
+        const TempDir dir;
+        write_file(dir / "tree.ico", icon_file(1, {small_hill(), small_hill()}));
+        fs::create_directory(dir / c.blocked);
+        fs::create_directories(dir / deep);
+        const ToolRun run = run_tool(dir.path, {"tree.ico"}, c.replies);
+        EXPECT_EQ(run.status, 0) << c.geometry;
+        expect_small_hill(dir, c.geometry, c.material, c.material);
+        expect_small_hill(dir, c.next + ".obj", c.next + ".mtl", c.next + ".mtl");
+    }
+}
+
+TEST(Run, TheInputIsRefusedAtEveryOutputPrompt)
+{
+    struct Case {
+        std::vector<std::string> arguments;
+        const char* blocked;
+        std::string prompt;
+        std::string replies;
+        Names created;
+    };
+    const Case cases[] = {
+        {{"tree.ico"}, "tree_0.mtl", MTL_PROMPT, "tree.ico\nok.mtl\n", {"ok.mtl", "tree_0.obj"}},
+        {{"/G", "tree.ico"}, "tree_0.DL", DL_PROMPT, "linked.ico\nlist\n", {"list", "list.pin"}},
+        {{"/G", "tree.ico"}, "tree_0.pin", PIN_PROMPT, "tree.ico\nok.pin\n", {"ok.pin", "tree_0.DL"}},
+        {{"/N", "tree.ico"}, "tree_0.h", SOURCE_PROMPT, "linked.ico\nok.h\n", {"ok.h"}},
+    };
+    for (const Case& c : cases) {
+        const TempDir dir;
+        const Bytes bytes = icon_file(1, {small_hill()});
+        write_file(dir / "tree.ico", bytes);
+        fs::create_hard_link(dir / "tree.ico", dir / "linked.ico");
+        fs::create_directory(dir / c.blocked);
+        const ToolRun run = run_tool(dir.path, c.arguments, c.replies);
+        EXPECT_EQ(run.status, 0) << c.prompt;
+        EXPECT_EQ(run.out.substr(run.out.find(EXTRACTION)), EXTRACTION + c.prompt + c.prompt);
+        EXPECT_EQ(read_file(dir / "tree.ico"), std::string(bytes.begin(), bytes.end()));
+        Names expected = c.created;
+        expected.insert(expected.end(), {std::string(c.blocked) + "/", "linked.ico", "tree.ico"});
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(list_files(dir.path), expected) << c.prompt;
+    }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "error_codes.h"
 #include "platform.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -10,6 +11,8 @@ namespace {
 
 // Reads one line of standard input, however long, without its "\n" and then without a "\r"
 // left at its end. A last line without a line end counts. False at the end of the input.
+// A name is a text: a NUL byte ends it, so the name opened, the names derived from it and the
+// "mtllib" line all agree.
 bool read_reply(std::string* line)
 {
     line->clear();
@@ -17,6 +20,7 @@ bool read_reply(std::string* line)
     if (c == EOF) return false;
     for (; c != EOF && c != '\n'; c = std::getchar()) line->push_back(char(c));
     if (!line->empty() && line->back() == '\r') line->pop_back();
+    line->resize(std::min(line->size(), line->find('\0')));
     return true;
 }
 
