@@ -19,8 +19,7 @@ const std::string LISTING_START = "\nDetermining file types...";
 const std::string EXTRACTION = "\n\nBeginning extraction...";
 const std::string CREDIT = "# c/o vorn-terrain (see README.md in its repository)\n";
 
-// A picture as an icon maker sees it: `pixel(column, row)` gives the bgra() word, rows from the
-// top of the picture down.
+// A picture as an icon maker sees it, rows from the top of the picture down.
 struct Picture {
     int width;
     int height;
@@ -33,6 +32,7 @@ struct Picture {
     }
 };
 
+// `pixel(column, row)` gives the bgra() word of each pixel, row 0 being the top row.
 template <typename Pixel>
 Picture draw(int width, int height, Pixel pixel)
 {
@@ -54,6 +54,7 @@ Picture hillside(int width, int height)
     });
 }
 
+// Writes `picture` to the file `name` in `dir`.
 void write_png(const TempDir& dir, const std::string& name, const Picture& picture)
 {
     write_file(dir / name, png_file(picture.width, picture.height, picture.pixels));
@@ -68,6 +69,7 @@ void icotool(const TempDir& dir, const std::vector<std::string>& arguments)
     ASSERT_EQ(run.status, 0) << run.err;
 }
 
+// The lines of `text` that begin with `start`, without their line ends.
 std::vector<std::string> lines_starting(const std::string& text, const std::string& start)
 {
     std::vector<std::string> lines;
@@ -77,6 +79,7 @@ std::vector<std::string> lines_starting(const std::string& text, const std::stri
     return lines;
 }
 
+// The colour line the tool writes for a pixel word, without its line end.
 std::string colour_line(uint32_t word)
 {
     char line[64];
@@ -184,10 +187,12 @@ TEST(Icotool, CursorFileWholeOutput)
 {
     const TempDir dir;
     // Top row: red, green, blue; bottom row: white, black, grey; alpha 255 to 250.
-    const Picture arrow{3, 2, {bgra(0, 0, 255, 255), bgra(0, 255, 0, 254), bgra(255, 0, 0, 253),
-                               bgra(255, 255, 255, 252), bgra(0, 0, 0, 251), bgra(51, 51, 51, 250)}};
+    const Picture arrow{3, 2,
+                        {bgra(0, 0, 255, 255), bgra(0, 255, 0, 254), bgra(255, 0, 0, 253),
+                         bgra(255, 255, 255, 252), bgra(0, 0, 0, 251), bgra(51, 51, 51, 250)}};
     write_png(dir, "arrow.png", arrow);
-    icotool(dir, {"-c", "--cursor", "--hotspot-x=2", "--hotspot-y=1", "-o", "arrow.cur", "arrow.png"});
+    icotool(dir,
+            {"-c", "--cursor", "--hotspot-x=2", "--hotspot-y=1", "-o", "arrow.cur", "arrow.png"});
 
     const ToolRun run = run_tool(dir.path, {"arrow.cur"});
     EXPECT_EQ(run.status, 0);
@@ -246,8 +251,8 @@ TEST(Icotool, CursorHotspotIsTheTerrainOrigin)
             if (obj.attrib.vertices[3 * k] == 0 && obj.attrib.vertices[3 * k + 2] == 0)
                 at_origin.push_back(k);
         ASSERT_EQ(at_origin, std::vector<size_t>{size_t(y * pointer.width + x)});
-        EXPECT_EQ(obj.attrib.vertices[3 * at_origin[0] + 1],
-                  float(int(pointer.pixels[size_t((pointer.height - 1 - y) * pointer.width + x)] >> 24) - 127));
+        const uint32_t hotspot_pixel = pointer.pixels[size_t((pointer.height - 1 - y) * pointer.width + x)];
+        EXPECT_EQ(obj.attrib.vertices[3 * at_origin[0] + 1], float(int(hotspot_pixel >> 24) - 127));
     }
 }
 

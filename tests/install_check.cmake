@@ -8,7 +8,8 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
 
-foreach(installed bin/vorn-terrain share/man/man1/vorn-terrain.1 share/doc/vorn-terrain/README.md)
+foreach(installed bin/vorn-terrain share/man/man1/vorn-terrain.1 share/doc/vorn-terrain/README.md
+                  share/doc/vorn-terrain/doc/hill.png)
   if(NOT EXISTS "${PREFIX}/${installed}")
     message(FATAL_ERROR "not installed: ${installed}")
   endif()

@@ -78,6 +78,7 @@ struct RoomText {
     float last_red = 0, last_green = 0, last_blue = 0;
 };
 
+// Rooms in file order; `geometry` and `material` are the whole text of a pair of files.
 std::vector<RoomText> read_room_text(const std::string& geometry, const std::string& material)
 {
     std::vector<RoomText> rooms;
@@ -92,7 +93,8 @@ std::vector<RoomText> read_room_text(const std::string& geometry, const std::str
         if (line.rfind("newmtl ", 0) == 0) ++room;
         if (line.rfind("Kd ", 0) == 0 && room >= 1 && room <= rooms.size()) {
             RoomText& text = rooms[room - 1];
-            std::sscanf(line.c_str(), "Kd %f %f %f", &text.last_red, &text.last_green, &text.last_blue);
+            std::sscanf(line.c_str(), "Kd %f %f %f", &text.last_red, &text.last_green,
+                        &text.last_blue);
         }
     }
     return rooms;

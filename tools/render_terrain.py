@@ -51,7 +51,8 @@ def read_terrain(obj_path):
             if not words:
                 continue
             if words[0] == "mtllib":
-                materials = read_colours(find_material_file(obj_path, line.split(None, 1)[1].strip()))
+                name = line.split(None, 1)[1].strip()
+                materials = read_colours(find_material_file(obj_path, name))
             elif words[0] == "usemtl":
                 room_colours = materials.get(words[1], [])
             elif words[0] == "o":
@@ -70,6 +71,8 @@ def read_terrain(obj_path):
 
 
 def render(obj_path, png_path, elevation, azimuth, size):
+    """Draws the terrain of `obj_path` seen from `elevation` and `azimuth` (degrees) into
+    `png_path`, `size` inches wide at 100 dots per inch."""
     vertices, colours, triangles = read_terrain(obj_path)
     if not triangles:
         sys.exit(f"{obj_path}: no triangles to draw")
@@ -92,7 +95,10 @@ def render(obj_path, png_path, elevation, azimuth, size):
 
     figure = plt.figure(figsize=(size, size * 0.75), dpi=100)
     axes = figure.add_subplot(projection="3d")
-    axes.add_collection3d(Poly3DCollection(polygons, facecolors=face_colours, edgecolors=face_colours, linewidths=0.3))
+    # Edges in the face colour close the hairline seams between neighbouring triangles.
+    surface = Poly3DCollection(polygons, facecolors=face_colours, edgecolors=face_colours,
+                               linewidths=0.3)
+    axes.add_collection3d(surface)
     spans = []
     for k in range(3):
         low, high = min(p[k] for p in points), max(p[k] for p in points)
@@ -103,7 +109,8 @@ def render(obj_path, png_path, elevation, azimuth, size):
     axes.set_xlabel("x")
     axes.set_ylabel("-z")
     axes.set_zlabel("y (alpha - 127)")
-    axes.set_title(f"{os.path.basename(obj_path)}: {len(vertices)} vertices, {len(triangles)} triangles")
+    name = os.path.basename(obj_path)
+    axes.set_title(f"{name}: {len(vertices)} vertices, {len(triangles)} triangles")
     figure.tight_layout()
     figure.savefig(png_path)
 
