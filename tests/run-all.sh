@@ -5,7 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Debian packages the build and the tests need beyond the compiler, CMake and GoogleTest.
-packages=(libgtest-dev)
+packages=(libgtest-dev icoutils libtinyobjloader-dev mandoc groff-base)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")

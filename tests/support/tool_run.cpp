@@ -46,21 +46,14 @@ TempDir::~TempDir()
     fs::remove_all(path, ignored);
 }
 
-ToolRun run_tool(const std::string& directory, const std::vector<std::string>& arguments,
-                 const std::string& input)
+ToolRun run_program(const std::string& directory, std::vector<std::string> command,
+                    const std::string& input)
 {
     const TempDir streams;
     {
         std::ofstream stdin_file(streams / "stdin", std::ios::binary);
         stdin_file << input;
     }
-    const std::string tool = fs::absolute(environment_or("VORN_TERRAIN_EXE", VORN_TERRAIN_EXE));
-    const std::string runner = environment_or("VORN_TERRAIN_RUNNER", "");
-
-    std::vector<std::string> command;
-    if (!runner.empty()) command.push_back(runner);
-    command.push_back(tool);
-    command.insert(command.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -85,6 +78,18 @@ ToolRun run_tool(const std::string& directory, const std::vector<std::string>& a
     run.out = slurp(streams / "stdout");
     run.err = slurp(streams / "stderr");
     return run;
+}
+
+ToolRun run_tool(const std::string& directory, const std::vector<std::string>& arguments,
+                 const std::string& input)
+{
+    const std::string tool = fs::absolute(environment_or("VORN_TERRAIN_EXE", VORN_TERRAIN_EXE));
+    const std::string runner = environment_or("VORN_TERRAIN_RUNNER", "");
+    std::vector<std::string> command;
+    if (!runner.empty()) command.push_back(runner);
+    command.push_back(tool);
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run_program(directory, command, input);
 }
 
 std::vector<std::string> list_files(const std::string& directory)

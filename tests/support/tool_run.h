@@ -22,6 +22,11 @@ struct TempDir {
     std::string operator/(const std::string& name) const { return path + "/" + name; }
 };
 
+// Runs `command` (the program, found on PATH when it has no slash, then its arguments) in
+// `directory` with `input` as the whole of its standard input.
+ToolRun run_program(const std::string& directory, std::vector<std::string> command,
+                    const std::string& input = "");
+
 // Runs the tool in `directory` with `arguments` (argument 0 not included) and `input` as the
 // whole of its standard input. The tool is VORN_TERRAIN_EXE from the environment when set,
 // else the one this test was built with; VORN_TERRAIN_RUNNER, when set, names a program that
