@@ -2,6 +2,18 @@
 
 #include <charconv>
 
+namespace {
+
+// Room for the decimal text of any 64-bit integer, its sign included.
+constexpr size_t INTEGER_ROOM = 20;
+
+char* put_integer(char* out, int64_t value)
+{
+    return std::to_chars(out, out + INTEGER_ROOM, value).ptr;
+}
+
+}  // namespace
+
 void start_text(TextBuffer* buffer, FILE* file)
 {
     buffer->file = file;
@@ -17,19 +29,25 @@ void flush_text(TextBuffer* buffer)
 void append_integer(TextBuffer* buffer, int64_t value)
 {
     char* start = buffer->bytes + buffer->length;
-    const std::to_chars_result result = std::to_chars(start, start + 24, value);
-    buffer->length += size_t(result.ptr - start);
+    buffer->length += size_t(put_integer(start, value) - start);
 }
 
-void append_integer_fixed6(TextBuffer* buffer, int64_t value)
+void add_integer(TextPiece* piece, int64_t value)
 {
-    append_integer(buffer, value);
-    append_text(buffer, ".000000");
+    char* start = piece->text + piece->length;
+    piece->length += size_t(put_integer(start, value) - start);
 }
 
-size_t format_fixed6(double value, char* out)
+void add_fixed6(TextPiece* piece, double value)
 {
+    char* start = piece->text + piece->length;
     const std::to_chars_result result =
-        std::to_chars(out, out + FIXED_TEXT_ROOM, value, std::chars_format::fixed, 6);
-    return size_t(result.ptr - out);
+        std::to_chars(start, piece->text + TextPiece::ROOM, value, std::chars_format::fixed, 6);
+    piece->length += size_t(result.ptr - start);
+}
+
+void add_integer_fixed6(TextPiece* piece, int64_t value)
+{
+    add_integer(piece, value);
+    add_text(piece, ".000000");
 }

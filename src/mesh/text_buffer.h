@@ -1,23 +1,32 @@
 // Output lines are formatted into a buffer of our own and handed to the stream in big writes;
 // numbers are formatted with std::to_chars, which prints exactly what "%f" and "%i" print.
+// Most numbers take few values (a colour byte, an image column, a height), so their texts are
+// formatted once into pieces and a line is put together from pieces.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
+
+// A short text in a slot of fixed size. Appending it copies the whole slot, a copy of constant
+// size that compiles to a few moves, and then counts only its length.
+struct TextPiece {
+    static constexpr size_t ROOM = 32;
+    char text[ROOM];
+    size_t length;  // at most ROOM
+};
 
 struct TextBuffer {
     static constexpr size_t CAPACITY = 1 << 16;
-    // Room that every single append may take; no line the writer builds is longer.
+    // Room that every line may take: no line the writer builds is longer than 128 bytes, and
+    // the last piece of a line may copy a whole slot past its text.
     static constexpr size_t LINE_ROOM = 256;
     FILE* file;
     size_t length;
     char bytes[CAPACITY];
 };
-
-// Longest text of a double printed with six decimals that the writer needs ("-2048.000000").
-inline constexpr size_t FIXED_TEXT_ROOM = 24;
 
 void start_text(TextBuffer* buffer, FILE* file);
 
@@ -33,13 +42,30 @@ inline void reserve_line(TextBuffer* buffer)
 // The appends below assume reserve_line was called for the line they belong to.
 inline void append_text(TextBuffer* buffer, std::string_view text)
 {
-    for (char c : text) buffer->bytes[buffer->length++] = c;
+    std::memcpy(buffer->bytes + buffer->length, text.data(), text.size());
+    buffer->length += text.size();
+}
+
+inline void append_piece(TextBuffer* buffer, const TextPiece& piece)
+{
+    std::memcpy(buffer->bytes + buffer->length, piece.text, TextPiece::ROOM);
+    buffer->length += piece.length;
 }
 
 void append_integer(TextBuffer* buffer, int64_t value);
 
-// A whole number as "%f" prints it: the integer and ".000000" (0 prints "0.000000").
-void append_integer_fixed6(TextBuffer* buffer, int64_t value);
+// The additions below assume the piece's whole text stays within TextPiece::ROOM; the longest
+// text the writer builds is 24 bytes (" -140737488355328.000000").
+inline void add_text(TextPiece* piece, std::string_view text)
+{
+    std::memcpy(piece->text + piece->length, text.data(), text.size());
+    piece->length += text.size();
+}
 
-// Writes `value` as "%f" prints it into out[0 .. FIXED_TEXT_ROOM - 1]; returns the length.
-size_t format_fixed6(double value, char* out);
+void add_integer(TextPiece* piece, int64_t value);
+
+// `value` as "%f" prints it.
+void add_fixed6(TextPiece* piece, double value);
+
+// A whole number as "%f" prints it: the integer and ".000000" (0 prints "0.000000").
+void add_integer_fixed6(TextPiece* piece, int64_t value);
