@@ -16,6 +16,28 @@ void read_bytes_at(const FileBytes& file, int64_t offset, uint8_t* out, size_t c
     std::fread(out + (first - offset), 1, size_t(end - first), file.file);
 }
 
+void start_window(FileWindow* window, const FileBytes& file)
+{
+    window->file = file;
+    window->start = 0;
+    window->length = 0;
+}
+
+void read_window_bytes(FileWindow* window, int64_t offset, uint8_t* out, size_t count,
+                       int64_t read_end)
+{
+    if (count == 0) return;
+    const bool held = offset >= window->start &&
+                      offset + int64_t(count) <= window->start + int64_t(window->length);
+    if (!held) {
+        const int64_t wanted = std::max(int64_t(count), read_end - offset);
+        window->start = offset;
+        window->length = size_t(std::min(wanted, int64_t(FileWindow::CAPACITY)));
+        read_bytes_at(window->file, offset, window->bytes, window->length);
+    }
+    std::memcpy(out, window->bytes + (offset - window->start), count);
+}
+
 uint8_t read_u8(const FileBytes& file, int64_t offset)
 {
     uint8_t byte;

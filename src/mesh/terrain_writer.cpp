@@ -38,6 +38,7 @@ struct Scratch {
     TextPiece* texture_t;     // Q texts: t of texture row n
     TextPiece colour[256];    // a colour byte divided by 255
     TextPiece height[256];    // y of an alpha byte: the byte less 127
+    FileWindow pixels;        // the pixel array, a room's sample rows at a time
 };
 
 RoomShape room_shape(const ImageEntry& entry, int rooms)
@@ -103,9 +104,10 @@ Scratch* take_scratch(const ImageEntry& entry, const RoomShape& shape,
 }
 
 // Reads sample row `row_start` (G) of a room starting at image column `first_column` (X0) into
-// scratch->pixel_row. Samples beyond the image's columns or its pixel array stay 0.
-void read_sample_row(const FileBytes& input, const ImageEntry& entry, const RoomShape& shape,
-                     int64_t row_start, int first_column, uint8_t* pixel_row)
+// scratch->pixel_row. Samples beyond the image's columns or its pixel array stay 0. `room_end`
+// is the pixel index after the room's last sample.
+void read_sample_row(Scratch* scratch, const ImageEntry& entry, const RoomShape& shape,
+                     int64_t row_start, int first_column, int64_t room_end)
 {
     const int64_t width = entry.width;
     const int64_t pixel_count = width * entry.height;
@@ -113,63 +115,66 @@ void read_sample_row(const FileBytes& input, const ImageEntry& entry, const Room
     const int64_t inside =
         std::clamp<int64_t>(std::min(width - first_column, pixel_count - first_pixel), 0,
                             shape.row_length);
-    std::memset(pixel_row + inside * 4, 0, size_t(shape.row_length - inside) * 4);
-    read_bytes_at(input, int64_t(entry.pixel_offset) + first_pixel * 4, pixel_row,
-                  size_t(inside) * 4);
+    std::memset(scratch->pixel_row + inside * 4, 0, size_t(shape.row_length - inside) * 4);
+    const int64_t pixel_array = entry.pixel_offset;
+    read_window_bytes(&scratch->pixels, pixel_array + first_pixel * 4, scratch->pixel_row,
+                      size_t(inside) * 4, pixel_array + std::min(room_end, pixel_count) * 4);
 }
 
-void write_room(const FileBytes& input, TextBuffer* geometry, TextBuffer* material,
+void write_room(TextBuffer* geometry, TextBuffer* material,
                 const ImageEntry& entry, const TerrainOptions& options, const RoomShape& shape,
                 Scratch* scratch, int band, int room_column)
 {
     const int room_number = band * shape.rooms_per_side + room_column + 1;
-    reserve_line(material);
-    append_text(material, "newmtl local");
-    append_integer(material, room_number);
-    append_text(material, "\n");
-    reserve_line(geometry);
-    append_text(geometry, "usemtl local");
-    append_integer(geometry, room_number);
-    append_text(geometry, "\no room_");
-    append_integer(geometry, room_number);
-    append_text(geometry, "\n");
+    char* out = start_line(material);
+    out = put_text(out, "newmtl local");
+    out = put_integer(out, room_number);
+    end_line(material, put_text(out, "\n"));
+    out = start_line(geometry);
+    out = put_text(out, "usemtl local");
+    out = put_integer(out, room_number);
+    out = put_text(out, "\no room_");
+    out = put_integer(out, room_number);
+    end_line(geometry, put_text(out, "\n"));
 
     const int64_t width = entry.width;
     const int64_t band_start = int64_t(band) * shape.band_length;
     const int first_column = room_column * shape.column_width;
     const TextPiece* column_x = scratch->column_x + first_column;
+    const int64_t room_end =
+        band_start + (shape.sample_rows - 1) * width + first_column + shape.row_length;
     uint8_t* cell = scratch->occupancy;
     for (int n = 0; n < shape.sample_rows; ++n) {
         const int64_t row_start = band_start + n * width;
         TextPiece z{};
         format_whole_number(int64_t(options.scale) * (row_start / width - entry.origin_y), &z);
-        read_sample_row(input, entry, shape, row_start, first_column, scratch->pixel_row);
+        read_sample_row(scratch, entry, shape, row_start, first_column, room_end);
         for (int j = 0; j < shape.row_length; ++j) {
             const uint8_t* pixel = scratch->pixel_row + 4 * j;  // blue, green, red, alpha
-            reserve_line(material);
-            append_text(material, "Kd");
-            append_piece(material, scratch->colour[pixel[2]]);
-            append_piece(material, scratch->colour[pixel[1]]);
-            append_piece(material, scratch->colour[pixel[0]]);
-            append_text(material, "\n");
+            out = start_line(material);
+            out = put_text(out, "Kd");
+            out = put_piece(out, scratch->colour[pixel[2]]);
+            out = put_piece(out, scratch->colour[pixel[1]]);
+            out = put_piece(out, scratch->colour[pixel[0]]);
+            end_line(material, put_text(out, "\n"));
 
-            reserve_line(geometry);
-            append_text(geometry, "v");
-            append_piece(geometry, column_x[j]);
-            append_piece(geometry, scratch->height[pixel[3]]);
-            append_piece(geometry, z);
-            append_text(geometry, "\n");
+            out = start_line(geometry);
+            out = put_text(out, "v");
+            out = put_piece(out, column_x[j]);
+            out = put_piece(out, scratch->height[pixel[3]]);
+            out = put_piece(out, z);
+            end_line(geometry, put_text(out, "\n"));
             *cell++ = pixel[3];
         }
     }
 
     for (int n = 0; n < shape.sample_rows; ++n) {
         for (int j = 0; j < shape.row_length; ++j) {
-            reserve_line(geometry);
-            append_text(geometry, "vt");
-            append_piece(geometry, scratch->texture_s[j]);
-            append_piece(geometry, scratch->texture_t[n]);
-            append_text(geometry, "\n");
+            out = start_line(geometry);
+            out = put_text(out, "vt");
+            out = put_piece(out, scratch->texture_s[j]);
+            out = put_piece(out, scratch->texture_t[n]);
+            end_line(geometry, put_text(out, "\n"));
         }
     }
 
@@ -180,9 +185,9 @@ void write_room(const FileBytes& input, TextBuffer* geometry, TextBuffer* materi
 // The material header: a title line and the credit line.
 void write_material_header(TextBuffer* material)
 {
-    reserve_line(material);
-    append_text(material, "# Sorvakel - Local Material File\n");
-    append_text(material, CREDIT_LINE);
+    char* out = start_line(material);
+    out = put_text(out, "# Sorvakel - Local Material File\n");
+    end_line(material, put_text(out, CREDIT_LINE));
 }
 
 }  // namespace
@@ -201,10 +206,10 @@ void write_obj_terrain(FILE* input, FILE* geometry, FILE* material, const ImageE
     start_text(&material_text, material);
     write_material_header(&material_text);
 
-    const FileBytes pixels = file_bytes(input);
+    start_window(&scratch->pixels, file_bytes(input));
     for (int band = 0; band < rooms; ++band)
         for (int room_column = 0; room_column < rooms; ++room_column)
-            write_room(pixels, &geometry_text, &material_text, *entry, *options, shape, scratch,
+            write_room(&geometry_text, &material_text, *entry, *options, shape, scratch,
                        band, room_column);
 
     flush_text(&material_text);

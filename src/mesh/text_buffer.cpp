@@ -7,11 +7,6 @@ namespace {
 // Room for the decimal text of any 64-bit integer, its sign included.
 constexpr size_t INTEGER_ROOM = 20;
 
-char* put_integer(char* out, int64_t value)
-{
-    return std::to_chars(out, out + INTEGER_ROOM, value).ptr;
-}
-
 }  // namespace
 
 void start_text(TextBuffer* buffer, FILE* file)
@@ -26,16 +21,14 @@ void flush_text(TextBuffer* buffer)
     buffer->length = 0;
 }
 
-void append_integer(TextBuffer* buffer, int64_t value)
+char* put_integer(char* out, int64_t value)
 {
-    char* start = buffer->bytes + buffer->length;
-    buffer->length += size_t(put_integer(start, value) - start);
+    return std::to_chars(out, out + INTEGER_ROOM, value).ptr;
 }
 
 void add_integer(TextPiece* piece, int64_t value)
 {
-    char* start = piece->text + piece->length;
-    piece->length += size_t(put_integer(start, value) - start);
+    piece->length = size_t(put_integer(piece->text + piece->length, value) - piece->text);
 }
 
 void add_fixed6(TextPiece* piece, double value)

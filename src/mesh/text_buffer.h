@@ -33,33 +33,49 @@ void start_text(TextBuffer* buffer, FILE* file);
 // Hands what is buffered to the stream. Write errors stay in the stream's error indicator.
 void flush_text(TextBuffer* buffer);
 
-// Makes room for a line of up to LINE_ROOM bytes, flushing when the buffer is nearly full.
-inline void reserve_line(TextBuffer* buffer)
+// A line is written through a plain pointer, its end recorded once: the compiler then keeps the
+// write position in a register, where a stored length would be reloaded after every byte.
+//
+//     char* out = start_line(buffer);
+//     out = put_text(out, "v");
+//     out = put_piece(out, x);
+//     end_line(buffer, out);
+
+// Makes room for a line of up to LINE_ROOM bytes, flushing when the buffer is nearly full, and
+// returns where the line starts.
+inline char* start_line(TextBuffer* buffer)
 {
     if (buffer->length > TextBuffer::CAPACITY - TextBuffer::LINE_ROOM) flush_text(buffer);
+    return buffer->bytes + buffer->length;
 }
 
-// The appends below assume reserve_line was called for the line they belong to.
-inline void append_text(TextBuffer* buffer, std::string_view text)
+// `end` is past the last byte of the line that start_line began.
+inline void end_line(TextBuffer* buffer, const char* end)
 {
-    std::memcpy(buffer->bytes + buffer->length, text.data(), text.size());
-    buffer->length += text.size();
+    buffer->length = size_t(end - buffer->bytes);
 }
 
-inline void append_piece(TextBuffer* buffer, const TextPiece& piece)
+// The puts below write at `out` within a line and return the position after what they wrote.
+inline char* put_text(char* out, std::string_view text)
 {
-    std::memcpy(buffer->bytes + buffer->length, piece.text, TextPiece::ROOM);
-    buffer->length += piece.length;
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
 }
 
-void append_integer(TextBuffer* buffer, int64_t value);
+inline char* put_piece(char* out, const TextPiece& piece)
+{
+    const size_t length = piece.length;
+    std::memcpy(out, piece.text, TextPiece::ROOM);
+    return out + length;
+}
+
+char* put_integer(char* out, int64_t value);
 
 // The additions below assume the piece's whole text stays within TextPiece::ROOM; the longest
 // text the writer builds is 24 bytes (" -140737488355328.000000").
 inline void add_text(TextPiece* piece, std::string_view text)
 {
-    std::memcpy(piece->text + piece->length, text.data(), text.size());
-    piece->length += text.size();
+    piece->length = size_t(put_text(piece->text + piece->length, text) - piece->text);
 }
 
 void add_integer(TextPiece* piece, int64_t value);
