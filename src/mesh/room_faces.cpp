@@ -28,53 +28,46 @@ constexpr Triangle ONE_EMPTY_CORNER[2][4] = {
     {{{PP, PC, CP}}, {{PP, PC, CC}}, {{PP, CC, CP}}, {{PC, CC, CP}}},
 };
 
-// The decimal digits of a positive whole number, counted down one at a time: a row's corner
-// numbers are consecutive, and counting down mostly changes one digit.
-struct Digits {
-    char text[8];   // a room has at most 65536 samples: at most five digits
+// The tens of a corner's magnitude as decimal text, empty below 10.
+struct Tens {
+    char text[8];  // a room has at most 65536 samples: at most four digits
     size_t length;
 };
 
-Digits digits_of(int32_t value)
+Tens tens_of(uint32_t magnitude)
 {
-    Digits digits{};
-    digits.length = size_t(std::to_chars(digits.text, digits.text + 8, value).ptr - digits.text);
-    return digits;
+    Tens tens{};
+    if (magnitude >= 10)
+        tens.length = size_t(std::to_chars(tens.text, tens.text + 8, magnitude / 10).ptr - tens.text);
+    return tens;
 }
 
-// `digits` holds a number of 2 or more.
-void count_down(Digits* digits)
+// The text " -k/-k" of a corner numbered -k, k being `tens` and then `units`. The tens are
+// copied by their whole slot, as put_piece does.
+void format_corner(const Tens& tens, char units, TextPiece* corner)
 {
-    size_t k = digits->length;
-    while (digits->text[--k] == '0') digits->text[k] = '9';
-    --digits->text[k];
-    if (digits->text[0] == '0') {  // 10 became 09: one digit fewer
-        --digits->length;
-        std::memmove(digits->text, digits->text + 1, digits->length);
-    }
-}
-
-// The text " -k/-k" of a corner numbered -k. Each copy of the digits copies their whole slot
-// and keeps their length, as put_piece does.
-void format_corner(const Digits& magnitude, TextPiece* corner)
-{
-    const size_t length = magnitude.length;
-    std::memcpy(corner->text, " -", 2);
-    std::memcpy(corner->text + 2, magnitude.text, sizeof magnitude.text);
-    std::memcpy(corner->text + 2 + length, "/-", 2);
-    std::memcpy(corner->text + 4 + length, magnitude.text, sizeof magnitude.text);
-    corner->length = 4 + 2 * length;
+    char* text = corner->text;
+    const size_t length = tens.length;
+    std::memcpy(text, " -", 2);
+    std::memcpy(text + 2, tens.text, sizeof tens.text);
+    text[2 + length] = units;
+    std::memcpy(text + 3 + length, "/-", 2);
+    std::memcpy(text + 5 + length, tens.text, sizeof tens.text);
+    text[5 + 2 * length] = units;
+    corner->length = 6 + 2 * length;
 }
 
 // The corner texts of sample row `row`: sample (row, j) is number
 // row * row_length + j - vertex_count, for vertex and texture coordinate alike, always negative.
+// Along a row the magnitudes count down by one, so their tens change at every tenth sample
+// only: just those are converted.
 void format_corner_row(int row, int row_length, int vertex_count, TextPiece* corners)
 {
-    Digits magnitude = digits_of(vertex_count - row * row_length);
-    format_corner(magnitude, &corners[0]);
-    for (int j = 1; j < row_length; ++j) {
-        count_down(&magnitude);
-        format_corner(magnitude, &corners[j]);
+    uint32_t magnitude = uint32_t(vertex_count - row * row_length);
+    Tens tens = tens_of(magnitude);
+    for (int j = 0; j < row_length; ++j, --magnitude) {
+        if (j > 0 && magnitude % 10 == 9) tens = tens_of(magnitude);
+        format_corner(tens, char('0' + magnitude % 10), &corners[j]);
     }
 }
 

@@ -104,10 +104,11 @@ Scratch* take_scratch(const ImageEntry& entry, const RoomShape& shape,
 }
 
 // Reads sample row `row_start` (G) of a room starting at image column `first_column` (X0) into
-// scratch->pixel_row. Samples beyond the image's columns or its pixel array stay 0. `room_end`
-// is the pixel index after the room's last sample.
+// scratch->pixel_row. Samples beyond the image's columns or its pixel array stay 0. `band_end`
+// is the pixel index after the band's last sample row: the rooms of the band read nothing
+// beyond it, so the window need not hold more.
 void read_sample_row(Scratch* scratch, const ImageEntry& entry, const RoomShape& shape,
-                     int64_t row_start, int first_column, int64_t room_end)
+                     int64_t row_start, int first_column, int64_t band_end)
 {
     const int64_t width = entry.width;
     const int64_t pixel_count = width * entry.height;
@@ -118,7 +119,7 @@ void read_sample_row(Scratch* scratch, const ImageEntry& entry, const RoomShape&
     std::memset(scratch->pixel_row + inside * 4, 0, size_t(shape.row_length - inside) * 4);
     const int64_t pixel_array = entry.pixel_offset;
     read_window_bytes(&scratch->pixels, pixel_array + first_pixel * 4, scratch->pixel_row,
-                      size_t(inside) * 4, pixel_array + std::min(room_end, pixel_count) * 4);
+                      size_t(inside) * 4, pixel_array + std::min(band_end, pixel_count) * 4);
 }
 
 void write_room(TextBuffer* geometry, TextBuffer* material,
@@ -141,14 +142,13 @@ void write_room(TextBuffer* geometry, TextBuffer* material,
     const int64_t band_start = int64_t(band) * shape.band_length;
     const int first_column = room_column * shape.column_width;
     const TextPiece* column_x = scratch->column_x + first_column;
-    const int64_t room_end =
-        band_start + (shape.sample_rows - 1) * width + first_column + shape.row_length;
+    const int64_t band_end = band_start + shape.sample_rows * width;
     uint8_t* cell = scratch->occupancy;
     for (int n = 0; n < shape.sample_rows; ++n) {
         const int64_t row_start = band_start + n * width;
         TextPiece z{};
         format_whole_number(int64_t(options.scale) * (row_start / width - entry.origin_y), &z);
-        read_sample_row(scratch, entry, shape, row_start, first_column, room_end);
+        read_sample_row(scratch, entry, shape, row_start, first_column, band_end);
         for (int j = 0; j < shape.row_length; ++j) {
             const uint8_t* pixel = scratch->pixel_row + 4 * j;  // blue, green, red, alpha
             out = start_line(material);
