@@ -27,6 +27,10 @@ void read_window_bytes(FileWindow* window, int64_t offset, uint8_t* out, size_t 
                        int64_t read_end)
 {
     if (count == 0) return;
+    if (count > FileWindow::CAPACITY) {
+        read_bytes_at(window->file, offset, out, count);
+        return;
+    }
     const bool held = offset >= window->start &&
                       offset + int64_t(count) <= window->start + int64_t(window->length);
     if (!held) {

@@ -30,9 +30,9 @@ struct FileWindow {
 
 void start_window(FileWindow* window, const FileBytes& file);
 
-// Fills out[0 .. count - 1] as read_bytes_at does, `count` being at most CAPACITY. When the
-// bytes are not all in the window, it is refilled from `offset` on, up to `read_end` (the end of
-// what the caller will read next) or as far as it holds, and never with fewer than `count`.
+// Fills out[0 .. count - 1] as read_bytes_at does. When the bytes are not all in the window, it
+// is refilled from `offset` on, up to `read_end` (the end of what the caller will read next) or
+// as far as it holds, and never with fewer than `count`; more than it holds are read directly.
 void read_window_bytes(FileWindow* window, int64_t offset, uint8_t* out, size_t count,
                        int64_t read_end);
 
