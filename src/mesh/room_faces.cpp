@@ -37,8 +37,9 @@ struct Tens {
 Tens tens_of(uint32_t magnitude)
 {
     Tens tens{};
-    if (magnitude >= 10)
-        tens.length = size_t(std::to_chars(tens.text, tens.text + 8, magnitude / 10).ptr - tens.text);
+    if (magnitude < 10) return tens;
+    const char* end = std::to_chars(tens.text, tens.text + sizeof tens.text, magnitude / 10).ptr;
+    tens.length = size_t(end - tens.text);
     return tens;
 }
 

@@ -38,7 +38,7 @@ struct Scratch {
     TextPiece* texture_t;     // Q texts: t of texture row n
     TextPiece colour[256];    // a colour byte divided by 255
     TextPiece height[256];    // y of an alpha byte: the byte less 127
-    FileWindow pixels;        // the pixel array, a room's sample rows at a time
+    FileWindow pixels;        // the pixel array, up to a band's sample rows at a time
 };
 
 RoomShape room_shape(const ImageEntry& entry, int rooms)
@@ -122,9 +122,9 @@ void read_sample_row(Scratch* scratch, const ImageEntry& entry, const RoomShape&
                       size_t(inside) * 4, pixel_array + std::min(band_end, pixel_count) * 4);
 }
 
-void write_room(TextBuffer* geometry, TextBuffer* material,
-                const ImageEntry& entry, const TerrainOptions& options, const RoomShape& shape,
-                Scratch* scratch, int band, int room_column)
+void write_room(TextBuffer* geometry, TextBuffer* material, const ImageEntry& entry,
+                const TerrainOptions& options, const RoomShape& shape, Scratch* scratch,
+                int band, int room_column)
 {
     const int room_number = band * shape.rooms_per_side + room_column + 1;
     char* out = start_line(material);
