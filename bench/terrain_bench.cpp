@@ -258,8 +258,9 @@ int main(int argc, char** argv)
     write_file(icon_path, workload_icon(IMAGE_COUNT));
     const Workload workload = open_workload(icon_path);
 
-    std::printf("%d images of %d x %d; all files in %s; median of %d rounds\n", IMAGE_COUNT,
-                IMAGE_SIZE, IMAGE_SIZE, dir.c_str(), repeats);
+    std::printf("%d images of %d x %d, median of %d rounds. tool, plain and floor (fwrite of as "
+                "many bytes\nin 64 KiB pieces) all write new files in %s\n",
+                IMAGE_COUNT, IMAGE_SIZE, IMAGE_SIZE, repeats, dir.c_str());
     std::printf("%-5s %-9s %9s %9s | %8s %8s | %8s %8s | %8s | %10s %10s\n", "rooms", "winding",
                 "MB out", "samples", "tool", "tool", "plain", "plain", "floor", "tool/plain",
                 "tool/floor");
