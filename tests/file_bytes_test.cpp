@@ -8,12 +8,15 @@
 
 namespace {
 
-TEST(FileWindow, EveryReadGivesWhatReadBytesAtGives)
+// Byte k of the test file; every byte outside it reads as 0.
+uint8_t byte_at(int64_t k) { return uint8_t(k * 7 % 251 + 1); }
+
+TEST(FileBytes, WindowAndDirectReadsGiveTheFileAndZerosOutsideIt)
 {
-    // A file of two and a half windows, every byte telling its offset.
+    // A file of two and a half windows.
     const int64_t size = int64_t(FileWindow::CAPACITY) * 5 / 2;
     FILE* file = std::tmpfile();
-    for (int64_t k = 0; k < size; ++k) std::fputc(int(k * 7 % 251), file);
+    for (int64_t k = 0; k < size; ++k) std::fputc(byte_at(k), file);
     const FileBytes bytes = file_bytes(file);
     auto window = std::make_unique<FileWindow>();
     start_window(window.get(), bytes);
@@ -30,18 +33,25 @@ TEST(FileWindow, EveryReadGivesWhatReadBytesAtGives)
         {3990, 40, 4000},                       // runs past what the window holds: refill
         {4000, 0, 4000},                        // nothing
         {3000, 10, 0},                          // before the window, read_end below it
-        {size - 50, 200, size + 1000},          // past the end of the file: zeros
-        {-30, 60, 100},                         // before the start of the file: zeros
+        {size - 50, 200, size + 1000},          // past the end of the file
+        {-30, 60, 100},                         // before the start of the file
+        {-10, 5, 100},                          // wholly before it
         {10, size_t(capacity) + 9, 0},          // more than the window holds
         {capacity - 5, 10, capacity * 3},       // the window is as full as it can be
         {2 * capacity - 20, 20, capacity * 3},  // its last bytes
         {2 * capacity - 19, 20, capacity * 3},  // one byte past it
     };
     for (const Read& read : reads) {
-        std::vector<uint8_t> expected(read.count + 1, 0xEE), actual(read.count + 1, 0xEE);
-        read_bytes_at(bytes, read.offset, expected.data(), read.count);
-        read_window_bytes(window.get(), read.offset, actual.data(), read.count, read.read_end);
-        EXPECT_EQ(actual, expected) << read.offset << " " << read.count;
+        std::vector<uint8_t> expected(read.count + 1, 0xEE);
+        for (size_t k = 0; k < read.count; ++k) {
+            const int64_t at = read.offset + int64_t(k);
+            expected[k] = at >= 0 && at < size ? byte_at(at) : 0;
+        }
+        std::vector<uint8_t> direct(read.count + 1, 0xEE), windowed(read.count + 1, 0xEE);
+        read_bytes_at(bytes, read.offset, direct.data(), read.count);
+        read_window_bytes(window.get(), read.offset, windowed.data(), read.count, read.read_end);
+        EXPECT_EQ(direct, expected) << read.offset << " " << read.count;
+        EXPECT_EQ(windowed, expected) << read.offset << " " << read.count;
     }
     std::fclose(file);
 }

@@ -9,11 +9,18 @@ FileBytes file_bytes(FILE* file) { return FileBytes{file, file_size(file)}; }
 
 void read_bytes_at(const FileBytes& file, int64_t offset, uint8_t* out, size_t count)
 {
-    std::memset(out, 0, count);
     const int64_t first = std::max<int64_t>(offset, 0);
     const int64_t end = std::min<int64_t>(offset + int64_t(count), file.size);
-    if (first >= end || !seek_to(file.file, first)) return;
-    std::fread(out + (first - offset), 1, size_t(end - first), file.file);
+    // Only the bytes that the read does not deliver are zeroed: a window refill is large.
+    size_t before = 0;
+    size_t delivered = 0;
+    if (first < end) {
+        before = size_t(first - offset);
+        if (seek_to(file.file, first))
+            delivered = std::fread(out + before, 1, size_t(end - first), file.file);
+    }
+    std::memset(out, 0, before);
+    std::memset(out + before + delivered, 0, count - before - delivered);
 }
 
 void start_window(FileWindow* window, const FileBytes& file)
