@@ -9,13 +9,15 @@
 // the files of all eight images into DIR, so that all three pay the same file system:
 //   tool   write_obj_terrain;
 //   plain  the plain writer (a seek and a 4-byte read per sample, one fprintf per line);
-//   floor  fwrite of as many bytes as the tool wrote, per file, in 64 KiB pieces of a buffer.
+//   floor  fwrite of as many bytes as the tool wrote, per file, from a buffer as large as the
+//          tool's own, piece by piece.
 // Every figure is the median of the repeats, each taken in a round of all three writers.
 // The tool's files must be byte-identical to the plain writer's, or the run fails.
 #include "icon_builder.h"
 #include "icon_reader.h"
 #include "plain_writer.h"
 #include "terrain_writer.h"
+#include "text_buffer.h"
 
 #include <algorithm>
 #include <chrono>
@@ -145,7 +147,7 @@ void write_pieces(FILE* file, const std::vector<char>& piece, size_t count)
 // Writes as many bytes as each of the tool's files holds, into files opened the same way.
 double time_floor(const std::vector<FileSizes>& sizes, const std::string& dir)
 {
-    static const std::vector<char> piece(size_t(1) << 16, 'x');
+    static const std::vector<char> piece(TextBuffer::CAPACITY, 'x');
     remove_outputs(dir, "floor", sizes.size());
     const auto start = std::chrono::steady_clock::now();
     for (size_t k = 0; k < sizes.size(); ++k) {
@@ -259,8 +261,9 @@ int main(int argc, char** argv)
     const Workload workload = open_workload(icon_path);
 
     std::printf("%d images of %d x %d, median of %d rounds. tool, plain and floor (fwrite of as "
-                "many bytes\nin 64 KiB pieces) all write new files in %s\n",
-                IMAGE_COUNT, IMAGE_SIZE, IMAGE_SIZE, repeats, dir.c_str());
+                "many bytes\nin %zu KiB pieces) all write new files in %s\n",
+                IMAGE_COUNT, IMAGE_SIZE, IMAGE_SIZE, repeats, TextBuffer::CAPACITY >> 10,
+                dir.c_str());
     std::printf("%-5s %-9s %9s %9s | %8s %8s | %8s %8s | %8s | %10s %10s\n", "rooms", "winding",
                 "MB out", "samples", "tool", "tool", "plain", "plain", "floor", "tool/plain",
                 "tool/floor");

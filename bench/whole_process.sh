@@ -5,7 +5,7 @@
 #     first, so neither pays for truncating them);
 #   - peak resident memory (GNU time) for a run that writes nothing, for one image and for
 #     eight.
-#   bash bench/whole_process.sh [BUILD_DIR]      (default: build)
+#   bash bench/whole_process.sh [BUILD_DIR]      (default: build; RUNS=N for N timed runs)
 set -euo pipefail
 build=$(realpath "${1:-build}")
 for program in hyperfine /usr/bin/time; do
@@ -23,7 +23,12 @@ mv one_0.obj source.obj
 mv one_0.mtl source.mtl
 echo "output of one image: $(($(stat -c %s source.obj) + $(stat -c %s source.mtl))) bytes"
 hyperfine --warmup 5 --runs "${RUNS:-60}" --prepare 'rm -f one_0.obj one_0.mtl copy.out' \
-  "$build/vorn-terrain one.ico" 'cat source.obj source.mtl > copy.out'
+  --export-json times.json "$build/vorn-terrain one.ico" 'cat source.obj source.mtl > copy.out'
+python3 - <<'PYTHON'
+import json
+tool, cat = (result["median"] for result in json.load(open("times.json"))["results"])
+print(f"medians: tool {tool * 1e3:.2f} ms, cat {cat * 1e3:.2f} ms, tool/cat {tool / cat:.2f} (<= 2)")
+PYTHON
 
 peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null </dev/null | tail -n 1; }
 echo "peak resident memory (KiB):"

@@ -199,7 +199,7 @@ void write_obj_terrain(FILE* input, FILE* geometry, FILE* material, const ImageE
     const RoomShape shape = room_shape(*entry, rooms < 1 ? 1 : rooms);
     Scratch* scratch = take_scratch(*entry, shape, *options);
 
-    // Two 64 KiB buffers: too large for every stack, small enough to keep for the run.
+    // Two 128 KiB buffers: too large for every stack, small enough to keep for the run.
     static TextBuffer geometry_text;
     static TextBuffer material_text;
     start_text(&geometry_text, geometry);

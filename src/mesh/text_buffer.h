@@ -19,7 +19,9 @@ struct TextPiece {
 };
 
 struct TextBuffer {
-    static constexpr size_t CAPACITY = 1 << 16;
+    // Every flush costs two writes to the file (the stream's own buffer takes the first few
+    // KiB), so large flushes save system calls.
+    static constexpr size_t CAPACITY = 1 << 17;
     // Room that every line may take: no line the writer builds is longer than 128 bytes, and
     // the last piece of a line may copy a whole slot past its text.
     static constexpr size_t LINE_ROOM = 256;
