@@ -2,6 +2,13 @@
 
 #include <charconv>
 
+namespace {
+
+// Room for the decimal text of any 64-bit integer, its sign included.
+constexpr size_t INTEGER_ROOM = 20;
+
+}  // namespace
+
 void start_text(TextBuffer* buffer, FILE* file)
 {
     buffer->file = file;
@@ -14,22 +21,26 @@ void flush_text(TextBuffer* buffer)
     buffer->length = 0;
 }
 
-void append_integer(TextBuffer* buffer, int64_t value)
+char* put_integer(char* out, int64_t value)
 {
-    char* start = buffer->bytes + buffer->length;
-    const std::to_chars_result result = std::to_chars(start, start + 24, value);
-    buffer->length += size_t(result.ptr - start);
+    return std::to_chars(out, out + INTEGER_ROOM, value).ptr;
 }
 
-void append_integer_fixed6(TextBuffer* buffer, int64_t value)
+void add_integer(TextPiece* piece, int64_t value)
 {
-    append_integer(buffer, value);
-    append_text(buffer, ".000000");
+    piece->length = size_t(put_integer(piece->text + piece->length, value) - piece->text);
 }
 
-size_t format_fixed6(double value, char* out)
+void add_fixed6(TextPiece* piece, double value)
 {
+    char* start = piece->text + piece->length;
     const std::to_chars_result result =
-        std::to_chars(out, out + FIXED_TEXT_ROOM, value, std::chars_format::fixed, 6);
-    return size_t(result.ptr - out);
+        std::to_chars(start, piece->text + TextPiece::ROOM, value, std::chars_format::fixed, 6);
+    piece->length += size_t(result.ptr - start);
+}
+
+void add_integer_fixed6(TextPiece* piece, int64_t value)
+{
+    add_integer(piece, value);
+    add_text(piece, ".000000");
 }
