@@ -6,6 +6,7 @@
 
 namespace {
 
+// The little-endian word in bytes[0 .. 3].
 int32_t word_at(const uint8_t* bytes)
 {
     return int32_t(uint32_t(bytes[0]) | uint32_t(bytes[1]) << 8 | uint32_t(bytes[2]) << 16 |

@@ -19,6 +19,7 @@ namespace {
 constexpr int MAX_WRITTEN_ENTRIES = 4;
 constexpr int64_t MAX_WRITTEN_ROOMS = 100 * 100;
 
+// One stream for every output, opened at the first call; the fuzzer cannot go on without it.
 FILE* null_output()
 {
     static FILE* sink = std::fopen("/dev/null", "w");
@@ -43,6 +44,7 @@ void check_entry(const ImageEntry& entry, size_t file_size)
 
 }  // namespace
 
+// `data` holds `size` bytes of any value; returns 0 as libFuzzer expects.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < OPTION_BYTES) return 0;

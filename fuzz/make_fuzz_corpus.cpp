@@ -27,24 +27,27 @@ std::vector<uint32_t> sloped_pixels(int width, int height)
     return pixels;
 }
 
+// An icon entry of sloped_pixels; `depth` other than 32 makes it one the tool skips.
 BuiltImage sloped_icon(int width, int height, int depth = 32)
 {
     return icon_bitmap(width, height, sloped_pixels(width, height), depth);
 }
 
+// The first `size` bytes of `bytes`, which holds at least that many.
 Bytes cut(Bytes bytes, size_t size)
 {
     bytes.resize(size);
     return bytes;
 }
 
-// A whole icon with a few of its bytes changed.
+// `bytes` with the word at `offset` (inside it) replaced by `word`.
 Bytes patched(Bytes bytes, size_t offset, uint32_t word)
 {
     put_u32(&bytes, offset, word);
     return bytes;
 }
 
+// Every seed, each small enough for the fuzzer's length limit.
 std::vector<Seed> seeds()
 {
     OptionValues defaults;
