@@ -2,6 +2,7 @@
 
 #include "command_line.h"
 
+#include <iterator>
 #include <string>
 
 namespace {
