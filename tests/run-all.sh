@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Builds the tool and runs every test: the normal build, then the same suite under
-# AddressSanitizer and UndefinedBehaviorSanitizer. Installs what the machine lacks.
+# AddressSanitizer and UndefinedBehaviorSanitizer, then a minute of the fuzzer. Installs what
+# the machine lacks.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 # Debian packages the build and the tests need beyond the compiler, CMake and GoogleTest.
-packages=(libgtest-dev icoutils libtinyobjloader-dev mandoc groff-base)
+packages=(libgtest-dev icoutils libtinyobjloader-dev mandoc groff-base clang libclang-rt-14-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
@@ -22,5 +23,20 @@ ctest --test-dir build --output-on-failure -j "$jobs"
 
 cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON
 cmake --build build-sanitize -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 \
-  ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+# Every report ends the process that makes it. Address and leak reports also go to files, of the
+# tool run by the end-to-end tests too, since a test need not look at every status of the runs
+# it makes: any file there fails the build.
+reports="$PWD/build-sanitize/sanitizer-reports"
+rm -rf "$reports" && mkdir -p "$reports"
+status=0
+ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:abort_on_error=1:log_path="$reports/asan" \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:abort_on_error=1 \
+  ctest --test-dir build-sanitize --output-on-failure -j "$jobs" || status=$?
+if [ -n "$(ls -A "$reports")" ]; then
+  cat "$reports"/*
+  echo "sanitizer reports in $reports"
+  status=1
+fi
+[ "$status" -eq 0 ]
+
+bash fuzz/run-fuzzer.sh 60

@@ -187,7 +187,7 @@ TEST(Run, TypedNamesAndTheirSecondaryNames)
     const TempDir dir;
     write_file(dir / "tree.ico", icon_file(1, {small_hill()}));
     fs::create_directory(dir / "tree_0.mtl");
-    run_tool(dir.path, {"tree.ico"}, "m.mtl\n");
+    EXPECT_EQ(run_tool(dir.path, {"tree.ico"}, "m.mtl\n").status, 0);
     expect_small_hill(dir, "tree_0.obj", "m.mtl", "m.mtl");
 }
 
@@ -252,19 +252,23 @@ TEST(Run, NotAnIconEndsTheRunWithItsMessage)
 
 TEST(Run, EndOfInputAtEveryKindOfPrompt)
 {
+    // `files` is what the directory holds afterwards besides the input and the blocked name.
+    // Image 0 is finished and complete; the files of image 2 opened before the prompt stay
+    // empty (the geometry header follows the opening of the material file).
     struct Case {
         std::vector<std::string> arguments;
         const char* blocked;
         std::string prompt;
+        Names files;
     };
     const Case cases[] = {
-        {{}, nullptr, INPUT_PROMPT},
-        {{"missing.ico"}, nullptr, INPUT_PROMPT},
-        {{"tree.ico"}, "tree_2.obj", OBJ_PROMPT},
-        {{"tree.ico"}, "tree_2.mtl", MTL_PROMPT},
-        {{"/G", "tree.ico"}, "tree_2.DL", DL_PROMPT},
-        {{"/G", "tree.ico"}, "tree_2.pin", PIN_PROMPT},
-        {{"/N", "tree.ico"}, "tree_2.h", SOURCE_PROMPT},
+        {{}, nullptr, INPUT_PROMPT, {}},
+        {{"missing.ico"}, nullptr, INPUT_PROMPT, {}},
+        {{"tree.ico"}, "tree_2.obj", OBJ_PROMPT, {"tree_0.mtl", "tree_0.obj"}},
+        {{"tree.ico"}, "tree_2.mtl", MTL_PROMPT, {"tree_0.mtl", "tree_0.obj", "tree_2.obj"}},
+        {{"/G", "tree.ico"}, "tree_2.DL", DL_PROMPT, {"tree_0.DL", "tree_0.pin"}},
+        {{"/G", "tree.ico"}, "tree_2.pin", PIN_PROMPT, {"tree_0.DL", "tree_0.pin", "tree_2.DL"}},
+        {{"/N", "tree.ico"}, "tree_2.h", SOURCE_PROMPT, {"tree_0.h"}},
     };
     for (const Case& c : cases) {
         const TempDir dir;
@@ -274,7 +278,19 @@ TEST(Run, EndOfInputAtEveryKindOfPrompt)
         EXPECT_EQ(run.status, 101) << c.prompt;
         EXPECT_EQ(run.err, INPUT_ENDED) << c.prompt;
         EXPECT_EQ(run.out, (c.blocked ? THREE_IMAGES_LISTING : std::string()) + c.prompt);
-        if (c.blocked && c.prompt == OBJ_PROMPT) expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
+
+        Names expected = c.files;
+        expected.push_back("tree.ico");
+        if (c.blocked) expected.push_back(std::string(c.blocked) + "/");
+        std::sort(expected.begin(), expected.end());
+        ASSERT_EQ(list_files(dir.path), expected) << c.prompt;
+        for (const std::string& name : c.files) {
+            if (name == "tree_0.obj") {
+                expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
+            } else if (name != "tree_0.mtl") {
+                EXPECT_EQ(read_file(dir / name), "") << c.prompt << name;
+            }
+        }
     }
 }
 

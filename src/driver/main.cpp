@@ -2,6 +2,7 @@
 #include "command_line.h"
 #include "error_codes.h"
 #include "icon_reader.h"
+#include "image_listing.h"
 #include "output_files.h"
 #include "path_names.h"
 #include "prompt.h"
@@ -10,19 +11,6 @@
 #include <string>
 
 namespace {
-
-void print_listing(const ImageEntry* entries, int count)
-{
-    for (int i = 0; i < count; ++i) {
-        const ImageEntry& entry = entries[i];
-        const unsigned offset = unsigned(entry.pixel_offset);
-        if (entry.viable)
-            std::printf("\n\tImage %i\toffset: %8X\twidth: %X\theight: %X", i + 1, offset,
-                        unsigned(entry.width), unsigned(entry.height));
-        else
-            std::printf("\n\tImage %i\toffset: %8X\t-Not Viable", i + 1, offset);
-    }
-}
 
 // After an image with a typed name, later images are named after the last name that opened:
 // its final component up to its first ".", so they land in the current directory.
@@ -47,7 +35,7 @@ int main(int argc, char** argv)
 
     std::printf("\nDetermining file types...");
     read_image_entries(input, entries, header.count, header.type);
-    print_listing(entries, header.count);
+    print_listing(stdout, entries, header.count);
     std::printf("\n\nBeginning extraction...");
 
     OutputMode mode = line.mode;
