@@ -69,7 +69,7 @@ const std::string THREE_IMAGES_LISTING = LISTING_START +
 void expect_small_hill(const TempDir& dir, const std::string& geometry, const std::string& material,
                        const std::string& mtllib)
 {
-    EXPECT_EQ(read_file(dir / geometry), small_hill_geometry(mtllib)) << geometry;
+    EXPECT_EQ(read_file(dir / geometry), in_text_mode(small_hill_geometry(mtllib))) << geometry;
     EXPECT_EQ(read_file(dir / material), SMALL_HILL_MATERIAL) << material;
 }
 
@@ -138,7 +138,9 @@ TEST(Run, AskingForTheInputUntilOneOpens)
     // The help comes first, then the prompt, and the run goes on.
     const ToolRun helped = run_tool(other.path, {"/H"}, "x.ico\n");
     EXPECT_EQ(helped.status, 0);
-    EXPECT_EQ(helped.out.find("\nVorn Terrain Generator\tcreates Vorn DLs\nusage: vorn-terrain <name>.ico"), 0u);
+    EXPECT_EQ(helped.out.find("\nVorn Terrain Generator\tcreates Vorn DLs\nusage: " + tool_file_name() +
+                              " <name>.ico"),
+              0u);
     EXPECT_NE(helped.out.find("the scale may get reduced." + INPUT_PROMPT + LISTING_START), std::string::npos);
 }
 
@@ -283,6 +285,8 @@ TEST(Run, EndOfInputAtEveryKindOfPrompt)
 
 TEST(Run, AFailedWriteIsReportedNotHidden)
 {
+    // Under Wine the Windows build opens the link as the device itself, and its C runtime words
+    // ENOSPC as glibc does, so the same expectations hold there.
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     struct Case {
         std::vector<std::string> arguments;
@@ -322,6 +326,25 @@ TEST(Run, TheInputIsNeverOverwritten)
     EXPECT_EQ(read_file(dir / "tree.ico"), std::string(bytes.begin(), bytes.end()));
     expect_small_hill(dir, "hill.obj", "hill.mtl", "hill.mtl");
     expect_small_hill(dir, "hill_1.obj", "hill_1.mtl", "hill_1.mtl");
+}
+
+TEST(Run, TheInputIsNeverOverwrittenWhateverItsWindowsSpelling)
+{
+    if (!tool_is_windows_build())
+        GTEST_SKIP() << "on POSIX a backslash is part of a name and case tells names apart, so "
+                        "these spell other files there";
+    const TempDir dir;
+    const Bytes bytes = icon_file(1, {small_hill()});
+    write_file(dir / "tree.ico", bytes);
+    fs::create_directory(dir / "sub");
+    fs::create_directory(dir / "tree_0.obj");  // cannot be created as a file
+    const ToolRun run =
+        run_tool(dir.path, {"tree.ico"}, "TREE.ICO\n.\\tree.ico\nsub\\..\\Tree.Ico\nhill.obj\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(run.out.find(EXTRACTION)),
+              EXTRACTION + OBJ_PROMPT + OBJ_PROMPT + OBJ_PROMPT + OBJ_PROMPT);
+    EXPECT_EQ(read_file(dir / "tree.ico"), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(list_files(dir.path), (Names{"hill.mtl", "hill.obj", "sub/", "tree.ico", "tree_0.obj/"}));
 }
 
 }  // namespace

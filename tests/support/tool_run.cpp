@@ -31,6 +31,36 @@ std::string slurp(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void spill(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string tool_path() { return fs::absolute(environment_or("VORN_TERRAIN_EXE", VORN_TERRAIN_EXE)); }
+
+// Leaves the run in VORN_TERRAIN_RECORD/NNNN, NNNN counting the runs of this process: files/ is
+// the run's directory afterwards, with links copied as links (/dev/full is never read).
+void record_run(const std::string& directory, const std::vector<std::string>& arguments,
+                const std::string& input, const ToolRun& run)
+{
+    const std::string record = environment_or("VORN_TERRAIN_RECORD", "");
+    if (record.empty()) return;
+    static int runs = 0;
+    char number[16];
+    std::snprintf(number, sizeof number, "%04d", ++runs);
+    const fs::path place = fs::path(record) / number;
+    fs::create_directories(place);
+    fs::copy(directory, place / "files",
+             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    std::string argument_lines;
+    for (const std::string& argument : arguments) argument_lines += argument + "\n";
+    spill(place / "arguments", argument_lines);
+    spill(place / "stdin", input);
+    spill(place / "stdout", run.out);
+    spill(place / "stderr", run.err);
+    spill(place / "status", std::to_string(run.status) + " " + std::to_string(run.signal) + "\n");
+}
+
 }  // namespace
 
 TempDir::TempDir()
@@ -54,7 +84,7 @@ ToolRun run_tool(const std::string& directory, const std::vector<std::string>& a
         std::ofstream stdin_file(streams / "stdin", std::ios::binary);
         stdin_file << input;
     }
-    const std::string tool = fs::absolute(environment_or("VORN_TERRAIN_EXE", VORN_TERRAIN_EXE));
+    const std::string tool = tool_path();
     const std::string runner = environment_or("VORN_TERRAIN_RUNNER", "");
 
     std::vector<std::string> command;
@@ -84,7 +114,23 @@ ToolRun run_tool(const std::string& directory, const std::vector<std::string>& a
     run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     run.out = slurp(streams / "stdout");
     run.err = slurp(streams / "stderr");
+    record_run(directory, arguments, input, run);
     return run;
+}
+
+std::string tool_file_name() { return fs::path(tool_path()).filename().string(); }
+
+bool tool_is_windows_build() { return environment_or("VORN_TERRAIN_PLATFORM", "") == "windows"; }
+
+std::string in_text_mode(const std::string& text)
+{
+    if (!tool_is_windows_build()) return text;
+    std::string translated;
+    for (char c : text) {
+        if (c == '\n') translated += '\r';
+        translated += c;
+    }
+    return translated;
 }
 
 std::vector<std::string> list_files(const std::string& directory)
