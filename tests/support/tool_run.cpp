@@ -1,5 +1,7 @@
 #include "tool_run.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -38,17 +40,23 @@ void spill(const fs::path& path, const std::string& bytes)
 
 std::string tool_path() { return fs::absolute(environment_or("VORN_TERRAIN_EXE", VORN_TERRAIN_EXE)); }
 
-// Leaves the run in VORN_TERRAIN_RECORD/NNNN, NNNN counting the runs of this process: files/ is
-// the run's directory afterwards, with links copied as links (/dev/full is never read).
+// Leaves the run in VORN_TERRAIN_RECORD/SUITE.TEST/NN, NN counting the runs of the test: files/
+// is the run's directory afterwards, with links copied as links (/dev/full is never read).
 void record_run(const std::string& directory, const std::vector<std::string>& arguments,
                 const std::string& input, const ToolRun& run)
 {
     const std::string record = environment_or("VORN_TERRAIN_RECORD", "");
     if (record.empty()) return;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string test_name =
+        test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-tests";
+    static std::string last_test_name;
     static int runs = 0;
+    runs = test_name == last_test_name ? runs + 1 : 1;
+    last_test_name = test_name;
     char number[16];
-    std::snprintf(number, sizeof number, "%04d", ++runs);
-    const fs::path place = fs::path(record) / number;
+    std::snprintf(number, sizeof number, "%02d", runs);
+    const fs::path place = fs::path(record) / test_name / number;
     fs::create_directories(place);
     fs::copy(directory, place / "files",
              fs::copy_options::recursive | fs::copy_options::copy_symlinks);

@@ -26,8 +26,8 @@ struct TempDir {
 // whole of its standard input. The tool is VORN_TERRAIN_EXE from the environment when set,
 // else the one this test was built with; VORN_TERRAIN_RUNNER, when set, names a program that
 // runs it (an emulator, say). When VORN_TERRAIN_RECORD names a directory, each run leaves a
-// copy of `directory`, its arguments, input, outputs and status there, numbered in run order,
-// so that the runs of two builds can be compared afterwards.
+// copy of `directory`, its arguments, input, outputs and status there, under the name of the
+// test and the run's number within it, so that the runs of two builds can be compared.
 ToolRun run_tool(const std::string& directory, const std::vector<std::string>& arguments,
                  const std::string& input = "");
 
