@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -311,6 +312,34 @@ TEST(Run, AFailedWriteIsReportedNotHidden)
                                ": No space left on device\nThe output is incomplete!  Must abort!");
         expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
     }
+}
+
+TEST(Run, AnInputOfMoreThan2GiBIsMeasuredAndSeekedIn)
+{
+    // The second image lies just below 2 GiB and the file ends past it: its size and its far
+    // offsets need 64-bit file positions. The file is a hole but for its two images.
+    constexpr uint32_t FAR_OFFSET = 0x7FFF0000;
+    constexpr int64_t FILE_SIZE = int64_t(1) << 31 | 0x100;
+    Bytes bytes = icon_file(1, {small_hill(), small_hill()});
+    const Bytes far_image = small_hill().data;
+    put_u32(&bytes, 6 + 16 + 12, FAR_OFFSET);
+    const TempDir dir;
+    write_file(dir / "tree.ico", bytes);
+    {
+        std::fstream file(dir / "tree.ico", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(FAR_OFFSET);
+        file.write(reinterpret_cast<const char*>(far_image.data()), std::streamsize(far_image.size()));
+    }
+    fs::resize_file(dir / "tree.ico", FILE_SIZE);
+
+    const ToolRun run = run_tool(dir.path, {"tree.ico"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, LISTING_START +
+                           "\n\tImage 1\toffset:       4E\twidth: 2\theight: 2"
+                           "\n\tImage 2\toffset: 7FFF0028\twidth: 2\theight: 2" +
+                           EXTRACTION);
+    expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
+    expect_small_hill(dir, "tree_1.obj", "tree_1.mtl", "tree_1.mtl");
 }
 
 TEST(Run, TheInputIsNeverOverwritten)

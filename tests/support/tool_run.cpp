@@ -40,8 +40,27 @@ void spill(const fs::path& path, const std::string& bytes)
 
 std::string tool_path() { return fs::absolute(environment_or("VORN_TERRAIN_EXE", VORN_TERRAIN_EXE)); }
 
+// Copies the tree at `from` to `to`, links as links (/dev/full is never read). A file above 1 MiB,
+// an input of gigabytes that is mostly a hole, is stood in for by a line with its size.
+void copy_for_record(const fs::path& from, const fs::path& to)
+{
+    constexpr uintmax_t LARGEST_COPIED = 1 << 20;
+    fs::create_directories(to);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from)) {
+        const fs::path copy = to / entry.path().lexically_relative(from);
+        if (entry.is_symlink())
+            fs::copy_symlink(entry.path(), copy);
+        else if (entry.is_directory())
+            fs::create_directory(copy);
+        else if (entry.file_size() > LARGEST_COPIED)
+            spill(copy, "not copied: " + std::to_string(entry.file_size()) + " bytes\n");
+        else
+            fs::copy_file(entry.path(), copy);
+    }
+}
+
 // Leaves the run in VORN_TERRAIN_RECORD/SUITE.TEST/NN, NN counting the runs of the test: files/
-// is the run's directory afterwards, with links copied as links (/dev/full is never read).
+// is the run's directory afterwards.
 void record_run(const std::string& directory, const std::vector<std::string>& arguments,
                 const std::string& input, const ToolRun& run)
 {
@@ -57,9 +76,7 @@ void record_run(const std::string& directory, const std::vector<std::string>& ar
     char number[16];
     std::snprintf(number, sizeof number, "%02d", runs);
     const fs::path place = fs::path(record) / test_name / number;
-    fs::create_directories(place);
-    fs::copy(directory, place / "files",
-             fs::copy_options::recursive | fs::copy_options::copy_symlinks);
+    copy_for_record(directory, place / "files");
     std::string argument_lines;
     for (const std::string& argument : arguments) argument_lines += argument + "\n";
     spill(place / "arguments", argument_lines);
