@@ -13,7 +13,8 @@ wine=$(dpkg -L wine64 | grep '/wine64$' | head -n 1)
 wineserver=$(dpkg -L libwine | grep '/wineserver$' | head -n 1)
 
 scratch=$(mktemp -d)
-export WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine's server sockets and the tests' folders go below the scratch folder too.
+export TMPDIR=$scratch/tmp WINEPREFIX=$scratch/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 cleanup() {
   "$wineserver" -k 2>/dev/null || true
   rm -rf "$scratch"
@@ -23,7 +24,7 @@ trap cleanup EXIT
 # One server for every run, and the prefix made before the first test: its creation takes
 # seconds and prints notes of its own.
 started=$SECONDS
-mkdir "$WINEPREFIX"
+mkdir "$TMPDIR" "$WINEPREFIX"
 "$wineserver" -p
 "$wine" wineboot --init >/dev/null 2>&1
 echo "windows-test: Wine prefix ready in $((SECONDS - started)) s"

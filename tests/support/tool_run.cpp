@@ -86,6 +86,31 @@ void record_run(const std::string& directory, const std::vector<std::string>& ar
     spill(place / "status", std::to_string(run.status) + " " + std::to_string(run.signal) + "\n");
 }
 
+// One start of `argv` in `directory`, its standard streams in the folder `streams`.
+ToolRun run_once(const std::string& directory, const TempDir& streams, const std::vector<char*>& argv)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        const int in = open((streams / "stdin").c_str(), O_RDONLY);
+        const int out = open((streams / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int err = open((streams / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
+        dup2(in, 0);
+        dup2(out, 1);
+        dup2(err, 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ToolRun run;
+    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    run.out = slurp(streams / "stdout");
+    run.err = slurp(streams / "stderr");
+    return run;
+}
+
 }  // namespace
 
 TempDir::TempDir()
@@ -120,25 +145,16 @@ ToolRun run_tool(const std::string& directory, const std::vector<std::string>& a
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
 
-    const pid_t child = fork();
-    if (child == 0) {
-        const int in = open((streams / "stdin").c_str(), O_RDONLY);
-        const int out = open((streams / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        const int err = open((streams / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (in < 0 || out < 0 || err < 0 || chdir(directory.c_str()) != 0) _exit(127);
-        dup2(in, 0);
-        dup2(out, 1);
-        dup2(err, 2);
-        execvp(argv[0], argv.data());
-        _exit(127);
+    // The tool never fails without a word on standard error, so a run that fails having written
+    // nothing at all never reached it: now and then the runner (Wine) fails to start it. Such a
+    // start is tried again, twice at most, and said so in the test's log.
+    ToolRun run = run_once(directory, streams, argv);
+    for (int retry = 1; retry <= 2 && !runner.empty(); ++retry) {
+        if ((run.status == 0 && run.signal == 0) || !run.out.empty() || !run.err.empty()) break;
+        std::fprintf(stderr, "run_tool: %s ended with status %d, signal %d before the tool wrote "
+                     "anything; starting it again\n", runner.c_str(), run.status, run.signal);
+        run = run_once(directory, streams, argv);
     }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ToolRun run;
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
-    run.out = slurp(streams / "stdout");
-    run.err = slurp(streams / "stderr");
     record_run(directory, arguments, input, run);
     return run;
 }
