@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -68,7 +69,7 @@ const std::string THREE_IMAGES_LISTING = LISTING_START +
 void expect_small_hill(const TempDir& dir, const std::string& geometry, const std::string& material,
                        const std::string& mtllib)
 {
-    EXPECT_EQ(read_file(dir / geometry), small_hill_geometry(mtllib)) << geometry;
+    EXPECT_EQ(read_file(dir / geometry), in_text_mode(small_hill_geometry(mtllib))) << geometry;
     EXPECT_EQ(read_file(dir / material), SMALL_HILL_MATERIAL) << material;
 }
 
@@ -135,7 +136,9 @@ TEST(Run, AskingForTheInputUntilOneOpens)
     // The help comes first, then the prompt, and the run goes on.
     const ToolRun helped = run_tool(other.path, {"/H"}, "x.ico\n");
     EXPECT_EQ(helped.status, 0);
-    EXPECT_EQ(helped.out.find("\nVorn Terrain Generator\tcreates Vorn DLs\nusage: vorn-terrain <name>.ico"), 0u);
+    EXPECT_EQ(helped.out.find("\nVorn Terrain Generator\tcreates Vorn DLs\nusage: " + tool_file_name() +
+                              " <name>.ico"),
+              0u);
     EXPECT_NE(helped.out.find("the scale may get reduced." + INPUT_PROMPT + LISTING_START), std::string::npos);
 }
 
@@ -296,6 +299,8 @@ TEST(Run, EndOfInputAtEveryKindOfPrompt)
 
 TEST(Run, AFailedWriteIsReportedNotHidden)
 {
+    // Under Wine the Windows build opens the link as the device itself, and its C runtime words
+    // ENOSPC as glibc does, so the same expectations hold there.
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
     struct Case {
         std::vector<std::string> arguments;
@@ -320,6 +325,34 @@ TEST(Run, AFailedWriteIsReportedNotHidden)
                                ": No space left on device\nThe output is incomplete!  Must abort!");
         expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
     }
+}
+
+TEST(Run, AnInputOfMoreThan2GiBIsMeasuredAndSeekedIn)
+{
+    // The second image lies just below 2 GiB and the file ends past it: its size and its far
+    // offsets need 64-bit file positions. The file is a hole but for its two images.
+    constexpr uint32_t FAR_OFFSET = 0x7FFF0000;
+    constexpr int64_t FILE_SIZE = int64_t(1) << 31 | 0x100;
+    Bytes bytes = icon_file(1, {small_hill(), small_hill()});
+    const Bytes far_image = small_hill().data;
+    put_u32(&bytes, 6 + 16 + 12, FAR_OFFSET);
+    const TempDir dir;
+    write_file(dir / "tree.ico", bytes);
+    {
+        std::fstream file(dir / "tree.ico", std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp(FAR_OFFSET);
+        file.write(reinterpret_cast<const char*>(far_image.data()), std::streamsize(far_image.size()));
+    }
+    fs::resize_file(dir / "tree.ico", FILE_SIZE);
+
+    const ToolRun run = run_tool(dir.path, {"tree.ico"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, LISTING_START +
+                           "\n\tImage 1\toffset:       4E\twidth: 2\theight: 2"
+                           "\n\tImage 2\toffset: 7FFF0028\twidth: 2\theight: 2" +
+                           EXTRACTION);
+    expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
+    expect_small_hill(dir, "tree_1.obj", "tree_1.mtl", "tree_1.mtl");
 }
 
 TEST(Run, TheInputIsNeverOverwritten)
@@ -395,6 +428,25 @@ TEST(Run, TheInputIsRefusedAtEveryOutputPrompt)
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(list_files(dir.path), expected) << c.prompt;
     }
+}
+
+TEST(Run, TheInputIsNeverOverwrittenWhateverItsWindowsSpelling)
+{
+    if (!tool_is_windows_build())
+        GTEST_SKIP() << "on POSIX a backslash is part of a name and case tells names apart, so "
+                        "these spell other files there";
+    const TempDir dir;
+    const Bytes bytes = icon_file(1, {small_hill()});
+    write_file(dir / "tree.ico", bytes);
+    fs::create_directory(dir / "sub");
+    fs::create_directory(dir / "tree_0.obj");  // cannot be created as a file
+    const ToolRun run =
+        run_tool(dir.path, {"tree.ico"}, "TREE.ICO\n.\\tree.ico\nsub\\..\\Tree.Ico\nhill.obj\n");
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out.substr(run.out.find(EXTRACTION)),
+              EXTRACTION + OBJ_PROMPT + OBJ_PROMPT + OBJ_PROMPT + OBJ_PROMPT);
+    EXPECT_EQ(read_file(dir / "tree.ico"), std::string(bytes.begin(), bytes.end()));
+    EXPECT_EQ(list_files(dir.path), (Names{"hill.mtl", "hill.obj", "sub/", "tree.ico", "tree_0.obj/"}));
 }
 
 }  // namespace

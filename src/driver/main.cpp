@@ -5,6 +5,7 @@
 #include "image_listing.h"
 #include "output_files.h"
 #include "path_names.h"
+#include "platform.h"
 #include "prompt.h"
 
 #include <cstdlib>
@@ -23,6 +24,7 @@ std::string rebased_name(const std::string& output_name)
 
 int main(int argc, char** argv)
 {
+    use_binary_console_output();
     const CommandLine line = parse_command_line(argc, argv);
 
     std::string base_name = line.input_name;

@@ -20,3 +20,5 @@ bool names_same_file(FILE* open_file, const char* path)
     if (stat(path, &path_status) != 0) return false;
     return open_status.st_dev == path_status.st_dev && open_status.st_ino == path_status.st_ino;
 }
+
+void use_binary_console_output() {}  // POSIX streams never translate line ends

@@ -1,5 +1,7 @@
 #include "tool_run.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -31,6 +33,59 @@ std::string slurp(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+void spill(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string tool_path() { return fs::absolute(environment_or("VORN_TERRAIN_EXE", VORN_TERRAIN_EXE)); }
+
+// Copies the tree at `from` to `to`, links as links (/dev/full is never read). A file above 1 MiB,
+// an input of gigabytes that is mostly a hole, is stood in for by a line with its size.
+void copy_for_record(const fs::path& from, const fs::path& to)
+{
+    constexpr uintmax_t LARGEST_COPIED = 1 << 20;
+    fs::create_directories(to);
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(from)) {
+        const fs::path copy = to / entry.path().lexically_relative(from);
+        if (entry.is_symlink())
+            fs::copy_symlink(entry.path(), copy);
+        else if (entry.is_directory())
+            fs::create_directory(copy);
+        else if (entry.file_size() > LARGEST_COPIED)
+            spill(copy, "not copied: " + std::to_string(entry.file_size()) + " bytes\n");
+        else
+            fs::copy_file(entry.path(), copy);
+    }
+}
+
+// Leaves the run in VORN_TERRAIN_RECORD/SUITE.TEST/NN, NN counting the runs of the test: files/
+// is the run's directory afterwards.
+void record_run(const std::string& directory, const std::vector<std::string>& arguments,
+                const std::string& input, const ToolRun& run)
+{
+    const std::string record = environment_or("VORN_TERRAIN_RECORD", "");
+    if (record.empty()) return;
+    const testing::TestInfo* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string test_name =
+        test ? std::string(test->test_suite_name()) + "." + test->name() : "outside-tests";
+    static std::string last_test_name;
+    static int runs = 0;
+    runs = test_name == last_test_name ? runs + 1 : 1;
+    last_test_name = test_name;
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", runs);
+    const fs::path place = fs::path(record) / test_name / number;
+    copy_for_record(directory, place / "files");
+    std::string argument_lines;
+    for (const std::string& argument : arguments) argument_lines += argument + "\n";
+    spill(place / "arguments", argument_lines);
+    spill(place / "stdin", input);
+    spill(place / "stdout", run.out);
+    spill(place / "stderr", run.err);
+    spill(place / "status", std::to_string(run.status) + " " + std::to_string(run.signal) + "\n");
+}
+
 }  // namespace
 
 TempDir::TempDir()
@@ -50,10 +105,7 @@ ToolRun run_program(const std::string& directory, std::vector<std::string> comma
                     const std::string& input)
 {
     const TempDir streams;
-    {
-        std::ofstream stdin_file(streams / "stdin", std::ios::binary);
-        stdin_file << input;
-    }
+    spill(streams / "stdin", input);
     std::vector<char*> argv;
     for (std::string& word : command) argv.push_back(word.data());
     argv.push_back(nullptr);
@@ -83,13 +135,39 @@ ToolRun run_program(const std::string& directory, std::vector<std::string> comma
 ToolRun run_tool(const std::string& directory, const std::vector<std::string>& arguments,
                  const std::string& input)
 {
-    const std::string tool = fs::absolute(environment_or("VORN_TERRAIN_EXE", VORN_TERRAIN_EXE));
     const std::string runner = environment_or("VORN_TERRAIN_RUNNER", "");
     std::vector<std::string> command;
     if (!runner.empty()) command.push_back(runner);
-    command.push_back(tool);
+    command.push_back(tool_path());
     command.insert(command.end(), arguments.begin(), arguments.end());
-    return run_program(directory, command, input);
+
+    // The tool never fails without a word on standard error, so a run that fails having written
+    // nothing at all never reached it: now and then the runner (Wine) fails to start it. Such a
+    // start is tried again, twice at most, and said so in the test's log.
+    ToolRun run = run_program(directory, command, input);
+    for (int retry = 1; retry <= 2 && !runner.empty(); ++retry) {
+        if ((run.status == 0 && run.signal == 0) || !run.out.empty() || !run.err.empty()) break;
+        std::fprintf(stderr, "run_tool: %s ended with status %d, signal %d before the tool wrote "
+                     "anything; starting it again\n", runner.c_str(), run.status, run.signal);
+        run = run_program(directory, command, input);
+    }
+    record_run(directory, arguments, input, run);
+    return run;
+}
+
+std::string tool_file_name() { return fs::path(tool_path()).filename().string(); }
+
+bool tool_is_windows_build() { return environment_or("VORN_TERRAIN_PLATFORM", "") == "windows"; }
+
+std::string in_text_mode(const std::string& text)
+{
+    if (!tool_is_windows_build()) return text;
+    std::string translated;
+    for (char c : text) {
+        if (c == '\n') translated += '\r';
+        translated += c;
+    }
+    return translated;
 }
 
 std::vector<std::string> list_files(const std::string& directory)

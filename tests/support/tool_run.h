@@ -30,9 +30,21 @@ ToolRun run_program(const std::string& directory, std::vector<std::string> comma
 // Runs the tool in `directory` with `arguments` (argument 0 not included) and `input` as the
 // whole of its standard input. The tool is VORN_TERRAIN_EXE from the environment when set,
 // else the one this test was built with; VORN_TERRAIN_RUNNER, when set, names a program that
-// runs it (an emulator, say).
+// runs it (an emulator, say). When VORN_TERRAIN_RECORD names a directory, each run leaves a
+// copy of `directory`, its arguments, input, outputs and status there, under the name of the
+// test and the run's number within it, so that the runs of two builds can be compared.
 ToolRun run_tool(const std::string& directory, const std::vector<std::string>& arguments,
                  const std::string& input = "");
+
+// The file name of the tool that run_tool runs, as its help prints it.
+std::string tool_file_name();
+
+// True when the tool under test is the Windows build: VORN_TERRAIN_PLATFORM is "windows".
+bool tool_is_windows_build();
+
+// `text` as the tool writes it to a file it opens in text mode (the geometry and source files):
+// on Windows every "\n" becomes CR LF.
+std::string in_text_mode(const std::string& text);
 
 // The names in `directory` and below it, sorted, directories with a trailing "/".
 std::vector<std::string> list_files(const std::string& directory);
