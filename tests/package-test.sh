@@ -21,6 +21,7 @@ dpkg-deb -f "$package" Description | grep -q 'Wavefront terrain' || fail "the de
 dpkg -x "$package" "$scratch/root"
 files=$(cd "$scratch/root" && find . -type f | LC_ALL=C sort)
 expected_files=$(printf '%s\n' ./usr/bin/vorn-terrain ./usr/share/doc/vorn-terrain/README.md \
+  ./usr/share/doc/vorn-terrain/doc/hill.png \
   ./usr/share/man/man1/vorn-terrain.1)
 [ "$files" = "$expected_files" ] || fail "the package holds"$'\n'"$files"
 
