@@ -59,14 +59,34 @@ struct Picture {
     int width;
     int height;
     bool opaque;
+    BuiltImage (*make)();
 };
 
 // The images of the test icon and the files they give, tree_1 being the PNG entry.
 const std::pair<const char*, Picture> OUTPUTS[] = {
-    {"tree_0.obj", {16, 16, true}},
-    {"tree_2.obj", {12, 12, false}},
-    {"tree_3.obj", {9, 7, false}},
+    {"tree_0.obj", {16, 16, true, hill}},
+    {"tree_2.obj", {12, 12, false, pond}},
+    {"tree_3.obj", {9, 7, false, odd}},
 };
+
+// The triangles one room over the whole picture must have, counted from its alpha bytes: two
+// for a square of four opaque pixels, one for a square of three.
+size_t one_room_triangles(const Picture& image)
+{
+    const Bytes data = image.make().data;
+    auto opaque = [&](int column, int row) {
+        return data[40 + 4 * size_t(row * image.width + column) + 3] != 0;  // after the header
+    };
+    size_t triangles = 0;
+    for (int row = 1; row < image.height; ++row) {
+        for (int column = 1; column < image.width; ++column) {
+            const int corners = opaque(column, row) + opaque(column - 1, row) +
+                                opaque(column, row - 1) + opaque(column - 1, row - 1);
+            triangles += corners == 4 ? 2 : corners == 3 ? 1 : 0;
+        }
+    }
+    return triangles;
+}
 
 // Samples along one side of a room: the whole side with one room, else the room's share of
 // the side and the first sample of its neighbour.
@@ -188,8 +208,11 @@ void expect_loaded_terrain(const std::string& path, const Picture& image, int ro
         EXPECT_EQ(bad_windings, 0) << shape.name;
     }
     const int squares = (room_side(image.width, rooms) - 1) * (room_side(image.height, rooms) - 1);
-    if (image.opaque && rooms == 1) {
-        EXPECT_EQ(triangles, size_t(2 * squares));
+    if (rooms == 1) {
+        EXPECT_EQ(triangles, one_room_triangles(image));
+        if (image.opaque) {
+            EXPECT_EQ(triangles, size_t(2 * squares));
+        }
     } else if (!image.opaque) {
         EXPECT_LT(triangles, size_t(2 * squares * room_count));  // holes
     }

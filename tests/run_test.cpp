@@ -223,6 +223,7 @@ TEST(Run, DisplayListAndSourceModesCreateEmptyFiles)
     write_file(source / "tree.ico", three_images());
     fs::create_directory(source / "tree_0.h");
     run = run_tool(source.path, {"/N", "tree.ico"}, "src/none.h\nmine.h\n");
+    EXPECT_EQ(run.status, 0);
     EXPECT_EQ(run.out, THREE_IMAGES_LISTING + SOURCE_PROMPT + SOURCE_PROMPT);
     EXPECT_EQ(list_files(source.path), (Names{"mine.h", "mine_2.h", "tree.ico", "tree_0.h/"}));
 }
