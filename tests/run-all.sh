@@ -7,7 +7,7 @@ cd "$(dirname "$0")/.."
 
 # Debian packages the build and the tests need beyond the compiler, CMake and GoogleTest.
 packages=(libgtest-dev icoutils libtinyobjloader-dev mandoc groff-base clang libclang-rt-14-dev
-          dpkg-dev g++-mingw-w64-x86-64 wine64)
+          dpkg-dev g++-mingw-w64-x86-64 wine64 libtinygltf-dev nlohmann-json3-dev)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
