@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the icon fuzzer with clang++ and runs it for SECONDS (default 60) on the committed
-# seeds. Any crash, leak, sanitizer report, timeout or excess of memory ends the run with a
+# seeds, then the glTF converter's fuzzer for as long. Any crash, leak, sanitizer report, timeout or excess of memory ends the run with a
 # non-zero status and leaves the input that caused it in build-fuzz/artifacts/.
 #   bash fuzz/run-fuzzer.sh [SECONDS]
 set -euo pipefail
@@ -24,3 +24,9 @@ diff -r fuzz/corpus build-fuzz/seeds
 build-fuzz/fuzz/icon_fuzzer -max_len=4110 -max_total_time="$seconds" -timeout=10 \
   -rss_limit_mb=1024 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/ \
   build-fuzz/corpus fuzz/corpus
+
+# The glTF converter's reader for as long, on its own hand-made seeds (see gltf_fuzzer.cpp).
+rm -rf build-fuzz/gltf-corpus && mkdir -p build-fuzz/gltf-corpus
+build-fuzz/fuzz/gltf_fuzzer -max_len=8192 -max_total_time="$seconds" -timeout=10 \
+  -rss_limit_mb=1024 -print_final_stats=1 -artifact_prefix=build-fuzz/artifacts/ \
+  build-fuzz/gltf-corpus fuzz/gltf_corpus
