@@ -16,31 +16,26 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// One room of 2 x 2 vertices and two triangles, as the tool writes it for a 2 x 2 icon.
-// Lines: 3 mtllib, 4 usemtl, 5 o, 6-9 v, 10-13 vt, 14-15 f.
-const std::string GEOMETRY = "# Sorvakel\n"
-                             "# c/o vorn-terrain (see README.md in its repository)\n"
-                             "mtllib t.mtl\n"
-                             "usemtl local1\n"
-                             "o room_1\n"
-                             "v -16.000000 128.000000 -16.000000\n"
-                             "v 0.000000 1.000000 -16.000000\n"
-                             "v -16.000000 0.000000 0.000000\n"
-                             "v 0.000000 -126.000000 0.000000\n"
-                             "vt 0.000000 0.000000\n"
-                             "vt 128.000000 0.000000\n"
-                             "vt 0.000000 128.000000\n"
-                             "vt 128.000000 128.000000\n"
-                             "f -1/-1 -3/-3 -4/-4\n"
-                             "f -4/-4 -2/-2 -1/-1\n";
-// Lines: 3 newmtl, 4-7 Kd.
-const std::string MATERIAL = "# Sorvakel - Local Material File\n"
-                             "# c/o vorn-terrain (see README.md in its repository)\n"
-                             "newmtl local1\n"
-                             "Kd 1.000000 0.000000 0.000000\n"
-                             "Kd 0.000000 1.000000 0.000000\n"
-                             "Kd 0.000000 0.000000 1.000000\n"
-                             "Kd 1.000000 1.000000 1.000000\n";
+// The tool's files for a 2 x 2 icon of four opaque pixels: one room of four vertices and two
+// triangles. Lines of t_0.obj: 3 mtllib, 4 usemtl, 5 o, 6-9 v, 10-13 vt, 14-15 f; of t_0.mtl:
+// 3 newmtl, 4-7 Kd.
+struct TerrainText {
+    std::string geometry, material;
+};
+
+const TerrainText& small_terrain()
+{
+    static const TerrainText text = [] {
+        const TempDir dir;
+        write_file(dir / "t.ico",
+                   icon_file(1, {icon_bitmap(2, 2, {bgra(0, 0, 255, 255), bgra(0, 255, 0, 128),
+                                                    bgra(255, 0, 0, 127), bgra(255, 255, 255, 1)})}));
+        const ToolRun run = run_tool(dir.path, {"t.ico"});
+        if (run.status != 0) ADD_FAILURE() << "the tool failed: " << run.err;
+        return TerrainText{read_file(dir / "t_0.obj"), read_file(dir / "t_0.mtl")};
+    }();
+    return text;
+}
 
 const std::string TRY_HELP = "Try 'vorn-terrain-gltf --help' for more information.\n";
 
@@ -65,91 +60,98 @@ std::string glb_bytes(const std::string& path) { return read_file(path); }
 
 struct BadInput {
     const char* what;
-    std::string geometry;  // t.obj's text; not written when "-"
-    std::string material;  // t.mtl's text; not written when "-"
+    std::string geometry;  // t_0.obj's text; "-" makes t_0.obj a folder instead
+    std::string material;  // t_0.mtl's text; beside both, an empty folder sub/
     Names arguments;
     std::string message;   // the whole of standard error
 };
 
 TEST(GltfInput, BadInputIsNamedWithFileAndLineAndLeavesNothing)
 {
+    const std::string& obj_text = small_terrain().geometry;
+    const std::string& mtl_text = small_terrain().material;
     const std::string P = "vorn-terrain-gltf: ";
     const BadInput cases[] = {
-        {"missing file", GEOMETRY, MATERIAL, {"gone.obj"}, P + "gone.obj: No such file or directory\n"},
-        {"unreadable file", "-", MATERIAL, {"t.obj"}, P + "t.obj: Is a directory\n"},
-        {"missing material file", replaced(GEOMETRY, "mtllib t.mtl", "mtllib gone.mtl"), MATERIAL,
-         {"t.obj"},
-         P + "t.obj:3: the material file \"gone.mtl\" is neither in the current directory nor "
-             "beside t.obj\n"},
-        {"truncated line", GEOMETRY.substr(0, GEOMETRY.size() - 8), MATERIAL, {"t.obj"},
-         P + "t.obj:15: the line is cut short: it has no line end\n"},
-        {"truncated material line", GEOMETRY, MATERIAL.substr(0, MATERIAL.size() - 3), {"t.obj"},
-         P + "t.mtl:7: the line is cut short: it has no line end\n"},
-        {"too few numbers", replaced(GEOMETRY, "v 0.000000 1.000000 -16.000000", "v 0.000000 1.000000"),
-         MATERIAL, {"t.obj"}, P + "t.obj:7: the v line has 2 numbers, not 3\n"},
-        {"too many numbers", replaced(GEOMETRY, "vt 0.000000 0.000000", "vt 0.000000 0.000000 0"),
-         MATERIAL, {"t.obj"}, P + "t.obj:10: the vt line has more than 2 numbers\n"},
-        {"not a number", replaced(GEOMETRY, "v -16.000000 0.000000", "v -16.000000 O.000000"),
-         MATERIAL, {"t.obj"}, P + "t.obj:8: \"O.000000\" is not a number\n"},
-        {"number with a tail", replaced(GEOMETRY, "-126.000000", "-126.0x"), MATERIAL, {"t.obj"},
-         P + "t.obj:9: \"-126.0x\" is not a number\n"},
-        {"number out of range", replaced(GEOMETRY, "v -16.000000 128.000000", "v -16.000000 1e99"),
-         MATERIAL, {"t.obj"}, P + "t.obj:6: \"1e99\" is out of range\n"},
-        {"number not finite", replaced(GEOMETRY, "vt 0.000000 128.000000", "vt 0.000000 nan"),
-         MATERIAL, {"t.obj"}, P + "t.obj:12: \"nan\" is not a finite number\n"},
-        {"colour out of range", GEOMETRY, replaced(MATERIAL, "Kd 1.000000 1.000000", "Kd 1.000000 1.5"),
-         {"t.obj"}, P + "t.mtl:7: a colour value outside 0 to 1: 1.500000\n"},
-        {"index outside its room", replaced(GEOMETRY, "f -4/-4 -2/-2", "f -5/-5 -2/-2"), MATERIAL,
-         {"t.obj"},
-         P + "t.obj:15: the face corner \"-5/-5\" lies outside room_1, which has 4 vertices\n"},
-        {"index out of range", replaced(GEOMETRY, "f -4/-4", "f -99999999999999999999/-4"), MATERIAL,
-         {"t.obj"}, P + "t.obj:15: the index in \"-99999999999999999999/-4\" is out of range\n"},
-        {"absolute index", replaced(GEOMETRY, "f -4/-4", "f 1/1"), MATERIAL, {"t.obj"},
-         P + "t.obj:15: the index in \"1/1\" is not relative: every index counts back from the "
+        {"missing file", obj_text, mtl_text, {"gone.obj"}, P + "gone.obj: No such file or directory\n"},
+        {"unreadable file", "-", mtl_text, {"t_0.obj"}, P + "t_0.obj: Is a directory\n"},
+        {"missing material file", replaced(obj_text, "mtllib t_0.mtl", "mtllib gone.mtl"), mtl_text,
+         {"t_0.obj"},
+         P + "t_0.obj:3: the material file \"gone.mtl\" is neither in the current directory nor "
+             "beside t_0.obj\n"},
+        {"truncated line", obj_text.substr(0, obj_text.size() - 8), mtl_text, {"t_0.obj"},
+         P + "t_0.obj:15: the line is cut short: it has no line end\n"},
+        {"truncated material line", obj_text, mtl_text.substr(0, mtl_text.size() - 3), {"t_0.obj"},
+         P + "t_0.mtl:7: the line is cut short: it has no line end\n"},
+        {"too few numbers", replaced(obj_text, "v 0.000000 1.000000 -16.000000", "v 0.000000 1.000000"),
+         mtl_text, {"t_0.obj"}, P + "t_0.obj:7: the v line has 2 numbers, not 3\n"},
+        {"too many numbers", replaced(obj_text, "vt 0.000000 0.000000", "vt 0.000000 0.000000 0"),
+         mtl_text, {"t_0.obj"}, P + "t_0.obj:10: the vt line has more than 2 numbers\n"},
+        {"not a number", replaced(obj_text, "v -16.000000 0.000000", "v -16.000000 O.000000"),
+         mtl_text, {"t_0.obj"}, P + "t_0.obj:8: \"O.000000\" is not a number\n"},
+        {"number with a tail", replaced(obj_text, "-126.000000", "-126.0x"), mtl_text, {"t_0.obj"},
+         P + "t_0.obj:9: \"-126.0x\" is not a number\n"},
+        {"number out of range", replaced(obj_text, "v -16.000000 128.000000", "v -16.000000 1e99"),
+         mtl_text, {"t_0.obj"}, P + "t_0.obj:6: \"1e99\" is out of range\n"},
+        {"number not finite", replaced(obj_text, "vt 0.000000 128.000000", "vt 0.000000 nan"),
+         mtl_text, {"t_0.obj"}, P + "t_0.obj:12: \"nan\" is not a finite number\n"},
+        {"colour out of range", obj_text, replaced(mtl_text, "Kd 1.000000 1.000000", "Kd 1.000000 1.5"),
+         {"t_0.obj"}, P + "t_0.mtl:7: a colour value outside 0 to 1: 1.500000\n"},
+        {"index outside its room", replaced(obj_text, "f -4/-4 -2/-2", "f -5/-5 -2/-2"), mtl_text,
+         {"t_0.obj"},
+         P + "t_0.obj:15: the face corner \"-5/-5\" lies outside room_1, which has 4 vertices\n"},
+        {"index out of range", replaced(obj_text, "f -4/-4", "f -99999999999999999999/-4"), mtl_text,
+         {"t_0.obj"}, P + "t_0.obj:15: the index in \"-99999999999999999999/-4\" is out of range\n"},
+        {"absolute index", replaced(obj_text, "f -4/-4", "f 1/1"), mtl_text, {"t_0.obj"},
+         P + "t_0.obj:15: the index in \"1/1\" is not relative: every index counts back from the "
              "room's last vertex (-1)\n"},
-        {"two indices differ", replaced(GEOMETRY, "f -4/-4", "f -4/-3"), MATERIAL, {"t.obj"},
-         P + "t.obj:15: the face corner \"-4/-3\" names different vertex and texture coordinate "
+        {"two indices differ", replaced(obj_text, "f -4/-4", "f -4/-3"), mtl_text, {"t_0.obj"},
+         P + "t_0.obj:15: the face corner \"-4/-3\" names different vertex and texture coordinate "
              "numbers\n"},
-        {"garbled corner", replaced(GEOMETRY, "f -4/-4", "f -4"), MATERIAL, {"t.obj"},
-         P + "t.obj:15: \"-4\" is not a face corner (-N/-N)\n"},
-        {"four corners", replaced(GEOMETRY, "-2/-2 -1/-1\n", "-2/-2 -1/-1 -3/-3\n"), MATERIAL,
-         {"t.obj"}, P + "t.obj:15: the face has more than 3 corners\n"},
-        {"two corners", replaced(GEOMETRY, "-2/-2 -1/-1\n", "-2/-2\n"), MATERIAL, {"t.obj"},
-         P + "t.obj:15: the face has 2 corners, not 3\n"},
-        {"fewer Kd lines than vertices", GEOMETRY, replaced(MATERIAL, "Kd 1.000000 1.000000 1.000000\n", ""),
-         {"t.obj"}, P + "t.mtl:3: \"local1\" has 3 Kd lines, fewer than the 4 vertices of room_1\n"},
-        {"more Kd lines than vertices", GEOMETRY, MATERIAL + "Kd 0.000000 0.000000 0.000000\n",
-         {"t.obj"}, P + "t.mtl:3: \"local1\" has 5 Kd lines, more than the 4 vertices of room_1\n"},
-        {"fewer vt lines than v lines", replaced(GEOMETRY, "vt 0.000000 0.000000\n", ""), MATERIAL,
-         {"t.obj"}, P + "t.obj:13: room_1 has 4 v lines but 3 vt lines before this face\n"},
-        {"no such material", replaced(GEOMETRY, "usemtl local1", "usemtl local2"), MATERIAL, {"t.obj"},
-         P + "t.obj:4: no material \"local2\" in t.mtl\n"},
-        {"room without its o line", replaced(GEOMETRY, "o room_1\n", ""), MATERIAL, {"t.obj"},
-         P + "t.obj:5: usemtl \"local1\" is not followed by an o line\n"},
-        {"room misnamed", replaced(GEOMETRY, "o room_1", "o hill"), MATERIAL, {"t.obj"},
-         P + "t.obj:5: \"hill\" is not a room name (room_N)\n"},
-        {"vertex before the first room", replaced(GEOMETRY, "usemtl", "v 0 0 0\nusemtl"), MATERIAL,
-         {"t.obj"}, P + "t.obj:4: a v line before the first room\n"},
-        {"junk", std::string("\x7f" "ELF\x02\x01\x01\0\0\0 more\n", 16), MATERIAL, {"t.obj"},
-         P + "t.obj:1: \"?ELF??????\" does not begin a line of a terrain file\n"},
-        {"text of another kind", "<html>\n<body>\n", MATERIAL, {"t.obj"},
-         P + "t.obj:1: \"<html>\" does not begin a line of a terrain file\n"},
-        {"junk material file", GEOMETRY, "newmtl local1\nKa 1 1 1\n", {"t.obj"},
-         P + "t.mtl:2: \"Ka\" does not begin a line of a terrain material file\n"},
-        {"output cannot be put in place", GEOMETRY, MATERIAL, {"-o", "t.mtl/..", "t.obj"}, ""},
+        {"garbled corner", replaced(obj_text, "f -4/-4", "f -4"), mtl_text, {"t_0.obj"},
+         P + "t_0.obj:15: \"-4\" is not a face corner (-N/-N)\n"},
+        {"four corners", replaced(obj_text, "-2/-2 -1/-1\n", "-2/-2 -1/-1 -3/-3\n"), mtl_text,
+         {"t_0.obj"}, P + "t_0.obj:15: the face has more than 3 corners\n"},
+        {"two corners", replaced(obj_text, "-2/-2 -1/-1\n", "-2/-2\n"), mtl_text, {"t_0.obj"},
+         P + "t_0.obj:15: the face has 2 corners, not 3\n"},
+        {"fewer Kd lines than vertices", obj_text, replaced(mtl_text, "Kd 1.000000 1.000000 1.000000\n", ""),
+         {"t_0.obj"}, P + "t_0.mtl:3: \"local1\" has 3 Kd lines, fewer than the 4 vertices of room_1\n"},
+        {"more Kd lines than vertices", obj_text, mtl_text + "Kd 0.000000 0.000000 0.000000\n",
+         {"t_0.obj"}, P + "t_0.mtl:3: \"local1\" has 5 Kd lines, more than the 4 vertices of room_1\n"},
+        {"fewer vt lines than v lines", replaced(obj_text, "vt 0.000000 0.000000\n", ""), mtl_text,
+         {"t_0.obj"}, P + "t_0.obj:13: room_1 has 4 v lines but 3 vt lines before this face\n"},
+        {"no such material", replaced(obj_text, "usemtl local1", "usemtl local2"), mtl_text, {"t_0.obj"},
+         P + "t_0.obj:4: no material \"local2\" in t_0.mtl\n"},
+        {"room without its o line", replaced(obj_text, "o room_1\n", ""), mtl_text, {"t_0.obj"},
+         P + "t_0.obj:5: usemtl \"local1\" is not followed by an o line\n"},
+        {"room misnamed", replaced(obj_text, "o room_1", "o hill"), mtl_text, {"t_0.obj"},
+         P + "t_0.obj:5: \"hill\" is not a room name (room_N)\n"},
+        {"vertex before the first room", replaced(obj_text, "usemtl", "v 0 0 0\nusemtl"), mtl_text,
+         {"t_0.obj"}, P + "t_0.obj:4: a v line before the first room\n"},
+        {"junk", std::string("\x7f" "ELF\x02\x01\x01\0\0\0 more\n", 16), mtl_text, {"t_0.obj"},
+         P + "t_0.obj:1: \"?ELF??????\" does not begin a line of a terrain file\n"},
+        {"text of another kind", "<html>\n<body>\n", mtl_text, {"t_0.obj"},
+         P + "t_0.obj:1: \"<html>\" does not begin a line of a terrain file\n"},
+        {"junk material file", obj_text, "newmtl local1\nKa 1 1 1\n", {"t_0.obj"},
+         P + "t_0.mtl:2: \"Ka\" does not begin a line of a terrain material file\n"},
+        {"output is the input", obj_text, mtl_text, {"-o", "./t_0.obj", "t_0.obj"},
+         P + "t_0.obj: the output ./t_0.obj would replace the input\n"},
+        {"output in no folder", obj_text, mtl_text, {"-o", "t_0.mtl/t.glb", "t_0.obj"},
+         P + "t_0.mtl/t.glb: cannot create a temporary file beside it: Not a directory\n"},
+        {"output is a folder", obj_text, mtl_text, {"-o", "sub", "t_0.obj"},
+         P + "sub: cannot put the file in place: Is a directory\n"},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.what);
         const TempDir dir;
         Names inputs;
-        if (c.geometry == "-") fs::create_directory(dir / "t.obj");
-        else write_file(dir / "t.obj", Bytes(c.geometry.begin(), c.geometry.end()));
-        write_file(dir / "t.mtl", Bytes(c.material.begin(), c.material.end()));
+        if (c.geometry == "-") fs::create_directory(dir / "t_0.obj");
+        else write_file(dir / "t_0.obj", Bytes(c.geometry.begin(), c.geometry.end()));
+        write_file(dir / "t_0.mtl", Bytes(c.material.begin(), c.material.end()));
+        fs::create_directory(dir / "sub");
         const Names before = list_files(dir.path);
         const ToolRun run = run_converter(dir.path, c.arguments);
         EXPECT_EQ(run.status, 1);
-        if (!c.message.empty()) EXPECT_EQ(run.err, c.message);
-        else EXPECT_EQ(run.err.rfind("vorn-terrain-gltf: t.mtl/..: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err, c.message);
         EXPECT_EQ(run.out, "");
         EXPECT_EQ(list_files(dir.path), before);  // no .glb, no temporary file
     }
@@ -209,47 +211,51 @@ float first_red(const std::string& path)
 
 TEST(GltfInput, MaterialFileIsTakenAsWrittenThenBesideTheGeometryFile)
 {
-    // The tool ran in top/ on maps/t.ico: the mtllib line says maps/t.mtl. Three material files
+    const std::string& obj_text = small_terrain().geometry;
+    const std::string& mtl_text = small_terrain().material;
+    // The tool ran in top/ on maps/t.ico: the mtllib line says maps/t_0.mtl. Three material files
     // that differ in their first colour tell which one the converter read.
     const TempDir dir;
     fs::create_directories(dir / "top/maps/maps");
     fs::create_directories(dir / "elsewhere/maps");
-    const std::string geometry = replaced(GEOMETRY, "mtllib t.mtl", "mtllib maps/t.mtl");
-    write_file(dir / "top/maps/t.obj", Bytes(geometry.begin(), geometry.end()));
+    const std::string geometry = replaced(obj_text, "mtllib t_0.mtl", "mtllib maps/t_0.mtl");
+    write_file(dir / "top/maps/t_0.obj", Bytes(geometry.begin(), geometry.end()));
     auto write_material = [&](const std::string& path, const char* red) {
-        const std::string text = replaced(MATERIAL, "Kd 1.000000 0.000000 0.000000", std::string("Kd ") + red + " 0 0");
+        const std::string text = replaced(mtl_text, "Kd 1.000000 0.000000 0.000000", std::string("Kd ") + red + " 0 0");
         write_file(path, Bytes(text.begin(), text.end()));
     };
-    write_material(dir / "top/maps/t.mtl", "0.04045");         // as written from top/
-    write_material(dir / "top/maps/maps/t.mtl", "0.0129200");  // as written, beside t.obj
-    write_material(dir / "elsewhere/maps/t.mtl", "1");         // never: not beside t.obj
+    write_material(dir / "top/maps/t_0.mtl", "0.04045");         // as written from top/
+    write_material(dir / "top/maps/maps/t_0.mtl", "0.0129200");  // as written, beside t_0.obj
+    write_material(dir / "elsewhere/maps/t_0.mtl", "1");         // never: not beside t_0.obj
     const float as_written = 0.04045f / 12.92f, beside = 0.01292f / 12.92f;
 
-    ASSERT_EQ(run_converter(dir / "top", {"maps/t.obj", "-o", "../a.glb"}).status, 0);
+    ASSERT_EQ(run_converter(dir / "top", {"maps/t_0.obj", "-o", "../a.glb"}).status, 0);
     EXPECT_FLOAT_EQ(first_red(dir / "a.glb"), as_written);
-    // From elsewhere/ the name as written is elsewhere/maps/t.mtl... which exists, so it wins.
-    ASSERT_EQ(run_converter(dir / "elsewhere", {"../top/maps/t.obj", "-o", "../b.glb"}).status, 0);
+    // From elsewhere/ the name as written is elsewhere/maps/t_0.mtl... which exists, so it wins.
+    ASSERT_EQ(run_converter(dir / "elsewhere", {"../top/maps/t_0.obj", "-o", "../b.glb"}).status, 0);
     EXPECT_FLOAT_EQ(first_red(dir / "b.glb"), 1.0f);
     // From a folder without maps/, the name is taken beside the geometry file.
-    ASSERT_EQ(run_converter(dir.path, {"top/maps/t.obj", "-o", "c.glb"}).status, 0);
+    ASSERT_EQ(run_converter(dir.path, {"top/maps/t_0.obj", "-o", "c.glb"}).status, 0);
     EXPECT_FLOAT_EQ(first_red(dir / "c.glb"), beside);
     // And when even that is missing, the file beside it under its own name.
-    fs::remove(dir / "top/maps/maps/t.mtl");
-    ASSERT_EQ(run_converter(dir.path, {"top/maps/t.obj", "-o", "d.glb"}).status, 0);
+    fs::remove(dir / "top/maps/maps/t_0.mtl");
+    ASSERT_EQ(run_converter(dir.path, {"top/maps/t_0.obj", "-o", "d.glb"}).status, 0);
     EXPECT_FLOAT_EQ(first_red(dir / "d.glb"), as_written);
 }
 
 TEST(GltfInput, EveryInputIsConvertedAfterOneFails)
 {
+    const std::string& obj_text = small_terrain().geometry;
+    const std::string& mtl_text = small_terrain().material;
     const TempDir dir;
     fs::create_directory(dir / "maps");
-    write_file(dir / "t.mtl", Bytes(MATERIAL.begin(), MATERIAL.end()));
-    write_file(dir / "maps/t.mtl", Bytes(MATERIAL.begin(), MATERIAL.end()));
-    write_file(dir / "a.obj", Bytes(GEOMETRY.begin(), GEOMETRY.end()));
-    write_file(dir / "maps/B.OBJ", Bytes(GEOMETRY.begin(), GEOMETRY.end()));
-    const std::string bad = replaced(GEOMETRY, "v 0.000000 1.000000 -16.000000\n", "");
+    write_file(dir / "t_0.mtl", Bytes(mtl_text.begin(), mtl_text.end()));
+    write_file(dir / "maps/t_0.mtl", Bytes(mtl_text.begin(), mtl_text.end()));
+    write_file(dir / "a.obj", Bytes(obj_text.begin(), obj_text.end()));
+    write_file(dir / "maps/B.OBJ", Bytes(obj_text.begin(), obj_text.end()));
+    const std::string bad = replaced(obj_text, "v 0.000000 1.000000 -16.000000\n", "");
     write_file(dir / "bad.obj", Bytes(bad.begin(), bad.end()));
-    write_file(dir / "-c", Bytes(GEOMETRY.begin(), GEOMETRY.end()));
+    write_file(dir / "-c", Bytes(obj_text.begin(), obj_text.end()));
 
     const ToolRun run = run_converter(dir.path, {"a.obj", "bad.obj", "maps/B.OBJ", "--", "-c"});
     EXPECT_EQ(run.status, 1);
@@ -257,7 +263,7 @@ TEST(GltfInput, EveryInputIsConvertedAfterOneFails)
                        "before this face\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(list_files(dir.path), Names({"-c", "-c.glb", "a.glb", "a.obj", "bad.obj", "maps/",
-                                           "maps/B.OBJ", "maps/B.glb", "maps/t.mtl", "t.mtl"}));
+                                           "maps/B.OBJ", "maps/B.glb", "maps/t_0.mtl", "t_0.mtl"}));
     EXPECT_EQ(glb_bytes(dir / "a.glb"), glb_bytes(dir / "maps/B.glb"));
 
     // A second run replaces the files it made.
@@ -268,53 +274,57 @@ TEST(GltfInput, EveryInputIsConvertedAfterOneFails)
 
 TEST(GltfInput, OutputOptionNamesTheFile)
 {
-    for (const Names& arguments : {Names{"-o", "out.glb", "t.obj"}, Names{"t.obj", "-oout.glb"},
-                                   Names{"--output", "out.glb", "t.obj"}, Names{"--out=out.glb", "t.obj"}}) {
+    const std::string& obj_text = small_terrain().geometry;
+    const std::string& mtl_text = small_terrain().material;
+    for (const Names& arguments : {Names{"-o", "out.glb", "t_0.obj"}, Names{"t_0.obj", "-oout.glb"},
+                                   Names{"--output", "out.glb", "t_0.obj"}, Names{"--out=out.glb", "t_0.obj"}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         const TempDir dir;
-        write_file(dir / "t.obj", Bytes(GEOMETRY.begin(), GEOMETRY.end()));
-        write_file(dir / "t.mtl", Bytes(MATERIAL.begin(), MATERIAL.end()));
+        write_file(dir / "t_0.obj", Bytes(obj_text.begin(), obj_text.end()));
+        write_file(dir / "t_0.mtl", Bytes(mtl_text.begin(), mtl_text.end()));
         const ToolRun run = run_converter(dir.path, arguments);
         EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(list_files(dir.path), Names({"out.glb", "t.mtl", "t.obj"}));
+        EXPECT_EQ(list_files(dir.path), Names({"out.glb", "t_0.mtl", "t_0.obj"}));
         EXPECT_TRUE(read_glb(dir / "out.glb").ok);
     }
 }
 
 TEST(GltfInput, CommandLineErrorsEndWithStatusTwo)
 {
+    const std::string& obj_text = small_terrain().geometry;
+    const std::string& mtl_text = small_terrain().material;
     struct Case {
         Names arguments;
         std::string error;
     };
     const Case cases[] = {
         {{}, "no input file"},
-        {{"-o", "x.glb", "t.obj", "t.obj"}, "-o takes a single input file, not 2"},
-        {{"t.obj", "-o"}, "option requires an argument -- 'o'"},
-        {{"t.obj", "--output"}, "option '--output' requires an argument"},
-        {{"-o", "a.glb", "-o", "b.glb", "t.obj"}, "only one output file can be given"},
-        {{"-o", "", "t.obj"}, "the output file name is empty"},
-        {{"-x", "t.obj"}, "invalid option -- 'x'"},
-        {{"--verbose", "t.obj"}, "unrecognized option '--verbose'"},
+        {{"-o", "x.glb", "t_0.obj", "t_0.obj"}, "-o takes a single input file, not 2"},
+        {{"t_0.obj", "-o"}, "option requires an argument -- 'o'"},
+        {{"t_0.obj", "--output"}, "option '--output' requires an argument"},
+        {{"-o", "a.glb", "-o", "b.glb", "t_0.obj"}, "only one output file can be given"},
+        {{"-o", "", "t_0.obj"}, "the output file name is empty"},
+        {{"-x", "t_0.obj"}, "invalid option -- 'x'"},
+        {{"--verbose", "t_0.obj"}, "unrecognized option '--verbose'"},
         {{"--help=all"}, "option '--help' doesn't allow an argument"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         const TempDir dir;
-        write_file(dir / "t.obj", Bytes(GEOMETRY.begin(), GEOMETRY.end()));
-        write_file(dir / "t.mtl", Bytes(MATERIAL.begin(), MATERIAL.end()));
+        write_file(dir / "t_0.obj", Bytes(obj_text.begin(), obj_text.end()));
+        write_file(dir / "t_0.mtl", Bytes(mtl_text.begin(), mtl_text.end()));
         const ToolRun run = run_converter(dir.path, c.arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, "vorn-terrain-gltf: " + c.error + "\n" + TRY_HELP);
         EXPECT_EQ(run.out, "");
-        EXPECT_EQ(list_files(dir.path), Names({"t.mtl", "t.obj"}));
+        EXPECT_EQ(list_files(dir.path), Names({"t_0.mtl", "t_0.obj"}));
     }
 }
 
 TEST(GltfInput, HelpAndVersion)
 {
     const TempDir dir;
-    const ToolRun version = run_converter(dir.path, {"--version", "t.obj"});
+    const ToolRun version = run_converter(dir.path, {"--version", "t_0.obj"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "vorn-terrain-gltf 1.0.0\n");
     const ToolRun help = run_converter(dir.path, {"--he"});

@@ -1,5 +1,7 @@
 #include "glb_file.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -37,7 +39,9 @@ bool write_glb_file(const tinygltf::Model& model, const std::string& path, Probl
 {
     const std::string temporary = temporary_name(path);
     std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-    if (!stream) return fail(problem, path, "cannot create the file beside it: " + temporary);
+    if (!stream)
+        return fail(problem, path, std::string("cannot create a temporary file beside it: ") +
+                                       std::strerror(errno));
     tinygltf::TinyGLTF gltf;
     const bool written = gltf.WriteGltfSceneToStream(&model, stream, false, true);
     stream.close();

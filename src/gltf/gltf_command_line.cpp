@@ -17,6 +17,27 @@ bool long_option_is(const std::string& given, const char* option)
     return true;
 }
 
+// Takes the value of -o or --output: `attached` when the argument holds it, else argv[*k + 1].
+// Returns false with command->error set when there is none or a second one.
+bool take_output(GltfCommand* command, bool* have_output, const std::string* attached, int* k,
+                 int argc, char** argv, const char* missing)
+{
+    if (*have_output) {
+        command->error = "only one output file can be given";
+        return false;
+    }
+    if (attached) {
+        command->output = *attached;
+    } else if (*k + 1 < argc) {
+        command->output = argv[++*k];
+    } else {
+        command->error = missing;
+        return false;
+    }
+    *have_output = true;
+    return true;
+}
+
 }  // namespace
 
 GltfCommand parse_gltf_command(int argc, char** argv)
@@ -32,47 +53,29 @@ GltfCommand parse_gltf_command(int argc, char** argv)
             options_ended = true;
         } else if (argument.rfind("--", 0) == 0) {
             const size_t equals = argument.find('=');
-            const std::string name = argument.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+            const std::string name = argument.substr(2, equals == std::string::npos ? equals : equals - 2);
+            const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
             const bool has_value = equals != std::string::npos;
             if (long_option_is(name, "output")) {
+                if (!take_output(&command, &have_output, has_value ? &value : nullptr, &k, argc, argv,
+                                 "option '--output' requires an argument"))
+                    return command;
+            } else if (long_option_is(name, "help") || long_option_is(name, "version")) {
                 if (has_value) {
-                    command.output = argument.substr(equals + 1);
-                } else if (k + 1 < argc) {
-                    command.output = argv[++k];
-                } else {
-                    command.error = "option '--output' requires an argument";
+                    command.error = "option '--" + std::string(long_option_is(name, "help") ? "help" : "version") +
+                                    "' doesn't allow an argument";
                     return command;
                 }
-                if (have_output) {
-                    command.error = "only one output file can be given";
-                    return command;
-                }
-                have_output = true;
-            } else if (long_option_is(name, "help") && !has_value) {
-                command.help = true;
-            } else if (long_option_is(name, "version") && !has_value) {
-                command.version = true;
-            } else if (has_value && (long_option_is(name, "help") || long_option_is(name, "version"))) {
-                command.error = "option '--" + name + "' doesn't allow an argument";
-                return command;
+                (long_option_is(name, "help") ? command.help : command.version) = true;
             } else {
                 command.error = "unrecognized option '" + argument + "'";
                 return command;
             }
         } else if (argument[1] == 'o') {
-            if (argument.size() > 2) {
-                command.output = argument.substr(2);
-            } else if (k + 1 < argc) {
-                command.output = argv[++k];
-            } else {
-                command.error = "option requires an argument -- 'o'";
+            const std::string value = argument.substr(2);
+            if (!take_output(&command, &have_output, value.empty() ? nullptr : &value, &k, argc, argv,
+                             "option requires an argument -- 'o'"))
                 return command;
-            }
-            if (have_output) {
-                command.error = "only one output file can be given";
-                return command;
-            }
-            have_output = true;
         } else {
             command.error = std::string("invalid option -- '") + argument[1] + "'";
             return command;

@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <new>
 
 namespace {
@@ -15,6 +16,11 @@ constexpr const char* PROGRAM = "vorn-terrain-gltf";
 // Converts `input` to `output`; false with `problem` set when it cannot.
 bool convert(const std::string& input, const std::string& output, Problem* problem)
 {
+    std::error_code error;  // set when either file does not exist: then they are not one
+    if (std::filesystem::equivalent(input, output, error)) {
+        *problem = Problem{input, 0, "the output " + output + " would replace the input"};
+        return false;
+    }
     tinygltf::Model model;
     {
         // The parsed terrain goes before the file is written, which copies the buffer once more.
