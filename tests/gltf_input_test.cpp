@@ -56,7 +56,6 @@ std::string with_crlf(const std::string& text)
     return out;
 }
 
-std::string glb_bytes(const std::string& path) { return read_file(path); }
 
 struct BadInput {
     const char* what;
@@ -175,7 +174,7 @@ TEST(GltfInput, FilesOfOtherWritersOfTheFormatConvertAlike)
     const TempDir dir;
     write_tool_output(dir);
     ASSERT_EQ(run_converter(dir.path, {"land_0.obj"}).status, 0);
-    const std::string expected = glb_bytes(dir / "land_0.glb");
+    const std::string expected = read_file(dir / "land_0.glb");
     ASSERT_FALSE(expected.empty());
 
     const std::string geometry = read_file(dir / "land_0.obj");
@@ -197,7 +196,7 @@ TEST(GltfInput, FilesOfOtherWritersOfTheFormatConvertAlike)
         write_file(dir / "land_0.mtl", Bytes(v.material.begin(), v.material.end()));
         const ToolRun run = run_converter(dir.path, {"other.obj"});
         ASSERT_EQ(run.status, 0) << run.err;
-        EXPECT_TRUE(glb_bytes(dir / "other.glb") == expected);
+        EXPECT_TRUE(read_file(dir / "other.glb") == expected);
     }
 }
 
@@ -264,12 +263,12 @@ TEST(GltfInput, EveryInputIsConvertedAfterOneFails)
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(list_files(dir.path), Names({"-c", "-c.glb", "a.glb", "a.obj", "bad.obj", "maps/",
                                            "maps/B.OBJ", "maps/B.glb", "maps/t_0.mtl", "t_0.mtl"}));
-    EXPECT_EQ(glb_bytes(dir / "a.glb"), glb_bytes(dir / "maps/B.glb"));
+    EXPECT_EQ(read_file(dir / "a.glb"), read_file(dir / "maps/B.glb"));
 
     // A second run replaces the files it made.
     const ToolRun again = run_converter(dir.path, {"a.obj", "--output=maps/B.glb"});
     EXPECT_EQ(again.status, 0) << again.err;
-    EXPECT_EQ(glb_bytes(dir / "a.glb"), glb_bytes(dir / "maps/B.glb"));
+    EXPECT_EQ(read_file(dir / "a.glb"), read_file(dir / "maps/B.glb"));
 }
 
 TEST(GltfInput, OutputOptionNamesTheFile)
