@@ -94,7 +94,8 @@ int main(int argc, char** argv)
         return 2;
     }
     double geometry_bytes = 0;
-    for (const std::string& file : files) geometry_bytes += double(std::filesystem::file_size(file));
+    for (const std::string& file : files)
+        geometry_bytes += double(std::filesystem::file_size(file));
 
     std::vector<double> converter, loader;
     for (int round = 0; round < repeats; ++round) {

@@ -40,7 +40,8 @@ double linear_of(uint8_t byte)
 // A viewer's step back from linear to a byte.
 int byte_from_linear(double linear)
 {
-    const double c = linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
+    const double c =
+        linear <= 0.0031308 ? linear * 12.92 : 1.055 * std::pow(linear, 1 / 2.4) - 0.055;
     return int(std::lround(c * 255.0));
 }
 
@@ -68,21 +69,25 @@ std::vector<ExpectedRoom> expected_rooms(const Picture& picture, int rooms)
     std::vector<ExpectedRoom> expected;
     for (int band = 0; band < rooms; ++band) {
         for (int room_column = 0; room_column < rooms; ++room_column) {
-            ExpectedRoom room{"room_" + std::to_string(band * rooms + room_column + 1), {}, 0,
-                              length, sample_rows};
+            ExpectedRoom room{"room_" + std::to_string(band * rooms + room_column + 1),
+                              {},
+                              0,
+                              length,
+                              sample_rows};
             auto opaque = [&](int j, int n) {
                 return byte_of(picture.at(room_column * columns + j, band * rows + n), 3) != 0;
             };
             std::vector<bool> used(size_t(length * sample_rows), false);
             for (int n = 0; n + 1 < sample_rows; ++n) {
                 for (int j = 0; j + 1 < length; ++j) {
-                    const int corners = opaque(j, n) + opaque(j + 1, n) + opaque(j, n + 1) +
-                                        opaque(j + 1, n + 1);
+                    const int corners =
+                        opaque(j, n) + opaque(j + 1, n) + opaque(j, n + 1) + opaque(j + 1, n + 1);
                     if (corners < 3) continue;
                     room.triangles += corners == 4 ? 2 : 1;
                     for (int dn = 0; dn < 2; ++dn)
                         for (int dj = 0; dj < 2; ++dj)
-                            if (opaque(j + dj, n + dn)) used[size_t((n + dn) * length + j + dj)] = true;
+                            if (opaque(j + dj, n + dn))
+                                used[size_t((n + dn) * length + j + dj)] = true;
                 }
             }
             for (int n = 0; n < sample_rows; ++n)
@@ -124,10 +129,12 @@ void expect_room_mesh(const tinygltf::Model& model, const tinygltf::Mesh& mesh,
     const tinygltf::Accessor& position_accessor = model.accessors[size_t(position_index)];
     EXPECT_EQ(position_accessor.type, TINYGLTF_TYPE_VEC3);
     EXPECT_EQ(model.accessors[size_t(primitive.attributes.at("COLOR_0"))].type, TINYGLTF_TYPE_VEC3);
-    EXPECT_EQ(model.accessors[size_t(primitive.attributes.at("TEXCOORD_0"))].type, TINYGLTF_TYPE_VEC2);
+    EXPECT_EQ(model.accessors[size_t(primitive.attributes.at("TEXCOORD_0"))].type,
+              TINYGLTF_TYPE_VEC2);
     const std::vector<float> positions = accessor_floats(model, position_index);
     const std::vector<float> colours = accessor_floats(model, primitive.attributes.at("COLOR_0"));
-    const std::vector<float> texcoords = accessor_floats(model, primitive.attributes.at("TEXCOORD_0"));
+    const std::vector<float> texcoords =
+        accessor_floats(model, primitive.attributes.at("TEXCOORD_0"));
     const size_t count = room.used.size();
     ASSERT_EQ(positions.size(), 3 * count);
     ASSERT_EQ(colours.size(), 3 * count);
@@ -154,8 +161,8 @@ void expect_room_mesh(const tinygltf::Model& model, const tinygltf::Mesh& mesh,
         }
         const double s = 128.0 * sample.j / (room.row_length - 1);
         const double t = 128.0 * sample.n / (room.sample_rows - 1);
-        wrong_texcoords += std::fabs(texcoords[2 * k] - s) > 1e-5 ||
-                           std::fabs(texcoords[2 * k + 1] - t) > 1e-5;
+        wrong_texcoords +=
+            std::fabs(texcoords[2 * k] - s) > 1e-5 || std::fabs(texcoords[2 * k + 1] - t) > 1e-5;
     }
     EXPECT_EQ(wrong_positions, 0);
     EXPECT_EQ(wrong_colours, 0);
@@ -191,8 +198,8 @@ void expect_room_mesh(const tinygltf::Model& model, const tinygltf::Mesh& mesh,
 }
 
 // Converts the tool's output of `icon` (run with `options`) and checks it against `picture`.
-void expect_converted(const Bytes& icon, const Picture& picture, const std::vector<std::string>& options,
-                      int rooms, int scale, bool clockwise)
+void expect_converted(const Bytes& icon, const Picture& picture,
+                      const std::vector<std::string>& options, int rooms, int scale, bool clockwise)
 {
     SCOPED_TRACE(testing::PrintToString(options));
     const TempDir dir;
@@ -276,12 +283,14 @@ TEST(GltfConversion, ShowsThePictureInEveryTilingAndWinding)
         {{"/R4", "/C", "/S-8"}, 4, -8, true},  // room_16 lies wholly in the water: no node
         {{"/R6", "/S3"}, 6, 3, false},
     };
-    for (const Case& c : cases) expect_converted(icon, picture, c.options, c.rooms, c.scale, c.clockwise);
+    for (const Case& c : cases)
+        expect_converted(icon, picture, c.options, c.rooms, c.scale, c.clockwise);
 }
 
 TEST(GltfConversion, CursorStandsAtItsHotspot)
 {
-    const Picture picture = make_picture(8, 6, 5, 1, [](int x, int y) { return x == 3 ? 0 : 100 + x * y; });
+    const Picture picture =
+        make_picture(8, 6, 5, 1, [](int x, int y) { return x == 3 ? 0 : 100 + x * y; });
     const Bytes cursor = icon_file(2, {cursor_bitmap(8, 6, picture.pixels, 5, 1)});
     expect_converted(cursor, picture, {"/R2"}, 2, 16, false);
 }
@@ -295,20 +304,21 @@ TEST(GltfConversion, IndicesTakeTheSmallestTypeThatFits)
         int type;
     };
     const Case cases[] = {
-        {15, 17, false, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE},     // 255 vertices
-        {16, 16, false, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},    // 256
-        {256, 256, true, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},   // 65535: the corner unused
-        {256, 256, false, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT},    // 65536
+        {15, 17, false, TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE},    // 255 vertices
+        {16, 16, false, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},   // 256
+        {256, 256, true, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT},  // 65535: the corner unused
+        {256, 256, false, TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT},   // 65536
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::to_string(c.width) + " x " + std::to_string(c.height));
-        const Picture picture = make_picture(c.width, c.height, c.width / 2, c.height / 2, [&](int x, int y) {
-            return c.corner_hole && x == 0 && y == 0 ? 0 : 1 + (x + y) % 254;
-        });
+        const Picture picture =
+            make_picture(c.width, c.height, c.width / 2, c.height / 2, [&](int x, int y) {
+                return c.corner_hole && x == 0 && y == 0 ? 0 : 1 + (x + y) % 254;
+            });
         const ExpectedRoom room = expected_rooms(picture, 1)[0];
         ASSERT_EQ(expected_index_type(room.used.size()), c.type);
-        expect_converted(icon_file(1, {icon_bitmap(c.width, c.height, picture.pixels)}), picture, {}, 1,
-                         16, false);
+        expect_converted(icon_file(1, {icon_bitmap(c.width, c.height, picture.pixels)}), picture,
+                         {}, 1, 16, false);
     }
 }
 

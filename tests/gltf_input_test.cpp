@@ -28,8 +28,9 @@ const TerrainText& small_terrain()
     static const TerrainText text = [] {
         const TempDir dir;
         write_file(dir / "t.ico",
-                   icon_file(1, {icon_bitmap(2, 2, {bgra(0, 0, 255, 255), bgra(0, 255, 0, 128),
-                                                    bgra(255, 0, 0, 127), bgra(255, 255, 255, 1)})}));
+                   icon_file(1, {icon_bitmap(2, 2,
+                                             {bgra(0, 0, 255, 255), bgra(0, 255, 0, 128),
+                                              bgra(255, 0, 0, 127), bgra(255, 255, 255, 1)})}));
         const ToolRun run = run_tool(dir.path, {"t.ico"});
         if (run.status != 0) ADD_FAILURE() << "the tool failed: " << run.err;
         return TerrainText{read_file(dir / "t_0.obj"), read_file(dir / "t_0.mtl")};
@@ -43,8 +44,10 @@ const std::string TRY_HELP = "Try 'vorn-terrain-gltf --help' for more informatio
 std::string replaced(std::string text, const std::string& from, const std::string& to)
 {
     const size_t at = text.find(from);
-    if (at == std::string::npos) ADD_FAILURE() << "no " << from;
-    else text.replace(at, from.size(), to);
+    if (at == std::string::npos)
+        ADD_FAILURE() << "no " << from;
+    else
+        text.replace(at, from.size(), to);
     return text;
 }
 
@@ -56,13 +59,12 @@ std::string with_crlf(const std::string& text)
     return out;
 }
 
-
 struct BadInput {
     const char* what;
     std::string geometry;  // t_0.obj's text; "-" makes t_0.obj a folder instead
     std::string material;  // t_0.mtl's text; beside both, an empty folder sub/
-    Names arguments;
     std::string message;   // the whole of standard error
+    Names arguments = {"t_0.obj"};
 };
 
 TEST(GltfInput, BadInputIsNamedWithFileAndLineAndLeavesNothing)
@@ -71,80 +73,95 @@ TEST(GltfInput, BadInputIsNamedWithFileAndLineAndLeavesNothing)
     const std::string& mtl_text = small_terrain().material;
     const std::string P = "vorn-terrain-gltf: ";
     const BadInput cases[] = {
-        {"missing file", obj_text, mtl_text, {"gone.obj"}, P + "gone.obj: No such file or directory\n"},
-        {"unreadable file", "-", mtl_text, {"t_0.obj"}, P + "t_0.obj: Is a directory\n"},
+        {"missing file",
+         obj_text,
+         mtl_text,
+         P + "gone.obj: No such file or directory\n",
+         {"gone.obj"}},
+        {"unreadable file", "-", mtl_text, P + "t_0.obj: Is a directory\n"},
         {"missing material file", replaced(obj_text, "mtllib t_0.mtl", "mtllib gone.mtl"), mtl_text,
-         {"t_0.obj"},
          P + "t_0.obj:3: the material file \"gone.mtl\" is neither in the current directory nor "
              "beside t_0.obj\n"},
-        {"truncated line", obj_text.substr(0, obj_text.size() - 8), mtl_text, {"t_0.obj"},
+        {"truncated line", obj_text.substr(0, obj_text.size() - 8), mtl_text,
          P + "t_0.obj:15: the line is cut short: it has no line end\n"},
-        {"truncated material line", obj_text, mtl_text.substr(0, mtl_text.size() - 3), {"t_0.obj"},
+        {"truncated material line", obj_text, mtl_text.substr(0, mtl_text.size() - 3),
          P + "t_0.mtl:7: the line is cut short: it has no line end\n"},
-        {"too few numbers", replaced(obj_text, "v 0.000000 1.000000 -16.000000", "v 0.000000 1.000000"),
-         mtl_text, {"t_0.obj"}, P + "t_0.obj:7: the v line has 2 numbers, not 3\n"},
+        {"too few numbers",
+         replaced(obj_text, "v 0.000000 1.000000 -16.000000", "v 0.000000 1.000000"), mtl_text,
+         P + "t_0.obj:7: the v line has 2 numbers, not 3\n"},
         {"too many numbers", replaced(obj_text, "vt 0.000000 0.000000", "vt 0.000000 0.000000 0"),
-         mtl_text, {"t_0.obj"}, P + "t_0.obj:10: the vt line has more than 2 numbers\n"},
+         mtl_text, P + "t_0.obj:10: the vt line has more than 2 numbers\n"},
         {"not a number", replaced(obj_text, "v -16.000000 0.000000", "v -16.000000 O.000000"),
-         mtl_text, {"t_0.obj"}, P + "t_0.obj:8: \"O.000000\" is not a number\n"},
-        {"number with a tail", replaced(obj_text, "-126.000000", "-126.0x"), mtl_text, {"t_0.obj"},
+         mtl_text, P + "t_0.obj:8: \"O.000000\" is not a number\n"},
+        {"number with a tail", replaced(obj_text, "-126.000000", "-126.0x"), mtl_text,
          P + "t_0.obj:9: \"-126.0x\" is not a number\n"},
         {"number out of range", replaced(obj_text, "v -16.000000 128.000000", "v -16.000000 1e99"),
-         mtl_text, {"t_0.obj"}, P + "t_0.obj:6: \"1e99\" is out of range\n"},
+         mtl_text, P + "t_0.obj:6: \"1e99\" is out of range\n"},
         {"number not finite", replaced(obj_text, "vt 0.000000 128.000000", "vt 0.000000 nan"),
-         mtl_text, {"t_0.obj"}, P + "t_0.obj:12: \"nan\" is not a finite number\n"},
-        {"colour out of range", obj_text, replaced(mtl_text, "Kd 1.000000 1.000000", "Kd 1.000000 1.5"),
-         {"t_0.obj"}, P + "t_0.mtl:7: a colour value outside 0 to 1: 1.500000\n"},
+         mtl_text, P + "t_0.obj:12: \"nan\" is not a finite number\n"},
+        {"colour out of range", obj_text,
+         replaced(mtl_text, "Kd 1.000000 1.000000", "Kd 1.000000 1.5"),
+         P + "t_0.mtl:7: a colour value outside 0 to 1: 1.500000\n"},
         {"index outside its room", replaced(obj_text, "f -4/-4 -2/-2", "f -5/-5 -2/-2"), mtl_text,
-         {"t_0.obj"},
          P + "t_0.obj:15: the face corner \"-5/-5\" lies outside room_1, which has 4 vertices\n"},
-        {"index out of range", replaced(obj_text, "f -4/-4", "f -99999999999999999999/-4"), mtl_text,
-         {"t_0.obj"}, P + "t_0.obj:15: the index in \"-99999999999999999999/-4\" is out of range\n"},
-        {"absolute index", replaced(obj_text, "f -4/-4", "f 1/1"), mtl_text, {"t_0.obj"},
+        {"index out of range", replaced(obj_text, "f -4/-4", "f -99999999999999999999/-4"),
+         mtl_text, P + "t_0.obj:15: the index in \"-99999999999999999999/-4\" is out of range\n"},
+        {"absolute index", replaced(obj_text, "f -4/-4", "f 1/1"), mtl_text,
          P + "t_0.obj:15: the index in \"1/1\" is not relative: every index counts back from the "
              "room's last vertex (-1)\n"},
-        {"two indices differ", replaced(obj_text, "f -4/-4", "f -4/-3"), mtl_text, {"t_0.obj"},
+        {"two indices differ", replaced(obj_text, "f -4/-4", "f -4/-3"), mtl_text,
          P + "t_0.obj:15: the face corner \"-4/-3\" names different vertex and texture coordinate "
              "numbers\n"},
-        {"garbled corner", replaced(obj_text, "f -4/-4", "f -4"), mtl_text, {"t_0.obj"},
+        {"garbled corner", replaced(obj_text, "f -4/-4", "f -4"), mtl_text,
          P + "t_0.obj:15: \"-4\" is not a face corner (-N/-N)\n"},
         {"four corners", replaced(obj_text, "-2/-2 -1/-1\n", "-2/-2 -1/-1 -3/-3\n"), mtl_text,
-         {"t_0.obj"}, P + "t_0.obj:15: the face has more than 3 corners\n"},
-        {"two corners", replaced(obj_text, "-2/-2 -1/-1\n", "-2/-2\n"), mtl_text, {"t_0.obj"},
+         P + "t_0.obj:15: the face has more than 3 corners\n"},
+        {"two corners", replaced(obj_text, "-2/-2 -1/-1\n", "-2/-2\n"), mtl_text,
          P + "t_0.obj:15: the face has 2 corners, not 3\n"},
-        {"fewer Kd lines than vertices", obj_text, replaced(mtl_text, "Kd 1.000000 1.000000 1.000000\n", ""),
-         {"t_0.obj"}, P + "t_0.mtl:3: \"local1\" has 3 Kd lines, fewer than the 4 vertices of room_1\n"},
+        {"fewer Kd lines than vertices", obj_text,
+         replaced(mtl_text, "Kd 1.000000 1.000000 1.000000\n", ""),
+         P + "t_0.mtl:3: \"local1\" has 3 Kd lines, fewer than the 4 vertices of room_1\n"},
         {"more Kd lines than vertices", obj_text, mtl_text + "Kd 0.000000 0.000000 0.000000\n",
-         {"t_0.obj"}, P + "t_0.mtl:3: \"local1\" has 5 Kd lines, more than the 4 vertices of room_1\n"},
+         P + "t_0.mtl:3: \"local1\" has 5 Kd lines, more than the 4 vertices of room_1\n"},
         {"fewer vt lines than v lines", replaced(obj_text, "vt 0.000000 0.000000\n", ""), mtl_text,
-         {"t_0.obj"}, P + "t_0.obj:13: room_1 has 4 v lines but 3 vt lines before this face\n"},
-        {"no such material", replaced(obj_text, "usemtl local1", "usemtl local2"), mtl_text, {"t_0.obj"},
+         P + "t_0.obj:13: room_1 has 4 v lines but 3 vt lines before this face\n"},
+        {"no such material", replaced(obj_text, "usemtl local1", "usemtl local2"), mtl_text,
          P + "t_0.obj:4: no material \"local2\" in t_0.mtl\n"},
-        {"room without its o line", replaced(obj_text, "o room_1\n", ""), mtl_text, {"t_0.obj"},
+        {"room without its o line", replaced(obj_text, "o room_1\n", ""), mtl_text,
          P + "t_0.obj:5: usemtl \"local1\" is not followed by an o line\n"},
-        {"room misnamed", replaced(obj_text, "o room_1", "o hill"), mtl_text, {"t_0.obj"},
+        {"room misnamed", replaced(obj_text, "o room_1", "o hill"), mtl_text,
          P + "t_0.obj:5: \"hill\" is not a room name (room_N)\n"},
         {"vertex before the first room", replaced(obj_text, "usemtl", "v 0 0 0\nusemtl"), mtl_text,
-         {"t_0.obj"}, P + "t_0.obj:4: a v line before the first room\n"},
-        {"junk", std::string("\x7f" "ELF\x02\x01\x01\0\0\0 more\n", 16), mtl_text, {"t_0.obj"},
+         P + "t_0.obj:4: a v line before the first room\n"},
+        {"junk", "\177ELF\002\001\001" + std::string(3, '\0') + " more\n", mtl_text,
          P + "t_0.obj:1: \"?ELF??????\" does not begin a line of a terrain file\n"},
-        {"text of another kind", "<html>\n<body>\n", mtl_text, {"t_0.obj"},
+        {"text of another kind", "<html>\n<body>\n", mtl_text,
          P + "t_0.obj:1: \"<html>\" does not begin a line of a terrain file\n"},
-        {"junk material file", obj_text, "newmtl local1\nKa 1 1 1\n", {"t_0.obj"},
+        {"junk material file", obj_text, "newmtl local1\nKa 1 1 1\n",
          P + "t_0.mtl:2: \"Ka\" does not begin a line of a terrain material file\n"},
-        {"output is the input", obj_text, mtl_text, {"-o", "./t_0.obj", "t_0.obj"},
-         P + "t_0.obj: the output ./t_0.obj would replace the input\n"},
-        {"output in no folder", obj_text, mtl_text, {"-o", "t_0.mtl/t.glb", "t_0.obj"},
-         P + "t_0.mtl/t.glb: cannot create a temporary file beside it: Not a directory\n"},
-        {"output is a folder", obj_text, mtl_text, {"-o", "sub", "t_0.obj"},
-         P + "sub: cannot put the file in place: Is a directory\n"},
+        {"output is the input",
+         obj_text,
+         mtl_text,
+         P + "t_0.obj: the output ./t_0.obj would replace the input\n",
+         {"-o", "./t_0.obj", "t_0.obj"}},
+        {"output in no folder",
+         obj_text,
+         mtl_text,
+         P + "t_0.mtl/t.glb: cannot create a temporary file beside it: Not a directory\n",
+         {"-o", "t_0.mtl/t.glb", "t_0.obj"}},
+        {"output is a folder",
+         obj_text,
+         mtl_text,
+         P + "sub: cannot put the file in place: Is a directory\n",
+         {"-o", "sub", "t_0.obj"}},
     };
     for (const BadInput& c : cases) {
         SCOPED_TRACE(c.what);
         const TempDir dir;
-        Names inputs;
-        if (c.geometry == "-") fs::create_directory(dir / "t_0.obj");
-        else write_file(dir / "t_0.obj", Bytes(c.geometry.begin(), c.geometry.end()));
+        if (c.geometry == "-")
+            fs::create_directory(dir / "t_0.obj");
+        else
+            write_file(dir / "t_0.obj", Bytes(c.geometry.begin(), c.geometry.end()));
         write_file(dir / "t_0.mtl", Bytes(c.material.begin(), c.material.end()));
         fs::create_directory(dir / "sub");
         const Names before = list_files(dir.path);
@@ -161,7 +178,8 @@ void write_tool_output(const TempDir& dir)
 {
     std::vector<uint32_t> pixels;
     for (int k = 0; k < 144; ++k)
-        pixels.push_back(bgra(uint8_t(k), uint8_t(255 - k), uint8_t(3 * k), uint8_t(k % 13 == 0 ? 0 : k)));
+        pixels.push_back(
+            bgra(uint8_t(k), uint8_t(255 - k), uint8_t(3 * k), uint8_t(k % 13 == 0 ? 0 : k)));
     write_file(dir / "land.ico", icon_file(1, {icon_bitmap(12, 12, pixels)}));
     const ToolRun run = run_tool(dir.path, {"/R3", "land.ico"});
     ASSERT_EQ(run.status, 0) << run.err;
@@ -205,7 +223,8 @@ float first_red(const std::string& path)
 {
     const ReadGlb glb = read_glb(path);
     if (!glb.ok || glb.model.meshes.empty()) return -1;
-    return accessor_floats(glb.model, glb.model.meshes[0].primitives[0].attributes.at("COLOR_0"))[0];
+    return accessor_floats(glb.model,
+                           glb.model.meshes[0].primitives[0].attributes.at("COLOR_0"))[0];
 }
 
 TEST(GltfInput, MaterialFileIsTakenAsWrittenThenBesideTheGeometryFile)
@@ -220,7 +239,8 @@ TEST(GltfInput, MaterialFileIsTakenAsWrittenThenBesideTheGeometryFile)
     const std::string geometry = replaced(obj_text, "mtllib t_0.mtl", "mtllib maps/t_0.mtl");
     write_file(dir / "top/maps/t_0.obj", Bytes(geometry.begin(), geometry.end()));
     auto write_material = [&](const std::string& path, const char* red) {
-        const std::string text = replaced(mtl_text, "Kd 1.000000 0.000000 0.000000", std::string("Kd ") + red + " 0 0");
+        const std::string text =
+            replaced(mtl_text, "Kd 1.000000 0.000000 0.000000", std::string("Kd ") + red + " 0 0");
         write_file(path, Bytes(text.begin(), text.end()));
     };
     write_material(dir / "top/maps/t_0.mtl", "0.04045");         // as written from top/
@@ -231,7 +251,8 @@ TEST(GltfInput, MaterialFileIsTakenAsWrittenThenBesideTheGeometryFile)
     ASSERT_EQ(run_converter(dir / "top", {"maps/t_0.obj", "-o", "../a.glb"}).status, 0);
     EXPECT_FLOAT_EQ(first_red(dir / "a.glb"), as_written);
     // From elsewhere/ the name as written is elsewhere/maps/t_0.mtl... which exists, so it wins.
-    ASSERT_EQ(run_converter(dir / "elsewhere", {"../top/maps/t_0.obj", "-o", "../b.glb"}).status, 0);
+    ASSERT_EQ(run_converter(dir / "elsewhere", {"../top/maps/t_0.obj", "-o", "../b.glb"}).status,
+              0);
     EXPECT_FLOAT_EQ(first_red(dir / "b.glb"), 1.0f);
     // From a folder without maps/, the name is taken beside the geometry file.
     ASSERT_EQ(run_converter(dir.path, {"top/maps/t_0.obj", "-o", "c.glb"}).status, 0);
@@ -258,8 +279,9 @@ TEST(GltfInput, EveryInputIsConvertedAfterOneFails)
 
     const ToolRun run = run_converter(dir.path, {"a.obj", "bad.obj", "maps/B.OBJ", "--", "-c"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.err, "vorn-terrain-gltf: bad.obj:13: room_1 has 3 v lines but 4 vt lines "
-                       "before this face\n");
+    EXPECT_EQ(run.err,
+              "vorn-terrain-gltf: bad.obj:13: room_1 has 3 v lines but 4 vt lines "
+              "before this face\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(list_files(dir.path), Names({"-c", "-c.glb", "a.glb", "a.obj", "bad.obj", "maps/",
                                            "maps/B.OBJ", "maps/B.glb", "maps/t_0.mtl", "t_0.mtl"}));
@@ -275,8 +297,9 @@ TEST(GltfInput, OutputOptionNamesTheFile)
 {
     const std::string& obj_text = small_terrain().geometry;
     const std::string& mtl_text = small_terrain().material;
-    for (const Names& arguments : {Names{"-o", "out.glb", "t_0.obj"}, Names{"t_0.obj", "-oout.glb"},
-                                   Names{"--output", "out.glb", "t_0.obj"}, Names{"--out=out.glb", "t_0.obj"}}) {
+    for (const Names& arguments :
+         {Names{"-o", "out.glb", "t_0.obj"}, Names{"t_0.obj", "-oout.glb"},
+          Names{"--output", "out.glb", "t_0.obj"}, Names{"--out=out.glb", "t_0.obj"}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         const TempDir dir;
         write_file(dir / "t_0.obj", Bytes(obj_text.begin(), obj_text.end()));

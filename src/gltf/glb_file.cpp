@@ -25,6 +25,7 @@ std::string temporary_name(const std::string& path)
     }
 }
 
+// Sets `problem` to `what` about the output `path`; returns false for the caller to return.
 bool fail(Problem* problem, const std::string& path, std::string what)
 {
     problem->file = path;
@@ -40,8 +41,9 @@ bool write_glb_file(const tinygltf::Model& model, const std::string& path, Probl
     const std::string temporary = temporary_name(path);
     std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
     if (!stream)
-        return fail(problem, path, std::string("cannot create a temporary file beside it: ") +
-                                       std::strerror(errno));
+        return fail(
+            problem, path,
+            std::string("cannot create a temporary file beside it: ") + std::strerror(errno));
     tinygltf::TinyGLTF gltf;
     const bool written = gltf.WriteGltfSceneToStream(&model, stream, false, true);
     stream.close();

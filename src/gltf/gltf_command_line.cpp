@@ -53,16 +53,19 @@ GltfCommand parse_gltf_command(int argc, char** argv)
             options_ended = true;
         } else if (argument.rfind("--", 0) == 0) {
             const size_t equals = argument.find('=');
-            const std::string name = argument.substr(2, equals == std::string::npos ? equals : equals - 2);
-            const std::string value = equals == std::string::npos ? "" : argument.substr(equals + 1);
+            const std::string name =
+                argument.substr(2, equals == std::string::npos ? equals : equals - 2);
+            const std::string value =
+                equals == std::string::npos ? "" : argument.substr(equals + 1);
             const bool has_value = equals != std::string::npos;
             if (long_option_is(name, "output")) {
-                if (!take_output(&command, &have_output, has_value ? &value : nullptr, &k, argc, argv,
-                                 "option '--output' requires an argument"))
+                if (!take_output(&command, &have_output, has_value ? &value : nullptr, &k, argc,
+                                 argv, "option '--output' requires an argument"))
                     return command;
             } else if (long_option_is(name, "help") || long_option_is(name, "version")) {
                 if (has_value) {
-                    command.error = "option '--" + std::string(long_option_is(name, "help") ? "help" : "version") +
+                    command.error = "option '--" +
+                                    std::string(long_option_is(name, "help") ? "help" : "version") +
                                     "' doesn't allow an argument";
                     return command;
                 }
@@ -73,8 +76,8 @@ GltfCommand parse_gltf_command(int argc, char** argv)
             }
         } else if (argument[1] == 'o') {
             const std::string value = argument.substr(2);
-            if (!take_output(&command, &have_output, value.empty() ? nullptr : &value, &k, argc, argv,
-                             "option requires an argument -- 'o'"))
+            if (!take_output(&command, &have_output, value.empty() ? nullptr : &value, &k, argc,
+                             argv, "option requires an argument -- 'o'"))
                 return command;
         } else {
             command.error = std::string("invalid option -- '") + argument[1] + "'";
@@ -87,14 +90,16 @@ GltfCommand parse_gltf_command(int argc, char** argv)
     else if (have_output && command.output.empty())
         command.error = "the output file name is empty";
     else if (have_output && command.inputs.size() > 1)
-        command.error = "-o takes a single input file, not " + std::to_string(command.inputs.size());
+        command.error =
+            "-o takes a single input file, not " + std::to_string(command.inputs.size());
     return command;
 }
 
 std::string glb_name_for(const std::string& input)
 {
     const size_t size = input.size();
-    if (size > 4 && input[size - 4] == '.' && std::tolower(static_cast<unsigned char>(input[size - 3])) == 'o' &&
+    if (size > 4 && input[size - 4] == '.' &&
+        std::tolower(static_cast<unsigned char>(input[size - 3])) == 'o' &&
         std::tolower(static_cast<unsigned char>(input[size - 2])) == 'b' &&
         std::tolower(static_cast<unsigned char>(input[size - 1])) == 'j')
         return input.substr(0, size - 4) + ".glb";

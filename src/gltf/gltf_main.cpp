@@ -59,8 +59,8 @@ int main(int argc, char** argv)
         Problem problem;
         bool converted = false;
         try {
-            converted = convert(input, command.output.empty() ? glb_name_for(input) : command.output,
-                                &problem);
+            converted = convert(
+                input, command.output.empty() ? glb_name_for(input) : command.output, &problem);
         } catch (const std::bad_alloc&) {
             problem = Problem{input, 0, "not enough memory"};
         } catch (const std::exception& error) {

@@ -20,6 +20,7 @@ int index_type(uint64_t used_vertices)
     return TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
 }
 
+// The bytes of one index of glTF component `type`.
 uint64_t index_size(int type)
 {
     return type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE    ? 1
@@ -60,12 +61,14 @@ int add_accessor(tinygltf::Model* model, uint64_t offset, uint64_t bytes, int ta
     return int(model->accessors.size() - 1);
 }
 
+// A room's part of the buffer: positions, colours, texture coordinates, indices.
 struct RoomLayout {
-    uint64_t used;
+    uint64_t used;  // vertices that a triangle uses
     int index_type;
     uint64_t bytes;  // of its four parts, each padded to 4 bytes
 };
 
+// The part of the buffer for a room of `used` vertices and `corners` triangle corners.
 RoomLayout room_layout(uint64_t used, uint64_t corners)
 {
     const int type = index_type(used);
@@ -94,7 +97,8 @@ void add_room(const Terrain& terrain, const TerrainRoom& room, const RoomLayout&
         }
         std::memcpy(positions + 12 * number, position, 12);
         std::memcpy(colours + 12 * number, &terrain.colours[3 * (room.first_colour + vertex)], 12);
-        std::memcpy(texcoords + 8 * number, &terrain.texcoords[2 * (room.first_vertex + vertex)], 8);
+        std::memcpy(texcoords + 8 * number, &terrain.texcoords[2 * (room.first_vertex + vertex)],
+                    8);
     }
 
     const uint32_t* corners = terrain.corners.data() + room.first_corner;
@@ -125,10 +129,10 @@ void add_room(const Terrain& terrain, const TerrainRoom& room, const RoomLayout&
     primitive.attributes["TEXCOORD_0"] =
         add_accessor(model, offset + used * 24, used * 8, TINYGLTF_TARGET_ARRAY_BUFFER,
                      TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, used);
-    primitive.indices = add_accessor(model, offset + used * 32,
-                                     room.corner_count * index_size(layout.index_type),
-                                     TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, layout.index_type,
-                                     TINYGLTF_TYPE_SCALAR, room.corner_count);
+    primitive.indices =
+        add_accessor(model, offset + used * 32, room.corner_count * index_size(layout.index_type),
+                     TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, layout.index_type, TINYGLTF_TYPE_SCALAR,
+                     room.corner_count);
 
     tinygltf::Mesh mesh;
     mesh.name = room.name;
@@ -161,8 +165,8 @@ bool build_model(const Terrain& terrain, tinygltf::Model* model, std::string* wh
             layouts.push_back(RoomLayout{0, 0, 0});
             continue;
         }
-        layouts.push_back(room_layout(number_used_vertices(terrain, room, &numbers),
-                                      room.corner_count));
+        layouts.push_back(
+            room_layout(number_used_vertices(terrain, room, &numbers), room.corner_count));
         total += layouts.back().bytes;
         if (total > LARGEST_BINARY) {
             *what = "the terrain is too large for one .glb file (4 GiB at most)";

@@ -5,6 +5,7 @@
 
 namespace {
 
+// The sRGB decoding of `encoded`, from 0 to 1.
 double decode(double encoded)
 {
     return encoded <= 0.04045 ? encoded / 12.92 : std::pow((encoded + 0.055) / 1.055, 2.4);

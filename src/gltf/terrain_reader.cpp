@@ -15,6 +15,7 @@ namespace {
 
 constexpr uint32_t MOST_ROOM_VERTICES = 0xFFFFFFFEu;  // glTF's largest index is 2^32 - 2
 
+// Sets `problem` to `what` on `line` of `file`; returns false for the caller to return.
 bool fail(Problem* problem, const std::string& file, uint64_t line, std::string what)
 {
     problem->file = file;
@@ -29,16 +30,17 @@ std::string unterminated_line() { return "the line is cut short: it has no line 
 enum class Place { before_rooms, after_usemtl, in_room };
 
 struct GeometryState {
-    const std::string* name;
+    const std::string* name;  // of the geometry file, for messages
     Terrain* terrain;
     Problem* problem;
     Place place = Place::before_rooms;
-    bool have_materials = false;
+    bool have_materials = false;  // the mtllib line was read, and its file
     MaterialFile material_file;
+    // Of the current room: its usemtl line, its material and its vt lines so far.
     const MaterialRange* room_material = nullptr;
     uint64_t usemtl_line = 0;
     std::string usemtl_name;
-    uint64_t texcoord_count = 0;  // of the current room
+    uint64_t texcoord_count = 0;
 };
 
 // The room being read has all its vertices: its material must have a colour for each.
@@ -58,13 +60,15 @@ bool finish_room(GeometryState* state)
     if (material.colour_count != room.vertex_count) {
         const char* relation = material.colour_count < room.vertex_count ? "fewer" : "more";
         return fail(state->problem, state->material_file.name, material.line,
-                    in_quotes(state->usemtl_name) + " has " + std::to_string(material.colour_count) +
-                        " Kd lines, " + relation + " than the " +
-                        std::to_string(room.vertex_count) + " vertices of " + room.name);
+                    in_quotes(state->usemtl_name) + " has " +
+                        std::to_string(material.colour_count) + " Kd lines, " + relation +
+                        " than the " + std::to_string(room.vertex_count) + " vertices of " +
+                        room.name);
     }
     return true;
 }
 
+// Reads the corners of an f line of the current room, after its keyword.
 bool read_face(GeometryState* state, Fields* fields, uint64_t line)
 {
     Terrain& terrain = *state->terrain;
@@ -80,7 +84,8 @@ bool read_face(GeometryState* state, Fields* fields, uint64_t line)
             return fail(state->problem, *state->name, line,
                         "the face has " + std::to_string(k) + " corners, not 3");
         uint64_t back = 0;
-        if (!read_corner(field, &back, &what)) return fail(state->problem, *state->name, line, what);
+        if (!read_corner(field, &back, &what))
+            return fail(state->problem, *state->name, line, what);
         if (back > room.vertex_count)
             return fail(state->problem, *state->name, line,
                         "the face corner " + in_quotes(field) + " lies outside " + room.name +
@@ -93,6 +98,7 @@ bool read_face(GeometryState* state, Fields* fields, uint64_t line)
     return true;
 }
 
+// Reads one line of the geometry file, `text` without its line end, numbered `line`.
 bool read_geometry_line(GeometryState* state, std::string_view text, uint64_t line,
                         const MaterialLookup& lookup)
 {
@@ -108,7 +114,8 @@ bool read_geometry_line(GeometryState* state, std::string_view text, uint64_t li
         return fail(problem, name, line,
                     "usemtl " + in_quotes(state->usemtl_name) + " is not followed by an o line");
     if ((keyword == "v" || keyword == "vt" || keyword == "f") && state->place != Place::in_room)
-        return fail(problem, name, line, "a " + std::string(keyword) + " line before the first room");
+        return fail(problem, name, line,
+                    "a " + std::string(keyword) + " line before the first room");
 
     if (keyword == "v") {
         TerrainRoom& room = terrain.rooms.back();
@@ -149,9 +156,9 @@ bool read_geometry_line(GeometryState* state, std::string_view text, uint64_t li
         if (state->place != Place::after_usemtl)
             return fail(problem, name, line, "an o line without a usemtl line before it");
         const std::string_view room_name = rest_of_line(&fields);
-        const bool numbered = room_name.size() > 5 && room_name.size() <= 25 &&
-                              room_name.substr(0, 5) == "room_" &&
-                              room_name.find_first_not_of("0123456789", 5) == std::string_view::npos;
+        const bool numbered =
+            room_name.size() > 5 && room_name.size() <= 25 && room_name.substr(0, 5) == "room_" &&
+            room_name.find_first_not_of("0123456789", 5) == std::string_view::npos;
         if (!numbered)
             return fail(problem, name, line, in_quotes(room_name) + " is not a room name (room_N)");
         terrain.rooms.push_back(TerrainRoom{std::string(room_name), terrain.positions.size() / 3, 0,
@@ -174,16 +181,11 @@ bool read_geometry_line(GeometryState* state, std::string_view text, uint64_t li
         state->have_materials = true;
         return true;
     }
-    return fail(problem, name, line, in_quotes(keyword) + " does not begin a line of a terrain file");
+    return fail(problem, name, line,
+                in_quotes(keyword) + " does not begin a line of a terrain file");
 }
 
 }  // namespace
-
-std::string problem_text(const Problem& problem)
-{
-    if (problem.line == 0) return problem.file + ": " + problem.what;
-    return problem.file + ":" + std::to_string(problem.line) + ": " + problem.what;
-}
 
 bool parse_material(std::string_view text, const std::string& name, Terrain* terrain,
                     MaterialFile* material, Problem* problem)
@@ -199,7 +201,8 @@ bool parse_material(std::string_view text, const std::string& name, Terrain* ter
         const std::string_view keyword = next_field(&fields);
         if (keyword.empty() || keyword[0] == '#') continue;
         if (keyword == "Kd") {
-            if (!current) return fail(problem, name, cursor.number, "a Kd line before the first newmtl");
+            if (!current)
+                return fail(problem, name, cursor.number, "a Kd line before the first newmtl");
             float rgb[3];
             if (!read_floats(&fields, 3, "Kd", rgb, &what))
                 return fail(problem, name, cursor.number, what);

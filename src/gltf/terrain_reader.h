@@ -18,12 +18,12 @@
 #include <vector>
 
 struct TerrainRoom {
-    std::string name;        // "room_N", as its o line names it
-    uint64_t first_vertex;   // into Terrain::positions and texcoords, in vertices
+    std::string name;       // "room_N", as its o line names it
+    uint64_t first_vertex;  // into Terrain::positions and texcoords, in vertices
     uint32_t vertex_count;
-    uint64_t first_colour;   // into Terrain::colours, in colours
-    uint64_t first_corner;   // into Terrain::corners
-    uint64_t corner_count;   // three per triangle
+    uint64_t first_colour;  // into Terrain::colours, in colours
+    uint64_t first_corner;  // into Terrain::corners
+    uint64_t corner_count;  // three per triangle
 };
 
 struct Terrain {
@@ -53,9 +53,9 @@ bool parse_material(std::string_view text, const std::string& name, Terrain* ter
 
 // Finds and reads the material file that the line `mtllib NAME` on line `line` of the geometry
 // file names: sets `text` and `found_name`, or returns false with `problem` set.
-using MaterialLookup = std::function<bool(const std::string& mtllib_name, uint64_t line,
-                                          std::string* text, std::string* found_name,
-                                          Problem* problem)>;
+using MaterialLookup =
+    std::function<bool(const std::string& mtllib_name, uint64_t line, std::string* text,
+                       std::string* found_name, Problem* problem)>;
 
 // Parses the text of a geometry file named `name` for messages into `terrain`, reading its
 // material file through `lookup`. Returns false with `problem` set on bad input.

@@ -6,8 +6,10 @@
 
 namespace {
 
+// Fields are separated by spaces and tabs.
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
+// Moves past the spaces and tabs at the fields' position.
 void skip_blanks(Fields* fields)
 {
     while (fields->at != fields->end && is_blank(*fields->at)) ++fields->at;

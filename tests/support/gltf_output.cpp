@@ -15,7 +15,8 @@ const unsigned char* accessor_bytes(const tinygltf::Model& model, int index)
 {
     const tinygltf::Accessor& accessor = model.accessors.at(size_t(index));
     const tinygltf::BufferView& view = model.bufferViews.at(size_t(accessor.bufferView));
-    return model.buffers.at(size_t(view.buffer)).data.data() + view.byteOffset + accessor.byteOffset;
+    return model.buffers.at(size_t(view.buffer)).data.data() + view.byteOffset +
+           accessor.byteOffset;
 }
 
 }  // namespace
