@@ -8,8 +8,8 @@
 // reads nothing and takes blue, green, red and alpha 0.
 #include "terrain_writer.h"
 
-#include "error_codes.h"
 #include "file_bytes.h"
+#include "report_error.h"
 #include "room_faces.h"
 #include "text_buffer.h"
 
