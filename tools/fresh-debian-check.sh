@@ -19,6 +19,7 @@ repository=$1
 branch=${2:-}
 mirror=${VORN_DEBIAN_MIRROR:-http://deb.debian.org/debian}
 root=$(mktemp -d /var/tmp/fresh-debian.XXXXXX)
+chmod 755 "$root"  # apt downloads as its own user, who must reach the lists below
 say() { echo "fresh-debian-check: $*"; }
 
 cleanup() {
@@ -86,6 +87,7 @@ while IFS= read -r command; do
   started=$SECONDS
   status=0
   in_system "cd /root/vorn-terrain && $command" || status=$?
+  echo  # the tool's last message ends without a newline
   say "command $number ended with status $status after $((SECONDS - started)) s"
   [ "$status" -eq 0 ] || exit "$status"
   [ "$number" -lt 2 ] || break
