@@ -1,7 +1,5 @@
-// Error codes shared by every part of the tool, and the routine that ends a run on one.
+// Error codes shared by every part of the tool; report_error (src/error) ends a run on one.
 #pragma once
-
-#include <cstdint>
 
 // A known code ends the process with the code as its exit status; see report_error.
 inline constexpr int ERR_SIZE_MISMATCH = 1;
@@ -13,8 +11,3 @@ inline constexpr int ERR_NOT_ICON = 100;
 inline constexpr int ERR_INPUT_ENDED = 101;
 // An output file could not be written or closed completely.
 inline constexpr int ERR_WRITE = 102;
-
-// Writes the message of `code` to standard error in one write. For a known code the process
-// then ends through exit(code), which flushes and closes every open stream; for any other value
-// a warning is written and 0 is returned, so the caller carries on.
-int report_error(int code);

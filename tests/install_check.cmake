@@ -1,25 +1,37 @@
-# Installs the build at BUILD_DIR into a fresh PREFIX and checks that the tool, its manual page
-# and the README land in the standard places and that the installed tools run.
+# Installs the build at BUILD_DIR into a fresh PREFIX as the README says (cmake --install
+# --strip) and checks that the tools, their manual pages, the README with what it names and the
+# licence land in the standard places, that the tools are stripped and that the installed tools
+# run.
 # cmake -DBUILD_DIR=... -DPREFIX=... -DSOURCE_DIR=... -P install_check.cmake
 file(REMOVE_RECURSE "${PREFIX}")
-execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
+execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" --strip
                 RESULT_VARIABLE status OUTPUT_QUIET)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
 
-foreach(installed bin/vorn-terrain share/man/man1/vorn-terrain.1 share/doc/vorn-terrain/README.md
-                  share/doc/vorn-terrain/doc/hill.png bin/vorn-terrain-gltf
-                  share/man/man1/vorn-terrain-gltf.1)
-  if(NOT EXISTS "${PREFIX}/${installed}")
-    message(FATAL_ERROR "not installed: ${installed}")
+file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
+list(SORT installed)
+set(expected bin/vorn-terrain bin/vorn-terrain-gltf share/doc/vorn-terrain/README.md
+             share/doc/vorn-terrain/changelog.gz share/doc/vorn-terrain/copyright
+             share/doc/vorn-terrain/doc/hill.png share/doc/vorn-terrain/examples/hill.ico
+             share/man/man1/vorn-terrain-gltf.1.gz share/man/man1/vorn-terrain.1.gz)
+if(NOT installed STREQUAL expected)
+  message(FATAL_ERROR "installed:\n${installed}\nexpected:\n${expected}")
+endif()
+foreach(page vorn-terrain vorn-terrain-gltf)
+  execute_process(COMMAND gzip -dc "${PREFIX}/share/man/man1/${page}.1.gz"
+                  OUTPUT_FILE "${PREFIX}/${page}.1")
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${SOURCE_DIR}/doc/${page}.1"
+                          "${PREFIX}/${page}.1" RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "the installed manual page is not doc/${page}.1")
   endif()
 endforeach()
-foreach(page vorn-terrain vorn-terrain-gltf)
-  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${SOURCE_DIR}/doc/${page}.1"
-                          "${PREFIX}/share/man/man1/${page}.1" RESULT_VARIABLE differs)
-  if(differs)
-    message(FATAL_ERROR "the installed manual page differs from doc/${page}.1")
+foreach(program vorn-terrain vorn-terrain-gltf)
+  execute_process(COMMAND file -b "${PREFIX}/bin/${program}" OUTPUT_VARIABLE kind)
+  if(NOT kind MATCHES ", stripped\n$")
+    message(FATAL_ERROR "cmake --install --strip left ${program} unstripped: ${kind}")
   endif()
 endforeach()
 

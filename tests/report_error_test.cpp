@@ -1,5 +1,6 @@
 #include "child_process.h"
 #include "error_codes.h"
+#include "report_error.h"
 
 #include <gtest/gtest.h>
 

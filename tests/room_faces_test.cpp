@@ -17,7 +17,9 @@ std::string faces(const std::vector<uint8_t>& alpha, int columns, int rows, bool
     start_text(buffer.get(), file);
     TerrainOptions options;
     options.clockwise = clockwise ? 1 : 0;
-    write_room_faces(buffer.get(), alpha.data(), columns, rows, columns * rows, options);
+    auto corner_rows = std::make_unique<CornerRows>();
+    write_room_faces(buffer.get(), corner_rows.get(), alpha.data(), columns, rows, columns * rows,
+                     options);
     flush_text(buffer.get());
     return read_and_close(file);
 }

@@ -14,7 +14,11 @@ import argparse
 import os
 import sys
 
-import matplotlib
+try:
+    import matplotlib
+except ImportError:
+    sys.exit("render_terrain.py needs matplotlib, which this Python lacks; on Debian install it "
+             "with `apt-get install python3-matplotlib` and run the script with /usr/bin/python3")
 
 matplotlib.use("Agg")
 import matplotlib.pyplot as plt  # noqa: E402

@@ -1,35 +1,24 @@
 // The whole run: options, input, listing, then the output files of every viable image.
 #include "command_line.h"
-#include "error_codes.h"
 #include "icon_reader.h"
 #include "image_listing.h"
+#include "image_outputs.h"
+#include "input_file.h"
 #include "output_files.h"
-#include "path_names.h"
 #include "platform.h"
-#include "prompt.h"
+#include "report_error.h"
 
 #include <cstdlib>
 #include <string>
-
-namespace {
-
-// After an image with a typed name, later images are named after the last name that opened:
-// its final component up to its first ".", so they land in the current directory.
-std::string rebased_name(const std::string& output_name)
-{
-    return cut_at(path_basename(output_name), ".");
-}
-
-}  // namespace
 
 int main(int argc, char** argv)
 {
     use_binary_console_output();
     const CommandLine line = parse_command_line(argc, argv);
 
-    std::string base_name = line.input_name;
-    FILE* input = open_input(line.has_input_name, &base_name);
-    base_name = cut_at(base_name, ".ico");
+    std::string input_name = line.input_name;
+    FILE* input = open_input(line.has_input_name, &input_name);
+    std::string base_name = base_name_of_input(input_name);
 
     const IconHeader header = read_icon_header(input);
     auto* entries = static_cast<ImageEntry*>(std::calloc(size_t(header.count), sizeof(ImageEntry)));

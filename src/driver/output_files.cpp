@@ -1,61 +1,65 @@
 #include "output_files.h"
 
+#include "dialogue.h"
 #include "path_names.h"
-#include "prompt.h"
-#include "terrain_writer.h"
+#include "platform.h"
+#include "report_error.h"
+
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
-std::string formed_name(const ImageOutputs& outputs, const char* extension)
+FILE* try_open_output(FILE* input, const std::string& name, const char* open_mode)
 {
-    return *outputs.base_name + "_" + std::to_string(outputs.index) + extension;
+    if (name.empty() || names_same_file(input, name.c_str())) return nullptr;
+    return std::fopen(name.c_str(), open_mode);
 }
 
 }  // namespace
 
-void write_wavefront_outputs(ImageOutputs* outputs, const TerrainOptions& options,
-                             OutputMode* mode)
+std::string base_name_of_input(std::string_view input_name)
 {
-    std::string& name = outputs->output_name;
-    name = formed_name(*outputs, ".obj");
-    FILE* geometry = open_output(outputs->input, &name, "wt", "\nOutput filename? (.obj)\t", mode);
-    const std::string geometry_name = name;
-
-    name = replace_extension(name, ".obj", ".mtl");
-    FILE* material =
-        open_output(outputs->input, &name, "wb", "\nOutput material file? (.mtl)\t", mode);
-
-    std::fputs("# Sorvakel\n", geometry);
-    std::fputs(CREDIT_LINE, geometry);
-    std::fputs("mtllib ", geometry);
-    std::fputs(name.c_str(), geometry);
-    std::fputs("\n", geometry);
-    write_obj_terrain(outputs->input, geometry, material, outputs->entry, &options);
-
-    close_output(material, name);
-    close_output(geometry, geometry_name);
+    return cut_at(input_name, ".ico");
 }
 
-void write_display_list_outputs(ImageOutputs* outputs, OutputMode* mode)
+std::string numbered_name(const std::string& base_name, int index, std::string_view extension)
 {
-    std::string& name = outputs->output_name;
-    name = formed_name(*outputs, ".DL");
-    FILE* display_list =
-        open_output(outputs->input, &name, "wb", "\nOutput display list? (.DL)\t", mode);
-    const std::string display_list_name = name;
-
-    name = replace_extension(name, ".DL", ".pin");
-    FILE* point_table =
-        open_output(outputs->input, &name, "wb", "\nOutput point table? (.pin)\t", mode);
-
-    close_output(point_table, name);
-    close_output(display_list, display_list_name);
+    return base_name + "_" + std::to_string(index) + std::string(extension);
 }
 
-void write_source_outputs(ImageOutputs* outputs, OutputMode* mode)
+std::string second_output_name(std::string_view first_name, std::string_view first_extension,
+                               std::string_view second_extension)
 {
-    std::string& name = outputs->output_name;
-    name = formed_name(*outputs, ".h");
-    FILE* source = open_output(outputs->input, &name, "wt", "\nOutput filename? (.h)\t", mode);
-    close_output(source, name);
+    return replace_extension(first_name, first_extension, second_extension);
+}
+
+std::string rebased_name(std::string_view last_opened)
+{
+    // The final component only, so that the later images land in the current directory.
+    return cut_at(path_basename(last_opened), ".");
+}
+
+FILE* open_output(FILE* input, std::string* name, const char* open_mode, const char* prompt,
+                  OutputMode* mode)
+{
+    FILE* output = try_open_output(input, *name, open_mode);
+    while (!output) {
+        ask_for_name(prompt, name);
+        *mode |= NAME_TYPED;
+        output = try_open_output(input, *name, open_mode);
+    }
+    return output;
+}
+
+void close_output(FILE* file, const std::string& name)
+{
+    // A failed write leaves the stream's error indicator set and its reason in errno.
+    int error = std::ferror(file) ? (errno != 0 ? errno : EIO) : 0;
+    if (std::fflush(file) != 0 && error == 0) error = errno;
+    if (std::fclose(file) != 0 && error == 0) error = errno;
+    if (error == 0) return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "\nCould not write %s: %s", name.c_str(), std::strerror(error));
+    report_error(ERR_WRITE);
 }

@@ -1,7 +1,7 @@
 #include "icon_reader.h"
 
-#include "error_codes.h"
 #include "file_bytes.h"
+#include "report_error.h"
 
 namespace {
 

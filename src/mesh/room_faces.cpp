@@ -82,16 +82,13 @@ void append_face(TextBuffer* geometry, const Triangle& triangle,
 
 }  // namespace
 
-void write_room_faces(TextBuffer* geometry, const uint8_t* occupancy, int row_length,
-                      int sample_rows, int vertex_count, const TerrainOptions& options)
+void write_room_faces(TextBuffer* geometry, CornerRows* corner_rows, const uint8_t* occupancy,
+                      int row_length, int sample_rows, int vertex_count,
+                      const TerrainOptions& options)
 {
     const int winding = options.clockwise != 0 ? 1 : 0;
-    // Every sample is a corner of up to four squares, in this row of squares and the next:
-    // its text is formatted once, with its row, and kept while the next row needs it. Static,
-    // so that the bytes of a slot past its text are set (to 0) before they are ever copied.
-    static TextPiece corner_rows[2][MAX_ROW_LENGTH];
-    TextPiece* previous_corners = corner_rows[0];
-    TextPiece* current_corners = corner_rows[1];
+    TextPiece* previous_corners = corner_rows->rows[0];
+    TextPiece* current_corners = corner_rows->rows[1];
     if (sample_rows > 1) format_corner_row(0, row_length, vertex_count, previous_corners);
     for (int n = 1; n < sample_rows; ++n) {
         format_corner_row(n, row_length, vertex_count, current_corners);

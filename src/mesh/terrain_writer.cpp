@@ -8,8 +8,8 @@
 // reads nothing and takes blue, green, red and alpha 0.
 #include "terrain_writer.h"
 
-#include "error_codes.h"
 #include "file_bytes.h"
+#include "report_error.h"
 #include "room_faces.h"
 #include "text_buffer.h"
 
@@ -28,9 +28,13 @@ struct RoomShape {
     int vertex_count;    // V = Q * L
 };
 
-// The writer's only memory for an image, taken once and given back at its end. The texts are
-// the numbers of the lines, each with the space before it, formatted once for the image.
+// The writer's only memory for an image, taken once and given back at its end: the two output
+// buffers, the face step's corner rows, and the numbers of the lines as texts, each with the
+// space before it, formatted once for the image.
 struct Scratch {
+    TextBuffer geometry;      // the lines of the geometry file, handed to it in big writes
+    TextBuffer material;      // the lines of the material file
+    CornerRows corner_rows;   // zero-filled with the rest, as write_room_faces needs
     uint8_t* occupancy;       // V alpha bytes of the current room
     uint8_t* pixel_row;       // L * 4 bytes: one sample row of the current room
     TextPiece* column_x;      // W + 1 texts: x of image column i, the same in every band
@@ -178,8 +182,8 @@ void write_room(TextBuffer* geometry, TextBuffer* material, const ImageEntry& en
         }
     }
 
-    write_room_faces(geometry, scratch->occupancy, shape.row_length, shape.sample_rows,
-                     shape.vertex_count, options);
+    write_room_faces(geometry, &scratch->corner_rows, scratch->occupancy, shape.row_length,
+                     shape.sample_rows, shape.vertex_count, options);
 }
 
 // The material header: a title line and the credit line.
@@ -198,21 +202,19 @@ void write_obj_terrain(FILE* input, FILE* geometry, FILE* material, const ImageE
     const int rooms = options->rooms;
     const RoomShape shape = room_shape(*entry, rooms < 1 ? 1 : rooms);
     Scratch* scratch = take_scratch(*entry, shape, *options);
-
-    // Two 128 KiB buffers: too large for every stack, small enough to keep for the run.
-    static TextBuffer geometry_text;
-    static TextBuffer material_text;
-    start_text(&geometry_text, geometry);
-    start_text(&material_text, material);
-    write_material_header(&material_text);
+    TextBuffer* geometry_text = &scratch->geometry;
+    TextBuffer* material_text = &scratch->material;
+    start_text(geometry_text, geometry);
+    start_text(material_text, material);
+    write_material_header(material_text);
 
     start_window(&scratch->pixels, file_bytes(input));
     for (int band = 0; band < rooms; ++band)
         for (int room_column = 0; room_column < rooms; ++room_column)
-            write_room(&geometry_text, &material_text, *entry, *options, shape, scratch,
-                       band, room_column);
+            write_room(geometry_text, material_text, *entry, *options, shape, scratch, band,
+                       room_column);
 
-    flush_text(&material_text);
-    flush_text(&geometry_text);
+    flush_text(material_text);
+    flush_text(geometry_text);
     std::free(scratch);
 }

@@ -1,5 +1,4 @@
-// The one way a run ends on a fatal condition.
-#include "error_codes.h"
+#include "report_error.h"
 
 #include <cstdio>
 #include <cstdlib>

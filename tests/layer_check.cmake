@@ -1,0 +1,39 @@
+# Each layer sees the headers of the layers it names and no others. A case compiles a planted
+# source of one #include with the include directories that the layer's own sources are compiled
+# with: a header the layer HIDES must fail as not found, one it SEES must compile.
+function(check_layer layer)
+  cmake_parse_arguments(PARSE_ARGV 1 check "" "" "SEES;HIDES")
+  foreach(expectation IN ITEMS sees hides)
+    string(TOUPPER ${expectation} list)
+    foreach(header IN LISTS check_${list})
+      set(source ${CMAKE_CURRENT_BINARY_DIR}/layer_check/${layer}_${header}.cpp)
+      file(CONFIGURE OUTPUT ${source} CONTENT "#include \"${header}\"\n")
+      set(test layers.${layer}.${expectation}.${header})
+      add_test(NAME ${test}
+               COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only
+                       "-I$<JOIN:$<TARGET_PROPERTY:${layer},INCLUDE_DIRECTORIES>,;-I>" ${source}
+               COMMAND_EXPAND_LISTS)
+      if(expectation STREQUAL "hides")
+        # gcc: "NAME: No such file or directory"; clang: "'NAME' file not found".
+        set_tests_properties(${test} PROPERTIES
+                             PASS_REGULAR_EXPRESSION "${header}'?:? (No such file|file not found)")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
+# Headers of the layers above each layer (an icon header in the platform file, a driver header
+# in the icon or mesh layer), and those it names.
+check_layer(terrain_platform SEES platform.h
+            HIDES icon_reader.h file_bytes.h text_buffer.h dialogue.h report_error.h)
+check_layer(terrain_error SEES report_error.h error_codes.h
+            HIDES platform.h file_bytes.h terrain_writer.h command_line.h)
+check_layer(terrain_icon SEES file_bytes.h platform.h report_error.h image_entry.h
+            HIDES text_buffer.h terrain_writer.h dialogue.h output_files.h)
+check_layer(terrain_mesh SEES text_buffer.h file_bytes.h report_error.h terrain_options.h
+            HIDES dialogue.h output_files.h command_line.h platform.h)
+check_layer(terrain_driver SEES dialogue.h icon_reader.h terrain_writer.h platform.h
+            report_error.h)
+# The glTF converter stands apart: it sees tinygltf and its own headers, none of the tool's.
+check_layer(gltf_converter SEES terrain_reader.h tiny_gltf.h
+            HIDES platform.h report_error.h file_bytes.h terrain_writer.h dialogue.h)
