@@ -7,7 +7,9 @@ cd "$(dirname "$0")/.."
 
 # Debian packages the build and the tests need beyond the compiler, CMake and GoogleTest.
 packages=(libgtest-dev icoutils libtinyobjloader-dev mandoc groff-base clang libclang-rt-14-dev
-          dpkg-dev g++-mingw-w64-x86-64 wine64)
+          dpkg-dev g++-mingw-w64-x86-64 wine64 blender python3-numpy)
+# Node.js and npm run the glTF validator: Debian's, unless the machine has its own.
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
@@ -16,6 +18,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update
   DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 fi
+
+# The glTF validator that the tests run, at the version its lock file pins.
+npm ci --prefix tests/gltf --no-audit --no-fund
 
 jobs=$(nproc)
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
