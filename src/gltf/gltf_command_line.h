@@ -1,0 +1,23 @@
+// The converter's command line, GNU style: vorn-terrain-gltf [OPTION]... FILE.obj...
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct GltfCommand {
+    bool help = false;
+    bool version = false;
+    std::string output;               // -o FILE, "" when not given
+    std::vector<std::string> inputs;  // in the order given
+    std::string error;                // what is wrong with the command line, "" when nothing
+};
+
+// Reads argv[1] to argv[argc - 1]. Options and inputs may come in any order; "--" ends the
+// options; long options may be shortened to any unambiguous prefix.
+GltfCommand parse_gltf_command(int argc, char** argv);
+
+// The output beside `input`: a final ".obj" (any case) becomes ".glb", else ".glb" is added.
+std::string glb_name_for(const std::string& input);
+
+// The text --help prints.
+const char* gltf_help_text();

@@ -1,0 +1,14 @@
+// What is wrong with an input, for the message "vorn-terrain-gltf: FILE:LINE: what is wrong".
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Problem {
+    std::string file;   // as the user named it, or as the material file was found
+    uint64_t line = 0;  // 1 for the first line; 0 when the problem is with the file as a whole
+    std::string what;
+};
+
+// The whole message, without the program's name or a newline: "FILE:LINE: what" or "FILE: what".
+std::string problem_text(const Problem& problem);

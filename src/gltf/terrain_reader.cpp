@@ -1,0 +1,286 @@
+#include "terrain_reader.h"
+
+#include "srgb.h"
+#include "text_fields.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+
+namespace {
+
+constexpr uint32_t MOST_ROOM_VERTICES = 0xFFFFFFFEu;  // glTF's largest index is 2^32 - 2
+
+bool fail(Problem* problem, const std::string& file, uint64_t line, std::string what)
+{
+    problem->file = file;
+    problem->line = line;
+    problem->what = std::move(what);
+    return false;
+}
+
+std::string unterminated_line() { return "the line is cut short: it has no line end"; }
+
+// Where parse_terrain stands in the geometry file.
+enum class Place { before_rooms, after_usemtl, in_room };
+
+struct GeometryState {
+    const std::string* name;
+    Terrain* terrain;
+    Problem* problem;
+    Place place = Place::before_rooms;
+    bool have_materials = false;
+    MaterialFile material_file;
+    const MaterialRange* room_material = nullptr;
+    uint64_t usemtl_line = 0;
+    std::string usemtl_name;
+    uint64_t texcoord_count = 0;  // of the current room
+};
+
+// The room being read has all its vertices: its material must have a colour for each.
+bool finish_room(GeometryState* state)
+{
+    if (state->place == Place::after_usemtl)
+        return fail(state->problem, *state->name, state->usemtl_line,
+                    "usemtl " + in_quotes(state->usemtl_name) + " is not followed by an o line");
+    if (state->place != Place::in_room) return true;
+    const TerrainRoom& room = state->terrain->rooms.back();
+    // Texture coordinates are stored one for one with the vertices.
+    if (state->texcoord_count != room.vertex_count)
+        return fail(state->problem, *state->name, state->usemtl_line,
+                    room.name + " has " + std::to_string(room.vertex_count) + " v lines but " +
+                        std::to_string(state->texcoord_count) + " vt lines");
+    const MaterialRange& material = *state->room_material;
+    if (material.colour_count != room.vertex_count) {
+        const char* relation = material.colour_count < room.vertex_count ? "fewer" : "more";
+        return fail(state->problem, state->material_file.name, material.line,
+                    in_quotes(state->usemtl_name) + " has " + std::to_string(material.colour_count) +
+                        " Kd lines, " + relation + " than the " +
+                        std::to_string(room.vertex_count) + " vertices of " + room.name);
+    }
+    return true;
+}
+
+bool read_face(GeometryState* state, Fields* fields, uint64_t line)
+{
+    Terrain& terrain = *state->terrain;
+    TerrainRoom& room = terrain.rooms.back();
+    if (state->texcoord_count != room.vertex_count)
+        return fail(state->problem, *state->name, line,
+                    room.name + " has " + std::to_string(room.vertex_count) + " v lines but " +
+                        std::to_string(state->texcoord_count) + " vt lines before this face");
+    std::string what;
+    for (int k = 0; k < 3; ++k) {
+        const std::string_view field = next_field(fields);
+        if (field.empty())
+            return fail(state->problem, *state->name, line,
+                        "the face has " + std::to_string(k) + " corners, not 3");
+        uint64_t back = 0;
+        if (!read_corner(field, &back, &what)) return fail(state->problem, *state->name, line, what);
+        if (back > room.vertex_count)
+            return fail(state->problem, *state->name, line,
+                        "the face corner " + in_quotes(field) + " lies outside " + room.name +
+                            ", which has " + std::to_string(room.vertex_count) + " vertices");
+        terrain.corners.push_back(uint32_t(room.vertex_count - back));
+    }
+    if (!next_field(fields).empty())
+        return fail(state->problem, *state->name, line, "the face has more than 3 corners");
+    room.corner_count += 3;
+    return true;
+}
+
+bool read_geometry_line(GeometryState* state, std::string_view text, uint64_t line,
+                        const MaterialLookup& lookup)
+{
+    Terrain& terrain = *state->terrain;
+    Problem* problem = state->problem;
+    const std::string& name = *state->name;
+    Fields fields = fields_of(text);
+    const std::string_view keyword = next_field(&fields);
+    if (keyword.empty() || keyword[0] == '#') return true;
+    std::string what;
+
+    if (state->place == Place::after_usemtl && keyword != "o")
+        return fail(problem, name, line,
+                    "usemtl " + in_quotes(state->usemtl_name) + " is not followed by an o line");
+    if ((keyword == "v" || keyword == "vt" || keyword == "f") && state->place != Place::in_room)
+        return fail(problem, name, line, "a " + std::string(keyword) + " line before the first room");
+
+    if (keyword == "v") {
+        TerrainRoom& room = terrain.rooms.back();
+        if (room.vertex_count == MOST_ROOM_VERTICES)
+            return fail(problem, name, line,
+                        room.name + " has more vertices than a glTF mesh can index");
+        float xyz[3];
+        if (!read_floats(&fields, 3, "v", xyz, &what)) return fail(problem, name, line, what);
+        terrain.positions.insert(terrain.positions.end(), xyz, xyz + 3);
+        ++room.vertex_count;
+        return true;
+    }
+    if (keyword == "vt") {
+        float st[2];
+        if (!read_floats(&fields, 2, "vt", st, &what)) return fail(problem, name, line, what);
+        terrain.texcoords.insert(terrain.texcoords.end(), st, st + 2);
+        ++state->texcoord_count;
+        return true;
+    }
+    if (keyword == "f") return read_face(state, &fields, line);
+
+    if (keyword == "usemtl") {
+        if (!finish_room(state)) return false;
+        if (!state->have_materials)
+            return fail(problem, name, line, "usemtl before the mtllib line");
+        state->usemtl_name = std::string(rest_of_line(&fields));
+        const auto found = state->material_file.materials.find(state->usemtl_name);
+        if (found == state->material_file.materials.end())
+            return fail(problem, name, line,
+                        "no material " + in_quotes(state->usemtl_name) + " in " +
+                            state->material_file.name);
+        state->room_material = &found->second;
+        state->usemtl_line = line;
+        state->place = Place::after_usemtl;
+        return true;
+    }
+    if (keyword == "o") {
+        if (state->place != Place::after_usemtl)
+            return fail(problem, name, line, "an o line without a usemtl line before it");
+        const std::string_view room_name = rest_of_line(&fields);
+        const bool numbered = room_name.size() > 5 && room_name.size() <= 25 &&
+                              room_name.substr(0, 5) == "room_" &&
+                              room_name.find_first_not_of("0123456789", 5) == std::string_view::npos;
+        if (!numbered)
+            return fail(problem, name, line, in_quotes(room_name) + " is not a room name (room_N)");
+        terrain.rooms.push_back(TerrainRoom{std::string(room_name), terrain.positions.size() / 3, 0,
+                                            state->room_material->first_colour,
+                                            terrain.corners.size(), 0});
+        state->texcoord_count = 0;
+        state->place = Place::in_room;
+        return true;
+    }
+    if (keyword == "mtllib") {
+        if (state->have_materials) return fail(problem, name, line, "a second mtllib line");
+        const std::string material_name(rest_of_line(&fields));
+        if (material_name.empty()) return fail(problem, name, line, "mtllib names no file");
+        std::string material_text;
+        if (!lookup(material_name, line, &material_text, &state->material_file.name, problem))
+            return false;
+        if (!parse_material(material_text, state->material_file.name, &terrain,
+                            &state->material_file, problem))
+            return false;
+        state->have_materials = true;
+        return true;
+    }
+    return fail(problem, name, line, in_quotes(keyword) + " does not begin a line of a terrain file");
+}
+
+}  // namespace
+
+std::string problem_text(const Problem& problem)
+{
+    if (problem.line == 0) return problem.file + ": " + problem.what;
+    return problem.file + ":" + std::to_string(problem.line) + ": " + problem.what;
+}
+
+bool parse_material(std::string_view text, const std::string& name, Terrain* terrain,
+                    MaterialFile* material, Problem* problem)
+{
+    LineCursor cursor = start_lines(text);
+    std::string_view line;
+    MaterialRange* current = nullptr;
+    std::string what;
+    for (LineRead read; (read = next_line(&cursor, &line)) != LineRead::end;) {
+        if (read == LineRead::unterminated)
+            return fail(problem, name, cursor.number, unterminated_line());
+        Fields fields = fields_of(line);
+        const std::string_view keyword = next_field(&fields);
+        if (keyword.empty() || keyword[0] == '#') continue;
+        if (keyword == "Kd") {
+            if (!current) return fail(problem, name, cursor.number, "a Kd line before the first newmtl");
+            float rgb[3];
+            if (!read_floats(&fields, 3, "Kd", rgb, &what))
+                return fail(problem, name, cursor.number, what);
+            for (float& value : rgb) {
+                if (value < 0.0f || value > 1.0f)
+                    return fail(problem, name, cursor.number,
+                                "a colour value outside 0 to 1: " + std::to_string(value));
+                value = srgb_to_linear(value);
+            }
+            terrain->colours.insert(terrain->colours.end(), rgb, rgb + 3);
+            ++current->colour_count;
+        } else if (keyword == "newmtl") {
+            const std::string material_name(rest_of_line(&fields));
+            const auto [entry, added] = material->materials.emplace(
+                material_name, MaterialRange{terrain->colours.size() / 3, 0, cursor.number});
+            if (!added)
+                return fail(problem, name, cursor.number,
+                            "a second material named " + in_quotes(material_name));
+            current = &entry->second;
+        } else {
+            return fail(problem, name, cursor.number,
+                        in_quotes(keyword) + " does not begin a line of a terrain material file");
+        }
+    }
+    return true;
+}
+
+bool parse_terrain(std::string_view text, const std::string& name, const MaterialLookup& lookup,
+                   Terrain* terrain, Problem* problem)
+{
+    GeometryState state;
+    state.name = &name;
+    state.terrain = terrain;
+    state.problem = problem;
+    LineCursor cursor = start_lines(text);
+    std::string_view line;
+    for (LineRead read; (read = next_line(&cursor, &line)) != LineRead::end;) {
+        if (read == LineRead::unterminated)
+            return fail(problem, name, cursor.number, unterminated_line());
+        if (!read_geometry_line(&state, line, cursor.number, lookup)) return false;
+    }
+    return finish_room(&state);
+}
+
+bool read_text_file(const std::string& path, std::string* text, Problem* problem)
+{
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return fail(problem, path, 0, std::strerror(errno));
+    // The size, when the system tells it, saves the copies of a growing string.
+    std::error_code error;
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    text->clear();
+    if (!error && size < text->max_size()) text->reserve(size_t(size));
+    char chunk[1 << 16];
+    size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) text->append(chunk, got);
+    const bool failed = std::ferror(file);
+    const int read_errno = errno;
+    std::fclose(file);
+    if (failed) return fail(problem, path, 0, std::strerror(read_errno));
+    return true;
+}
+
+bool read_terrain(const std::string& path, Terrain* terrain, Problem* problem)
+{
+    std::string text;
+    if (!read_text_file(path, &text, problem)) return false;
+    const MaterialLookup lookup = [&path](const std::string& mtllib_name, uint64_t line,
+                                          std::string* material_text, std::string* found_name,
+                                          Problem* lookup_problem) {
+        std::vector<std::string> places{mtllib_name};
+        const std::filesystem::path beside =
+            std::filesystem::path(path).parent_path() / mtllib_name;
+        if (!std::filesystem::path(mtllib_name).is_absolute() && beside.string() != mtllib_name)
+            places.push_back(beside.string());
+        for (const std::string& place : places) {
+            std::error_code error;
+            if (!std::filesystem::is_regular_file(place, error)) continue;
+            *found_name = place;
+            return read_text_file(place, material_text, lookup_problem);
+        }
+        return fail(lookup_problem, path, line,
+                    "the material file " + in_quotes(mtllib_name) +
+                        " is neither in the current directory nor beside " + path);
+    };
+    return parse_terrain(text, path, lookup, terrain, problem);
+}
