@@ -301,7 +301,9 @@ TEST(GltfClients, BlenderImportsRoomsFacesAndPixelColours)
 {
     const TempDir dir;
     ASSERT_NO_FATAL_FAILURE(convert_all(dir));
-    std::vector<std::string> command = {BLENDER, "-b", "--factory-startup", "--python",
+    // An error in the script ends Blender with status 1 rather than 0.
+    std::vector<std::string> command = {BLENDER, "-b", "--factory-startup", "--python-exit-code",
+                                        "1", "--python",
                                         source_file("tests/gltf/blender_dump.py"), "--",
                                         "dump.txt"};
     for (const Case& c : CASES) command.push_back(glb_name(c));

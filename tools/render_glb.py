@@ -1,11 +1,14 @@
 """Renders a terrain converted by vorn-terrain-gltf (.glb) to a PNG picture with Blender.
 
-    blender -b --factory-startup --python tools/render_glb.py -- examples/hill_0.glb doc/hill.png
+    blender -b --factory-startup --python-exit-code 1 --python tools/render_glb.py -- \
+        examples/hill_0.glb doc/hill.png
+
+(--python-exit-code 1: a failure of the script ends Blender with status 1, not 0.)
 
 The file is imported with Blender's own glTF importer, as a user's File > Import > glTF 2.0
 does, and drawn by Cycles on the CPU (no graphics card needed) in the colours of its vertices:
 a camera looks down on the terrain from the side of the picture's first stored rows, lit by a
-low sun and a grey sky. Colours are shown with the Standard view transform, so that a vertex
+sun and a grey sky. Colours are shown with the Standard view transform, so that a vertex
 lit straight on keeps its pixel's bytes.
 """
 
@@ -93,11 +96,4 @@ def main():
     bpy.ops.render.render(write_still=True)
 
 
-try:
-    main()
-except SystemExit:
-    raise
-except BaseException:
-    import traceback
-    traceback.print_exc()
-    sys.exit(1)
+main()

@@ -1,10 +1,12 @@
 """Imports binary glTF files with Blender's own glTF importer and writes what it made of them.
 
-    blender -b --factory-startup --python tests/gltf/blender_dump.py -- OUTPUT.txt FILE.glb...
+    blender -b --factory-startup --python-exit-code 1 --python tests/gltf/blender_dump.py -- \
+        OUTPUT.txt FILE.glb...
 
 For every file, in a new empty scene, OUTPUT.txt gets
-    file PATH
-then per object of the scene, in name order,
+    file PATH RESULT
+(RESULT being what the import operator gave, FINISHED when it worked), then per object of the
+scene, in name order,
     object NAME TYPE FACES TRIANGLES CORNERS
 (FACES polygons, TRIANGLES of them with three corners, CORNERS face corners in all), and per
 face corner, in the mesh's corner order,
@@ -86,11 +88,4 @@ def main():
         out.write("end\n")
 
 
-try:
-    main()
-except SystemExit:
-    raise
-except BaseException:
-    import traceback
-    traceback.print_exc()
-    sys.exit(1)
+main()
