@@ -121,7 +121,7 @@ const Case CASES[] = {
     {"dome-r1", "dome.ico", {"/R1"}, 16, "dome_0.obj", 0},
     {"dome-r4", "dome.ico", {"/R4"}, 16, "dome_0.obj", 0},
     {"dome-r4-c", "dome.ico", {"/R4", "/C"}, 16, "dome_0.obj", 0},
-    {"pointer", "pointer.cur", {"/R2", "/S-4"}, -4, "pointer.cur_0.obj", 0},  // cut at ".ico"
+    {"pointer", "pointer.cur", {"/R2", "/S-4"}, -4, "pointer.cur_0.obj", 0},  // only ".ico" is cut off
     {"pond", "pond.ico", {"/R4"}, 16, "pond_0.obj", 0},
 };
 
