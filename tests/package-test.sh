@@ -20,9 +20,9 @@ dpkg-deb -f "$package" Description | grep -q 'Wavefront terrain' || fail "the de
 
 dpkg -x "$package" "$scratch/root"
 files=$(cd "$scratch/root" && find . -type f | LC_ALL=C sort)
-expected_files=$(printf '%s\n' ./usr/bin/vorn-terrain ./usr/share/doc/vorn-terrain/README.md \
-  ./usr/share/doc/vorn-terrain/doc/hill.png \
-  ./usr/share/man/man1/vorn-terrain.1)
+expected_files=$(printf '%s\n' ./usr/bin/vorn-terrain ./usr/bin/vorn-terrain-gltf \
+  ./usr/share/doc/vorn-terrain/README.md ./usr/share/doc/vorn-terrain/doc/hill.png \
+  ./usr/share/man/man1/vorn-terrain-gltf.1 ./usr/share/man/man1/vorn-terrain.1)
 [ "$files" = "$expected_files" ] || fail "the package holds"$'\n'"$files"
 
 # The installed executable and the built one on the example, each in a folder of its own.
@@ -40,4 +40,13 @@ status=0
 diff -r "$scratch/built" "$scratch/installed" >&2 || fail "the installed executable wrote other bytes"
 cmp -s "$scratch/built.out" "$scratch/installed.out" || fail "the installed executable printed other text"
 grep -q '^mtllib hill_0.mtl$' "$scratch/installed/hill_0.obj" || fail "hill_0.obj names no material file"
-echo "package-test: $(basename "$package") installs and converts the example"
+
+# The installed converter and the built one on the example's first geometry file.
+status=0
+(cd "$scratch/installed" && "$scratch/root/usr/bin/vorn-terrain-gltf" hill_0.obj) || status=$?
+[ "$status" = 0 ] || fail "the installed converter ended with status $status"
+(cd "$scratch/built" && "$build/vorn-terrain-gltf" hill_0.obj)
+[ -s "$scratch/installed/hill_0.glb" ] || fail "the installed converter wrote no hill_0.glb"
+cmp -s "$scratch/built/hill_0.glb" "$scratch/installed/hill_0.glb" ||
+  fail "the installed converter wrote other bytes"
+echo "package-test: $(basename "$package") installs and converts the example, to .glb too"

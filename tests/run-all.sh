@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 # Debian packages the build and the tests need beyond the compiler, CMake and GoogleTest.
 packages=(libgtest-dev icoutils libtinyobjloader-dev mandoc groff-base clang libclang-rt-14-dev
-          dpkg-dev g++-mingw-w64-x86-64 wine64 blender python3-numpy)
+          dpkg-dev g++-mingw-w64-x86-64 wine64 libtinygltf-dev nlohmann-json3-dev blender
+          python3-numpy)
 # Node.js and npm run the glTF validator: Debian's, unless the machine has its own.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()

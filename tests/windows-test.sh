@@ -3,8 +3,10 @@
 #   bash tests/windows-test.sh POSIX_BUILD_DIR WINDOWS_BUILD_DIR
 # 1. the end-to-end tests (run_tests of the POSIX build) against vorn-terrain.exe;
 # 2. the same runs of both builds compared byte for byte (tests/compare-runs.sh);
-# 3. the Windows .zip: its contents, the system DLLs the executable imports, and a run of the
-#    unpacked executable on examples/hill.ico, alone in its folder, compared with the POSIX build.
+# 3. the Windows .zip: its contents, the system DLLs the executables import, and a run of the
+#    unpacked executable on examples/hill.ico, alone in its folder, compared with the POSIX build;
+#    then the unpacked converter on those files (CR LF), compared with the POSIX converter on the
+#    POSIX files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 posix_build=$(realpath "$1")
@@ -48,17 +50,20 @@ bash tests/compare-runs.sh "$scratch/posix" "$scratch/windows"
 archive=$(find "$scratch/package" -maxdepth 1 -name '*.zip')
 folder=$(basename "$archive" .zip)
 listing=$(cmake -E tar tf "$archive" | LC_ALL=C sort)
-expected_listing=$(printf '%s\n' "$folder/README.md" "$folder/vorn-terrain.exe")
+expected_listing=$(printf '%s\n' "$folder/README.md" "$folder/vorn-terrain-gltf.exe" \
+  "$folder/vorn-terrain.exe")
 if [ "$listing" != "$expected_listing" ]; then
   printf 'windows-test: %s holds\n%s\n' "$archive" "$listing" >&2
   exit 1
 fi
-imports=$(x86_64-w64-mingw32-objdump -p "$windows_build/vorn-terrain.exe" |
-  sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | LC_ALL=C sort)
-if [ "$imports" != $'kernel32.dll\nmsvcrt.dll' ]; then
-  printf 'windows-test: vorn-terrain.exe imports\n%s\n' "$imports" >&2
-  exit 1
-fi
+for executable in vorn-terrain.exe vorn-terrain-gltf.exe; do
+  imports=$(x86_64-w64-mingw32-objdump -p "$windows_build/$executable" |
+    sed -n 's/^\s*DLL Name: //p' | tr '[:upper:]' '[:lower:]' | LC_ALL=C sort)
+  if [ "$imports" != $'kernel32.dll\nmsvcrt.dll' ]; then
+    printf 'windows-test: %s imports\n%s\n' "$executable" "$imports" >&2
+    exit 1
+  fi
+done
 
 # The unpacked executable and the POSIX one on the example, each in a folder of its own.
 mkdir "$scratch/unpacked"
@@ -81,4 +86,14 @@ if [ "$(cat "$run/status")" != 0 ] ||
   echo "windows-test: the unpacked executable did not convert the example" >&2
   exit 1
 fi
+
+# The glTF files of both converters, each on its own build's files, must be the same bytes.
+(cd "$run/files" && "$wine" "$scratch/unpacked/$folder/vorn-terrain-gltf.exe" hill_0.obj hill_1.obj) ||
+  { echo "windows-test: the unpacked converter failed on the example" >&2; exit 1; }
+posix_files=$scratch/example-posix/example/01/files
+(cd "$posix_files" && "$posix_build/vorn-terrain-gltf" hill_0.obj hill_1.obj)
+for glb in hill_0.glb hill_1.glb; do
+  cmp "$posix_files/$glb" "$run/files/$glb" ||
+    { echo "windows-test: the converters wrote other bytes for $glb" >&2; exit 1; }
+done
 echo "windows-test: passed"

@@ -148,6 +148,8 @@ bool build_model(const Terrain& terrain, tinygltf::Model* model, std::string* wh
     model->asset.version = "2.0";
     model->asset.generator = "vorn-terrain-gltf " VORN_VERSION;
     model->scenes.resize(1);
+    // With a name the scene is an object even without nodes; tinygltf writes an empty one as null.
+    model->scenes[0].name = "terrain";
     model->defaultScene = 0;
 
     // First the size of every room's part of the one buffer, so that it is taken once.

@@ -3,10 +3,13 @@
 #include "srgb.h"
 #include "text_fields.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -247,7 +250,7 @@ bool read_text_file(const std::string& path, std::string* text, Problem* problem
     if (!file) return fail(problem, path, 0, std::strerror(errno));
     // The size, when the system tells it, saves the copies of a growing string.
     std::error_code error;
-    const uintmax_t size = std::filesystem::file_size(path, error);
+    const uintmax_t size = fs::file_size(path, error);
     text->clear();
     if (!error && size < text->max_size()) text->reserve(size_t(size));
     char chunk[1 << 16];
@@ -267,14 +270,20 @@ bool read_terrain(const std::string& path, Terrain* terrain, Problem* problem)
     const MaterialLookup lookup = [&path](const std::string& mtllib_name, uint64_t line,
                                           std::string* material_text, std::string* found_name,
                                           Problem* lookup_problem) {
+        // As written; then beside the geometry file as a 3D program looks for it, the name
+        // taken from the geometry file's folder; then that folder with the name's last part.
         std::vector<std::string> places{mtllib_name};
-        const std::filesystem::path beside =
-            std::filesystem::path(path).parent_path() / mtllib_name;
-        if (!std::filesystem::path(mtllib_name).is_absolute() && beside.string() != mtllib_name)
-            places.push_back(beside.string());
+        const fs::path written(mtllib_name);
+        const fs::path folder = fs::path(path).parent_path();
+        if (!written.is_absolute()) {
+            for (const fs::path& beside : {folder / written, folder / written.filename()}) {
+                if (std::find(places.begin(), places.end(), beside.string()) == places.end())
+                    places.push_back(beside.string());
+            }
+        }
         for (const std::string& place : places) {
             std::error_code error;
-            if (!std::filesystem::is_regular_file(place, error)) continue;
+            if (!fs::is_regular_file(place, error)) continue;
             *found_name = place;
             return read_text_file(place, material_text, lookup_problem);
         }

@@ -1,0 +1,341 @@
+// The converter's inputs: the files of other writers of the format, the material file's two
+// places, bad input of every kind, and the command line.
+#include "gltf_output.h"
+#include "icon_builder.h"
+#include "tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Names = std::vector<std::string>;
+
+// One room of 2 x 2 vertices and two triangles, as the tool writes it for a 2 x 2 icon.
+// Lines: 3 mtllib, 4 usemtl, 5 o, 6-9 v, 10-13 vt, 14-15 f.
+const std::string GEOMETRY = "# Sorvakel\n"
+                             "# c/o vorn-terrain (see README.md in its repository)\n"
+                             "mtllib t.mtl\n"
+                             "usemtl local1\n"
+                             "o room_1\n"
+                             "v -16.000000 128.000000 -16.000000\n"
+                             "v 0.000000 1.000000 -16.000000\n"
+                             "v -16.000000 0.000000 0.000000\n"
+                             "v 0.000000 -126.000000 0.000000\n"
+                             "vt 0.000000 0.000000\n"
+                             "vt 128.000000 0.000000\n"
+                             "vt 0.000000 128.000000\n"
+                             "vt 128.000000 128.000000\n"
+                             "f -1/-1 -3/-3 -4/-4\n"
+                             "f -4/-4 -2/-2 -1/-1\n";
+// Lines: 3 newmtl, 4-7 Kd.
+const std::string MATERIAL = "# Sorvakel - Local Material File\n"
+                             "# c/o vorn-terrain (see README.md in its repository)\n"
+                             "newmtl local1\n"
+                             "Kd 1.000000 0.000000 0.000000\n"
+                             "Kd 0.000000 1.000000 0.000000\n"
+                             "Kd 0.000000 0.000000 1.000000\n"
+                             "Kd 1.000000 1.000000 1.000000\n";
+
+const std::string TRY_HELP = "Try 'vorn-terrain-gltf --help' for more information.\n";
+
+// `text` with its first `from` replaced by `to`. Precondition: `text` holds `from`.
+std::string replaced(std::string text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.find(from);
+    if (at == std::string::npos) ADD_FAILURE() << "no " << from;
+    else text.replace(at, from.size(), to);
+    return text;
+}
+
+// Every "\n" as "\r\n", as the Windows build writes its geometry files.
+std::string with_crlf(const std::string& text)
+{
+    std::string out;
+    for (char c : text) out += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return out;
+}
+
+std::string glb_bytes(const std::string& path) { return read_file(path); }
+
+struct BadInput {
+    const char* what;
+    std::string geometry;  // t.obj's text; not written when "-"
+    std::string material;  // t.mtl's text; not written when "-"
+    Names arguments;
+    std::string message;   // the whole of standard error
+};
+
+TEST(GltfInput, BadInputIsNamedWithFileAndLineAndLeavesNothing)
+{
+    const std::string P = "vorn-terrain-gltf: ";
+    const BadInput cases[] = {
+        {"missing file", GEOMETRY, MATERIAL, {"gone.obj"}, P + "gone.obj: No such file or directory\n"},
+        {"unreadable file", "-", MATERIAL, {"t.obj"}, P + "t.obj: Is a directory\n"},
+        {"missing material file", replaced(GEOMETRY, "mtllib t.mtl", "mtllib gone.mtl"), MATERIAL,
+         {"t.obj"},
+         P + "t.obj:3: the material file \"gone.mtl\" is neither in the current directory nor "
+             "beside t.obj\n"},
+        {"truncated line", GEOMETRY.substr(0, GEOMETRY.size() - 8), MATERIAL, {"t.obj"},
+         P + "t.obj:15: the line is cut short: it has no line end\n"},
+        {"truncated material line", GEOMETRY, MATERIAL.substr(0, MATERIAL.size() - 3), {"t.obj"},
+         P + "t.mtl:7: the line is cut short: it has no line end\n"},
+        {"too few numbers", replaced(GEOMETRY, "v 0.000000 1.000000 -16.000000", "v 0.000000 1.000000"),
+         MATERIAL, {"t.obj"}, P + "t.obj:7: the v line has 2 numbers, not 3\n"},
+        {"too many numbers", replaced(GEOMETRY, "vt 0.000000 0.000000", "vt 0.000000 0.000000 0"),
+         MATERIAL, {"t.obj"}, P + "t.obj:10: the vt line has more than 2 numbers\n"},
+        {"not a number", replaced(GEOMETRY, "v -16.000000 0.000000", "v -16.000000 O.000000"),
+         MATERIAL, {"t.obj"}, P + "t.obj:8: \"O.000000\" is not a number\n"},
+        {"number with a tail", replaced(GEOMETRY, "-126.000000", "-126.0x"), MATERIAL, {"t.obj"},
+         P + "t.obj:9: \"-126.0x\" is not a number\n"},
+        {"number out of range", replaced(GEOMETRY, "v -16.000000 128.000000", "v -16.000000 1e99"),
+         MATERIAL, {"t.obj"}, P + "t.obj:6: \"1e99\" is out of range\n"},
+        {"number not finite", replaced(GEOMETRY, "vt 0.000000 128.000000", "vt 0.000000 nan"),
+         MATERIAL, {"t.obj"}, P + "t.obj:12: \"nan\" is not a finite number\n"},
+        {"colour out of range", GEOMETRY, replaced(MATERIAL, "Kd 1.000000 1.000000", "Kd 1.000000 1.5"),
+         {"t.obj"}, P + "t.mtl:7: a colour value outside 0 to 1: 1.500000\n"},
+        {"index outside its room", replaced(GEOMETRY, "f -4/-4 -2/-2", "f -5/-5 -2/-2"), MATERIAL,
+         {"t.obj"},
+         P + "t.obj:15: the face corner \"-5/-5\" lies outside room_1, which has 4 vertices\n"},
+        {"index out of range", replaced(GEOMETRY, "f -4/-4", "f -99999999999999999999/-4"), MATERIAL,
+         {"t.obj"}, P + "t.obj:15: the index in \"-99999999999999999999/-4\" is out of range\n"},
+        {"absolute index", replaced(GEOMETRY, "f -4/-4", "f 1/1"), MATERIAL, {"t.obj"},
+         P + "t.obj:15: the index in \"1/1\" is not relative: every index counts back from the "
+             "room's last vertex (-1)\n"},
+        {"two indices differ", replaced(GEOMETRY, "f -4/-4", "f -4/-3"), MATERIAL, {"t.obj"},
+         P + "t.obj:15: the face corner \"-4/-3\" names different vertex and texture coordinate "
+             "numbers\n"},
+        {"garbled corner", replaced(GEOMETRY, "f -4/-4", "f -4"), MATERIAL, {"t.obj"},
+         P + "t.obj:15: \"-4\" is not a face corner (-N/-N)\n"},
+        {"four corners", replaced(GEOMETRY, "-2/-2 -1/-1\n", "-2/-2 -1/-1 -3/-3\n"), MATERIAL,
+         {"t.obj"}, P + "t.obj:15: the face has more than 3 corners\n"},
+        {"two corners", replaced(GEOMETRY, "-2/-2 -1/-1\n", "-2/-2\n"), MATERIAL, {"t.obj"},
+         P + "t.obj:15: the face has 2 corners, not 3\n"},
+        {"fewer Kd lines than vertices", GEOMETRY, replaced(MATERIAL, "Kd 1.000000 1.000000 1.000000\n", ""),
+         {"t.obj"}, P + "t.mtl:3: \"local1\" has 3 Kd lines, fewer than the 4 vertices of room_1\n"},
+        {"more Kd lines than vertices", GEOMETRY, MATERIAL + "Kd 0.000000 0.000000 0.000000\n",
+         {"t.obj"}, P + "t.mtl:3: \"local1\" has 5 Kd lines, more than the 4 vertices of room_1\n"},
+        {"fewer vt lines than v lines", replaced(GEOMETRY, "vt 0.000000 0.000000\n", ""), MATERIAL,
+         {"t.obj"}, P + "t.obj:13: room_1 has 4 v lines but 3 vt lines before this face\n"},
+        {"no such material", replaced(GEOMETRY, "usemtl local1", "usemtl local2"), MATERIAL, {"t.obj"},
+         P + "t.obj:4: no material \"local2\" in t.mtl\n"},
+        {"room without its o line", replaced(GEOMETRY, "o room_1\n", ""), MATERIAL, {"t.obj"},
+         P + "t.obj:5: usemtl \"local1\" is not followed by an o line\n"},
+        {"room misnamed", replaced(GEOMETRY, "o room_1", "o hill"), MATERIAL, {"t.obj"},
+         P + "t.obj:5: \"hill\" is not a room name (room_N)\n"},
+        {"vertex before the first room", replaced(GEOMETRY, "usemtl", "v 0 0 0\nusemtl"), MATERIAL,
+         {"t.obj"}, P + "t.obj:4: a v line before the first room\n"},
+        {"junk", std::string("\x7f" "ELF\x02\x01\x01\0\0\0 more\n", 16), MATERIAL, {"t.obj"},
+         P + "t.obj:1: \"?ELF??????\" does not begin a line of a terrain file\n"},
+        {"text of another kind", "<html>\n<body>\n", MATERIAL, {"t.obj"},
+         P + "t.obj:1: \"<html>\" does not begin a line of a terrain file\n"},
+        {"junk material file", GEOMETRY, "newmtl local1\nKa 1 1 1\n", {"t.obj"},
+         P + "t.mtl:2: \"Ka\" does not begin a line of a terrain material file\n"},
+        {"output cannot be put in place", GEOMETRY, MATERIAL, {"-o", "t.mtl/..", "t.obj"}, ""},
+    };
+    for (const BadInput& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        Names inputs;
+        if (c.geometry == "-") fs::create_directory(dir / "t.obj");
+        else write_file(dir / "t.obj", Bytes(c.geometry.begin(), c.geometry.end()));
+        write_file(dir / "t.mtl", Bytes(c.material.begin(), c.material.end()));
+        const Names before = list_files(dir.path);
+        const ToolRun run = run_converter(dir.path, c.arguments);
+        EXPECT_EQ(run.status, 1);
+        if (!c.message.empty()) EXPECT_EQ(run.err, c.message);
+        else EXPECT_EQ(run.err.rfind("vorn-terrain-gltf: t.mtl/..: ", 0), 0u) << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(list_files(dir.path), before);  // no .glb, no temporary file
+    }
+}
+
+// The tool's files of a 12 x 12 icon at three rooms per side, in `dir`: land_0.obj, land_0.mtl.
+void write_tool_output(const TempDir& dir)
+{
+    std::vector<uint32_t> pixels;
+    for (int k = 0; k < 144; ++k)
+        pixels.push_back(bgra(uint8_t(k), uint8_t(255 - k), uint8_t(3 * k), uint8_t(k % 13 == 0 ? 0 : k)));
+    write_file(dir / "land.ico", icon_file(1, {icon_bitmap(12, 12, pixels)}));
+    const ToolRun run = run_tool(dir.path, {"/R3", "land.ico"});
+    ASSERT_EQ(run.status, 0) << run.err;
+}
+
+TEST(GltfInput, FilesOfOtherWritersOfTheFormatConvertAlike)
+{
+    // CR LF line ends (the Windows build's geometry files) and other comment lines give the
+    // same .glb byte for byte.
+    const TempDir dir;
+    write_tool_output(dir);
+    ASSERT_EQ(run_converter(dir.path, {"land_0.obj"}).status, 0);
+    const std::string expected = glb_bytes(dir / "land_0.glb");
+    ASSERT_FALSE(expected.empty());
+
+    const std::string geometry = read_file(dir / "land_0.obj");
+    const std::string material = read_file(dir / "land_0.mtl");
+    const std::string credit = "# c/o vorn-terrain (see README.md in its repository)\n";
+    struct Variant {
+        const char* what;
+        std::string geometry, material;
+    };
+    const Variant variants[] = {
+        {"CR LF", with_crlf(geometry), with_crlf(material)},
+        {"CR LF geometry only", with_crlf(geometry), material},
+        {"other comments", replaced(geometry, credit, "# made by hand\n# on a Tuesday\n"),
+         replaced(material, credit, "#another writer\n")},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.what);
+        write_file(dir / "other.obj", Bytes(v.geometry.begin(), v.geometry.end()));
+        write_file(dir / "land_0.mtl", Bytes(v.material.begin(), v.material.end()));
+        const ToolRun run = run_converter(dir.path, {"other.obj"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_TRUE(glb_bytes(dir / "other.glb") == expected);
+    }
+}
+
+// The first colour of the first mesh of the .glb at `path`, or -1 when there is none.
+float first_red(const std::string& path)
+{
+    const ReadGlb glb = read_glb(path);
+    if (!glb.ok || glb.model.meshes.empty()) return -1;
+    return accessor_floats(glb.model, glb.model.meshes[0].primitives[0].attributes.at("COLOR_0"))[0];
+}
+
+TEST(GltfInput, MaterialFileIsTakenAsWrittenThenBesideTheGeometryFile)
+{
+    // The tool ran in top/ on maps/t.ico: the mtllib line says maps/t.mtl. Three material files
+    // that differ in their first colour tell which one the converter read.
+    const TempDir dir;
+    fs::create_directories(dir / "top/maps/maps");
+    fs::create_directories(dir / "elsewhere/maps");
+    const std::string geometry = replaced(GEOMETRY, "mtllib t.mtl", "mtllib maps/t.mtl");
+    write_file(dir / "top/maps/t.obj", Bytes(geometry.begin(), geometry.end()));
+    auto write_material = [&](const std::string& path, const char* red) {
+        const std::string text = replaced(MATERIAL, "Kd 1.000000 0.000000 0.000000", std::string("Kd ") + red + " 0 0");
+        write_file(path, Bytes(text.begin(), text.end()));
+    };
+    write_material(dir / "top/maps/t.mtl", "0.04045");         // as written from top/
+    write_material(dir / "top/maps/maps/t.mtl", "0.0129200");  // as written, beside t.obj
+    write_material(dir / "elsewhere/maps/t.mtl", "1");         // never: not beside t.obj
+    const float as_written = 0.04045f / 12.92f, beside = 0.01292f / 12.92f;
+
+    ASSERT_EQ(run_converter(dir / "top", {"maps/t.obj", "-o", "../a.glb"}).status, 0);
+    EXPECT_FLOAT_EQ(first_red(dir / "a.glb"), as_written);
+    // From elsewhere/ the name as written is elsewhere/maps/t.mtl... which exists, so it wins.
+    ASSERT_EQ(run_converter(dir / "elsewhere", {"../top/maps/t.obj", "-o", "../b.glb"}).status, 0);
+    EXPECT_FLOAT_EQ(first_red(dir / "b.glb"), 1.0f);
+    // From a folder without maps/, the name is taken beside the geometry file.
+    ASSERT_EQ(run_converter(dir.path, {"top/maps/t.obj", "-o", "c.glb"}).status, 0);
+    EXPECT_FLOAT_EQ(first_red(dir / "c.glb"), beside);
+    // And when even that is missing, the file beside it under its own name.
+    fs::remove(dir / "top/maps/maps/t.mtl");
+    ASSERT_EQ(run_converter(dir.path, {"top/maps/t.obj", "-o", "d.glb"}).status, 0);
+    EXPECT_FLOAT_EQ(first_red(dir / "d.glb"), as_written);
+}
+
+TEST(GltfInput, EveryInputIsConvertedAfterOneFails)
+{
+    const TempDir dir;
+    fs::create_directory(dir / "maps");
+    write_file(dir / "t.mtl", Bytes(MATERIAL.begin(), MATERIAL.end()));
+    write_file(dir / "maps/t.mtl", Bytes(MATERIAL.begin(), MATERIAL.end()));
+    write_file(dir / "a.obj", Bytes(GEOMETRY.begin(), GEOMETRY.end()));
+    write_file(dir / "maps/B.OBJ", Bytes(GEOMETRY.begin(), GEOMETRY.end()));
+    const std::string bad = replaced(GEOMETRY, "v 0.000000 1.000000 -16.000000\n", "");
+    write_file(dir / "bad.obj", Bytes(bad.begin(), bad.end()));
+    write_file(dir / "-c", Bytes(GEOMETRY.begin(), GEOMETRY.end()));
+
+    const ToolRun run = run_converter(dir.path, {"a.obj", "bad.obj", "maps/B.OBJ", "--", "-c"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err, "vorn-terrain-gltf: bad.obj:13: room_1 has 3 v lines but 4 vt lines "
+                       "before this face\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(list_files(dir.path), Names({"-c", "-c.glb", "a.glb", "a.obj", "bad.obj", "maps/",
+                                           "maps/B.OBJ", "maps/B.glb", "maps/t.mtl", "t.mtl"}));
+    EXPECT_EQ(glb_bytes(dir / "a.glb"), glb_bytes(dir / "maps/B.glb"));
+
+    // A second run replaces the files it made.
+    const ToolRun again = run_converter(dir.path, {"a.obj", "--output=maps/B.glb"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(glb_bytes(dir / "a.glb"), glb_bytes(dir / "maps/B.glb"));
+}
+
+TEST(GltfInput, OutputOptionNamesTheFile)
+{
+    for (const Names& arguments : {Names{"-o", "out.glb", "t.obj"}, Names{"t.obj", "-oout.glb"},
+                                   Names{"--output", "out.glb", "t.obj"}, Names{"--out=out.glb", "t.obj"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const TempDir dir;
+        write_file(dir / "t.obj", Bytes(GEOMETRY.begin(), GEOMETRY.end()));
+        write_file(dir / "t.mtl", Bytes(MATERIAL.begin(), MATERIAL.end()));
+        const ToolRun run = run_converter(dir.path, arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(list_files(dir.path), Names({"out.glb", "t.mtl", "t.obj"}));
+        EXPECT_TRUE(read_glb(dir / "out.glb").ok);
+    }
+}
+
+TEST(GltfInput, CommandLineErrorsEndWithStatusTwo)
+{
+    struct Case {
+        Names arguments;
+        std::string error;
+    };
+    const Case cases[] = {
+        {{}, "no input file"},
+        {{"-o", "x.glb", "t.obj", "t.obj"}, "-o takes a single input file, not 2"},
+        {{"t.obj", "-o"}, "option requires an argument -- 'o'"},
+        {{"t.obj", "--output"}, "option '--output' requires an argument"},
+        {{"-o", "a.glb", "-o", "b.glb", "t.obj"}, "only one output file can be given"},
+        {{"-o", "", "t.obj"}, "the output file name is empty"},
+        {{"-x", "t.obj"}, "invalid option -- 'x'"},
+        {{"--verbose", "t.obj"}, "unrecognized option '--verbose'"},
+        {{"--help=all"}, "option '--help' doesn't allow an argument"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const TempDir dir;
+        write_file(dir / "t.obj", Bytes(GEOMETRY.begin(), GEOMETRY.end()));
+        write_file(dir / "t.mtl", Bytes(MATERIAL.begin(), MATERIAL.end()));
+        const ToolRun run = run_converter(dir.path, c.arguments);
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "vorn-terrain-gltf: " + c.error + "\n" + TRY_HELP);
+        EXPECT_EQ(run.out, "");
+        EXPECT_EQ(list_files(dir.path), Names({"t.mtl", "t.obj"}));
+    }
+}
+
+TEST(GltfInput, HelpAndVersion)
+{
+    const TempDir dir;
+    const ToolRun version = run_converter(dir.path, {"--version", "t.obj"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vorn-terrain-gltf 1.0.0\n");
+    const ToolRun help = run_converter(dir.path, {"--he"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(help.out,
+              "Usage: vorn-terrain-gltf [OPTION]... FILE.obj...\n"
+              "Convert terrain that vorn-terrain wrote (a Wavefront .obj file and the .mtl file\n"
+              "its mtllib line names) to binary glTF 2.0, with the pixels' colours as vertex\n"
+              "colours. Each FILE.obj gives FILE.glb beside it.\n"
+              "\n"
+              "  -o, --output=FILE  write FILE instead (a single input only)\n"
+              "      --help         display this help and exit\n"
+              "      --version      output version information and exit\n"
+              "\n"
+              "The material file is looked for as its name is written (from the current\n"
+              "directory), then beside FILE.obj. A room without triangles gets no node.\n"
+              "\n"
+              "Exit status: 0 when every input was converted, 1 when one or more were not,\n"
+              "2 when the command line is wrong.\n");
+    EXPECT_EQ(list_files(dir.path), Names());
+}
+
+}  // namespace

@@ -1,0 +1,65 @@
+#include "gltf_output.h"
+
+#include "tool_run.h"
+
+#include <cstring>
+
+#ifndef VORN_TERRAIN_GLTF_EXE
+#define VORN_TERRAIN_GLTF_EXE "vorn-terrain-gltf"
+#endif
+
+namespace {
+
+// The bytes of accessor `index`: its view's bytes from the accessor's offset on.
+const unsigned char* accessor_bytes(const tinygltf::Model& model, int index)
+{
+    const tinygltf::Accessor& accessor = model.accessors.at(size_t(index));
+    const tinygltf::BufferView& view = model.bufferViews.at(size_t(accessor.bufferView));
+    return model.buffers.at(size_t(view.buffer)).data.data() + view.byteOffset + accessor.byteOffset;
+}
+
+}  // namespace
+
+ReadGlb read_glb(const std::string& path)
+{
+    ReadGlb read;
+    tinygltf::TinyGLTF gltf;
+    read.ok = gltf.LoadBinaryFromFile(&read.model, &read.error, &read.warning, path);
+    return read;
+}
+
+std::vector<float> accessor_floats(const tinygltf::Model& model, int index)
+{
+    const tinygltf::Accessor& accessor = model.accessors.at(size_t(index));
+    const size_t count =
+        accessor.count * size_t(tinygltf::GetNumComponentsInType(uint32_t(accessor.type)));
+    std::vector<float> values(count);
+    std::memcpy(values.data(), accessor_bytes(model, index), count * sizeof(float));
+    return values;
+}
+
+std::vector<uint32_t> accessor_indices(const tinygltf::Model& model, int index)
+{
+    const tinygltf::Accessor& accessor = model.accessors.at(size_t(index));
+    const unsigned char* bytes = accessor_bytes(model, index);
+    std::vector<uint32_t> values(accessor.count);
+    for (size_t k = 0; k < accessor.count; ++k) {
+        if (accessor.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
+            values[k] = bytes[k];
+        } else if (accessor.componentType == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+            uint16_t value;
+            std::memcpy(&value, bytes + 2 * k, 2);
+            values[k] = value;
+        } else {
+            std::memcpy(&values[k], bytes + 4 * k, 4);
+        }
+    }
+    return values;
+}
+
+ToolRun run_converter(const std::string& directory, const std::vector<std::string>& arguments)
+{
+    std::vector<std::string> command{VORN_TERRAIN_GLTF_EXE};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return run_program(directory, command);
+}
