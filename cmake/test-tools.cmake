@@ -10,6 +10,8 @@ set(vorn_test_programs
   x86_64-w64-mingw32-g++   # g++-mingw-w64-x86-64: the Windows build
   wine64                   # wine64: runs the Windows build's tests
   dpkg-deb file lintian    # dpkg-dev, file, lintian: the Debian package and its checks
+  node npm                 # Node.js: the glTF validator
+  blender                  # blender (with python3-numpy): imports the converter's .glb files
 )
 foreach(program IN LISTS vorn_test_programs)
   string(MAKE_C_IDENTIFIER "VORN_TEST_${program}" variable)

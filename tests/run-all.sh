@@ -11,7 +11,10 @@ cd "$(dirname "$0")/.."
 # Debian packages the test build and the stages below need beyond the compiler, CMake and
 # GoogleTest (cmake/test-tools.cmake requires the programs among them).
 packages=(libgtest-dev icoutils libtinyobjloader-dev mandoc groff-base clang libclang-rt-14-dev
-          dpkg-dev file lintian g++-mingw-w64-x86-64 wine64 libtinygltf-dev nlohmann-json3-dev)
+          dpkg-dev file lintian g++-mingw-w64-x86-64 wine64 libtinygltf-dev nlohmann-json3-dev
+          blender python3-numpy)
+# Node.js and npm run the glTF validator: Debian's, unless the machine has its own.
+command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
@@ -20,6 +23,9 @@ if [ ${#missing[@]} -gt 0 ]; then
   apt-get update && DEBIAN_FRONTEND=noninteractive \
     apt-get install -y --no-install-recommends "${missing[@]}" || exit 1
 fi
+
+# The glTF validator that the tests run, at the version its lock file pins.
+npm ci --prefix tests/gltf --no-audit --no-fund
 
 jobs=$(nproc)
 passed=0 failed=0 skipped=0

@@ -1,0 +1,350 @@
+// The converter's glTF read by real clients: the Khronos glTF Validator must report no error
+// and no warning, and Blender's own glTF importer must make one object per room that has
+// triangles, with the room's faces and, at every face corner, the colour of the pixel the
+// corner stands on. The expected colours and heights come from the icon's pixels.
+#include "icon_builder.h"
+#include "tool_run.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// One bitmap image of an icon or cursor file, read from the file's bytes.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    int origin_x = 0;  // the terrain origin: the hotspot of a cursor, the centre of an icon
+    int origin_y = 0;
+    std::vector<uint32_t> pixels;  // bgra() words, first stored row first
+};
+
+uint32_t u16_at(const std::string& bytes, size_t offset)
+{
+    return uint32_t(uint8_t(bytes.at(offset))) | uint32_t(uint8_t(bytes.at(offset + 1))) << 8;
+}
+
+uint32_t u32_at(const std::string& bytes, size_t offset)
+{
+    return u16_at(bytes, offset) | u16_at(bytes, offset + 2) << 16;
+}
+
+// Image `index` of the icon or cursor file whose whole content is `file`; the image must be a
+// 32-bit bitmap.
+Picture read_picture(const std::string& file, int index)
+{
+    const size_t entry = 6 + 16 * size_t(index);
+    const bool cursor = u16_at(file, 2) == 2;
+    Picture picture;
+    picture.width = uint8_t(file.at(entry)) == 0 ? 256 : uint8_t(file.at(entry));
+    picture.height = uint8_t(file.at(entry + 1)) == 0 ? 256 : uint8_t(file.at(entry + 1));
+    picture.origin_x = cursor ? int16_t(u16_at(file, entry + 4)) : picture.width / 2;
+    picture.origin_y = cursor ? int16_t(u16_at(file, entry + 6)) : picture.height / 2;
+    const size_t data = u32_at(file, entry + 12);
+    EXPECT_EQ(u16_at(file, data + 14), 32u) << "bits per pixel of image " << index;
+    const size_t pixel_array = data + u32_at(file, data);  // after the info header
+    for (size_t p = 0; p < size_t(picture.width) * size_t(picture.height); ++p)
+        picture.pixels.push_back(u32_at(file, pixel_array + 4 * p));
+    return picture;
+}
+
+// 256 x 256: a dome of alpha from 1 to 255, whose red runs with the column and green with the
+// stored row, so that every byte value appears and each sample's colour is its own.
+std::vector<uint32_t> dome_pixels()
+{
+    std::vector<uint32_t> pixels;
+    for (int row = 0; row < 256; ++row) {
+        for (int column = 0; column < 256; ++column) {
+            const double dx = (column - 127.5) / 128, dy = (row - 127.5) / 128;
+            const double height = std::max(0.0, 1 - dx * dx - dy * dy);
+            pixels.push_back(bgra(uint8_t(column ^ row), uint8_t(row), uint8_t(column),
+                                  uint8_t(1 + std::lround(height * 254))));
+        }
+    }
+    return pixels;
+}
+
+// 48 x 40 with holes: a transparent corner as large as a room at /R4 (no triangle there), a
+// pond, and single transparent pixels.
+std::vector<uint32_t> pond_pixels()
+{
+    std::vector<uint32_t> pixels;
+    for (int row = 0; row < 40; ++row) {
+        for (int column = 0; column < 48; ++column) {
+            const bool corner = column <= 12 && row <= 10;
+            const bool pond = (column - 30) * (column - 30) + (row - 24) * (row - 24) <= 30;
+            const bool speck = (column * 7 + row * 5) % 23 == 0;
+            const uint8_t alpha = corner || pond || speck ? 0 : uint8_t(20 + 4 * column + row);
+            pixels.push_back(bgra(uint8_t(5 * row), uint8_t(255 - 5 * column),
+                                  uint8_t(3 * column + 2 * row), alpha));
+        }
+    }
+    return pixels;
+}
+
+// 32 x 24, the hotspot off centre, every pixel opaque but the bottom-left one.
+std::vector<uint32_t> pointer_pixels()
+{
+    std::vector<uint32_t> pixels;
+    for (int row = 0; row < 24; ++row)
+        for (int column = 0; column < 32; ++column)
+            pixels.push_back(bgra(uint8_t(8 * column), uint8_t(10 * row), uint8_t(7 * column + row),
+                                  row == 0 && column == 0 ? 0 : uint8_t(200 - 3 * column - row)));
+    return pixels;
+}
+
+// One terrain: the tool run on `icon` in folder `folder` with `options`, giving `geometry`, of
+// image `image` of the icon.
+struct Case {
+    std::string folder;
+    std::string icon;
+    std::vector<std::string> options;
+    int scale;
+    std::string geometry;  // the tool's geometry file, in `folder`
+    int image;
+};
+
+const Case CASES[] = {
+    {"example", "hill.ico", {}, 16, "hill_0.obj", 0},
+    {"example", "hill.ico", {}, 16, "hill_1.obj", 1},
+    {"dome-r1", "dome.ico", {"/R1"}, 16, "dome_0.obj", 0},
+    {"dome-r4", "dome.ico", {"/R4"}, 16, "dome_0.obj", 0},
+    {"dome-r4-c", "dome.ico", {"/R4", "/C"}, 16, "dome_0.obj", 0},
+    {"pointer", "pointer.cur", {"/R2", "/S-4"}, -4, "pointer.cur_0.obj", 0},  // only ".ico" is cut off
+    {"pond", "pond.ico", {"/R4"}, 16, "pond_0.obj", 0},
+};
+
+// True when the case's options wind the triangles clockwise.
+bool clockwise(const Case& c)
+{
+    for (const std::string& option : c.options)
+        if (option == "/C") return true;
+    return false;
+}
+
+// `name`, relative to the source tree, as an absolute path.
+std::string source_file(const std::string& name)
+{
+    return std::string(VORN_SOURCE_DIR) + "/" + name;
+}
+
+// The icon file's bytes; the example is the one in the source tree.
+Bytes icon_bytes(const std::string& name)
+{
+    if (name == "hill.ico") {
+        const std::string file = read_file(source_file("examples/hill.ico"));
+        return Bytes(file.begin(), file.end());
+    }
+    if (name == "dome.ico") return icon_file(1, {icon_bitmap(256, 256, dome_pixels())});
+    if (name == "pond.ico") return icon_file(1, {icon_bitmap(48, 40, pond_pixels())});
+    return icon_file(2, {cursor_bitmap(32, 24, pointer_pixels(), 5, 19)});
+}
+
+// The converter's output for the case, relative to the test's directory: beside the geometry
+// file, its ".obj" replaced.
+std::string glb_name(const Case& c)
+{
+    return c.folder + "/" + c.geometry.substr(0, c.geometry.size() - 4) + ".glb";
+}
+
+// Runs the tool and the converter for every case in `dir`; the .glb files are then at
+// dir / glb_name(c).
+void convert_all(const TempDir& dir)
+{
+    for (const Case& c : CASES) {
+        const std::string folder = dir / c.folder;
+        if (!fs::exists(fs::path(folder) / c.icon)) {
+            fs::create_directories(folder);
+            write_file(folder + "/" + c.icon, icon_bytes(c.icon));
+            std::vector<std::string> arguments = c.options;
+            arguments.push_back(c.icon);
+            const ToolRun run = run_tool(folder, arguments);
+            ASSERT_EQ(run.status, 0) << c.folder << ": " << run.err;
+        }
+        const ToolRun run = run_program(folder, {VORN_TERRAIN_GLTF_EXE, c.geometry});
+        ASSERT_EQ(run.status, 0) << c.folder << "/" << c.geometry << ": " << run.err;
+        ASSERT_TRUE(fs::exists(dir / glb_name(c))) << glb_name(c);
+    }
+}
+
+TEST(GltfClients, ValidatorReportsNoErrorAndNoWarning)
+{
+    const TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(convert_all(dir));
+    std::vector<std::string> command = {NODE, source_file("tests/gltf/validate_glb.js")};
+    for (const Case& c : CASES) command.push_back(glb_name(c));
+    const ToolRun run = run_program(dir.path, command);
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
+// Per room that has triangles, from the tool's geometry file: the number of its `f` lines.
+std::map<std::string, int> faces_per_room(const std::string& geometry_path)
+{
+    std::map<std::string, int> faces;
+    std::ifstream in(geometry_path);
+    std::string room;
+    for (std::string line; std::getline(in, line);) {
+        if (line.rfind("o ", 0) == 0) room = line.substr(2);
+        if (line.rfind("f ", 0) == 0) ++faces[room];
+    }
+    return faces;
+}
+
+// One object of Blender's scene, as tests/gltf/blender_dump.py writes it.
+struct BlenderObject {
+    std::string type;
+    int faces = 0;
+    int triangles = 0;  // faces with three corners
+    std::vector<std::array<double, 3>> positions;  // per face corner, glTF axes
+    std::vector<std::array<int, 3>> colours;       // per face corner, red, green, blue bytes
+};
+
+using BlenderScene = std::map<std::string, BlenderObject>;
+
+// The scenes of the dump at `path`, by the file name the script was given; `complete` tells
+// whether the dump ends with its "end" line.
+std::map<std::string, BlenderScene> read_dump(const std::string& path, bool* complete)
+{
+    std::map<std::string, BlenderScene> scenes;
+    std::ifstream in(path);
+    BlenderScene* scene = nullptr;
+    *complete = false;
+    for (std::string word; in >> word;) {
+        if (word == "file") {
+            std::string name, result;
+            in >> name >> result;
+            scene = &scenes[name];
+        } else if (word == "object" && scene) {
+            std::string name;
+            BlenderObject object;
+            int corners = 0;
+            in >> name >> object.type >> object.faces >> object.triangles >> corners;
+            for (int k = 0; k < corners && in; ++k) {
+                std::array<double, 3> position;
+                std::array<int, 3> colour;
+                in >> position[0] >> position[1] >> position[2] >> colour[0] >> colour[1] >>
+                    colour[2];
+                object.positions.push_back(position);
+                object.colours.push_back(colour);
+            }
+            (*scene)[name] = std::move(object);
+        } else if (word == "end") {
+            *complete = true;
+        } else {
+            std::getline(in, word);  // the version line
+        }
+    }
+    return scenes;
+}
+
+// What is wrong with the face corners of one object.
+struct CornerCheck {
+    int bad = 0;             // corners on no pixel, or whose height or colour is not the pixel's
+    int wrong_windings = 0;  // faces that run against the case's winding
+    std::string first;       // the first few bad corners, described
+};
+
+// Counts the corner at `position` (glTF axes) with colour bytes `colour` into `check` unless it
+// stands on a pixel of `picture`, the terrain of scale `scale`, with that pixel's height and
+// colour (each byte within 1).
+
+void check_corner(const Picture& picture, int scale, const std::array<double, 3>& position,
+                  const std::array<int, 3>& colour, CornerCheck* check)
+{
+    const long column = std::lround(position[0] / scale) + picture.origin_x;
+    const long row = std::lround(position[2] / scale) + picture.origin_y;
+    std::ostringstream problem;
+    if (column < 0 || column >= picture.width || row < 0 || row >= picture.height ||
+        std::abs(position[0] - double(scale) * double(column - picture.origin_x)) > 1e-3 ||
+        std::abs(position[2] - double(scale) * double(row - picture.origin_y)) > 1e-3) {
+        problem << "no pixel";
+    } else {
+        const uint32_t pixel = picture.pixels[size_t(row * picture.width + column)];
+        const int expected[3] = {int(pixel >> 16 & 255), int(pixel >> 8 & 255), int(pixel & 255)};
+        const int alpha = int(pixel >> 24);
+        if (std::abs(position[1] - (alpha - 127)) > 1e-3) problem << "alpha " << alpha << ", ";
+        if (std::abs(colour[0] - expected[0]) > 1 || std::abs(colour[1] - expected[1]) > 1 ||
+            std::abs(colour[2] - expected[2]) > 1)
+            problem << "pixel " << expected[0] << " " << expected[1] << " " << expected[2];
+        if (!problem.str().empty()) problem << " at column " << column << ", stored row " << row;
+    }
+    if (problem.str().empty()) return;
+    if (check->bad++ < 5) {
+        check->first += "  corner (" + std::to_string(position[0]) + ", " +
+                        std::to_string(position[1]) + ", " + std::to_string(position[2]) +
+                        ") colour " + std::to_string(colour[0]) + " " + std::to_string(colour[1]) +
+                        " " + std::to_string(colour[2]) + ": " + problem.str() + "\n";
+    }
+}
+
+// The y component of the face's normal: positive when its corners run counter-clockwise seen
+// from above, x to the right and z towards the viewer.
+double upward_normal(const std::array<double, 3>* corner)
+{
+    return (corner[1][2] - corner[0][2]) * (corner[2][0] - corner[0][0]) -
+           (corner[1][0] - corner[0][0]) * (corner[2][2] - corner[0][2]);
+}
+
+TEST(GltfClients, BlenderImportsRoomsFacesAndPixelColours)
+{
+    const TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(convert_all(dir));
+    // An error in the script ends Blender with status 1 rather than 0.
+    std::vector<std::string> command = {BLENDER, "-b", "--factory-startup", "--python-exit-code",
+                                        "1", "--python",
+                                        source_file("tests/gltf/blender_dump.py"), "--",
+                                        "dump.txt"};
+    for (const Case& c : CASES) command.push_back(glb_name(c));
+    const ToolRun run = run_program(dir.path, command);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    bool complete = false;
+    const std::map<std::string, BlenderScene> scenes = read_dump(dir / "dump.txt", &complete);
+    ASSERT_TRUE(complete) << run.out << run.err;
+
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(glb_name(c));
+        ASSERT_EQ(scenes.count(glb_name(c)), 1u);
+        const BlenderScene& scene = scenes.at(glb_name(c));
+        const Bytes icon = icon_bytes(c.icon);
+        const Picture picture = read_picture(std::string(icon.begin(), icon.end()), c.image);
+
+        std::map<std::string, int> faces;
+        for (const auto& [name, object] : scene) {
+            EXPECT_EQ(object.type, "MESH") << name;
+            EXPECT_EQ(object.triangles, object.faces) << name;
+            EXPECT_EQ(object.positions.size(), 3 * size_t(object.faces)) << name;
+            faces[name] = object.faces;
+        }
+        const std::map<std::string, int> expected_faces =
+            faces_per_room(dir / (c.folder + "/" + c.geometry));
+        EXPECT_EQ(faces, expected_faces);
+        if (c.icon == "pond.ico") {
+            EXPECT_EQ(expected_faces.count("room_1"), 0u);  // all of it in the hole
+        }
+
+        for (const auto& [name, object] : scene) {
+            CornerCheck check;
+            for (size_t k = 0; k < object.positions.size(); ++k)
+                check_corner(picture, c.scale, object.positions[k], object.colours[k], &check);
+            for (size_t k = 0; k + 2 < object.positions.size(); k += 3)
+                check.wrong_windings += (upward_normal(&object.positions[k]) > 0) == clockwise(c);
+            EXPECT_EQ(check.bad, 0) << name << " of " << object.positions.size() << " corners\n"
+                                    << check.first;
+            EXPECT_EQ(check.wrong_windings, 0) << name;
+        }
+    }
+}
+
+}  // namespace
