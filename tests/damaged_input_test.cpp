@@ -7,6 +7,7 @@
 // prompt would end the run with status 101, which counts as a failure here.
 #include "icon_builder.h"
 #include "tool_run.h"
+#include "tool_text.h"
 
 #include <gtest/gtest.h>
 
@@ -18,10 +19,6 @@
 namespace {
 
 using Names = std::vector<std::string>;
-
-const std::string LISTING_START = "\nDetermining file types...";
-const std::string EXTRACTION = "\n\nBeginning extraction...";
-const std::string NOT_AN_ICON = "\nThe file must either be an .ico or .cur file.";
 
 // A 3 x 2 bitmap with a hole, a PNG stream, and a 2 x 3 bitmap.
 //   header 0, directory 6 / 22 / 38, bitmap 54 (pixels 94 to 117), PNG 126, bitmap 142

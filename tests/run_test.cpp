@@ -343,7 +343,7 @@ TEST(Run, EveryPromptReachesAPipeBeforeTheToolWaits)
         write_file(dir / "tree.ico", three_images());
         for (const char* name : c.blocked) fs::create_directory(dir / name);
         const DialogueRun dialogue = run_tool_dialogue(dir.path, c.arguments, c.exchanges, 30);
-        EXPECT_EQ(dialogue.prompts_seen, c.exchanges.size()) << c.out;
+        ASSERT_EQ(dialogue.prompts_seen, c.exchanges.size()) << c.out;
         EXPECT_EQ(dialogue.run.status, 0) << c.out;
         EXPECT_EQ(dialogue.run.out, c.out);
     }
