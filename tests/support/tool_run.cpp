@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <csignal>
 #include <iterator>
 #include <poll.h>
 #include <stdexcept>
@@ -118,21 +118,18 @@ using Clock = std::chrono::steady_clock;
 
 enum class Reading { DONE, ENDED, TIMED_OUT };
 
-// Reads what `fd` delivers into `text` until `done` holds of it, the pipe ends, or `deadline`
-// passes.
+// Reads what `fd` delivers into `text` until `done` holds, the pipe ends, or `deadline` passes.
+// It waits in short slices, since `done` may come true without any input.
 template <typename Done>
 Reading read_until(int fd, std::string* text, Clock::time_point deadline, Done done)
 {
     while (!done(*text)) {
-        const auto left =
-            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-        if (left <= 0) return Reading::TIMED_OUT;
+        if (Clock::now() >= deadline) return Reading::TIMED_OUT;
         pollfd ready{fd, POLLIN, 0};
-        const int polled = poll(&ready, 1, int(left));
-        if (polled < 0 && errno == EINTR) continue;
-        if (polled <= 0) return Reading::TIMED_OUT;
+        const int polled = poll(&ready, 1, 50);
+        if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
         char bytes[4096];
-        const ssize_t count = read(fd, bytes, sizeof bytes);
+        const ssize_t count = polled < 0 ? -1 : read(fd, bytes, sizeof bytes);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) return Reading::ENDED;
         text->append(bytes, size_t(count));
@@ -164,7 +161,7 @@ DialogueRun dialogue_once(const std::string& directory, std::vector<std::string>
     }
     close(in[0]);
     close(out[1]);
-    DialogueRun dialogue{{}, 0};
+    DialogueRun dialogue{{}, 0, false};
     std::string& text = dialogue.run.out;
     const auto limit = std::chrono::seconds(seconds);
     Reading reading = Reading::DONE;
@@ -178,12 +175,25 @@ DialogueRun dialogue_once(const std::string& directory, std::vector<std::string>
         ++dialogue.prompts_seen;
     }
     close(in[1]);
-    if (reading != Reading::TIMED_OUT)
-        reading = read_until(out[0], &text, Clock::now() + limit, [](const std::string&) { return false; });
-    close(out[0]);
-    if (reading == Reading::TIMED_OUT) kill(child, SIGKILL);
+
+    // The rest of the output, until the tool has ended (a helper of the runner may hold the
+    // pipe open longer), then what it left in the pipe.
     int status = 0;
-    waitpid(child, &status, 0);
+    bool ended = false;
+    if (reading != Reading::TIMED_OUT) {
+        reading = read_until(out[0], &text, Clock::now() + limit, [&](const std::string&) {
+            ended = waitpid(child, &status, WNOHANG) == child;
+            return ended;
+        });
+        char bytes[4096];
+        ssize_t count = 0;
+        for (pollfd ready{out[0], POLLIN, 0}; poll(&ready, 1, 0) > 0 && (count = read(out[0], bytes, sizeof bytes)) > 0;)
+            text.append(bytes, size_t(count));
+    }
+    close(out[0]);
+    dialogue.timed_out = reading == Reading::TIMED_OUT;
+    if (dialogue.timed_out) kill(child, SIGKILL);
+    if (!ended) waitpid(child, &status, 0);
     dialogue.run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     dialogue.run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
     dialogue.run.err = slurp(streams / "stderr");
@@ -251,7 +261,7 @@ DialogueRun run_tool_dialogue(const std::string& directory, const std::vector<st
 {
     const std::vector<std::string> command = tool_command(arguments);
     DialogueRun dialogue = dialogue_once(directory, command, exchanges, seconds);
-    for (int retry = 1; try_again(dialogue.run, retry); ++retry)
+    for (int retry = 1; !dialogue.timed_out && try_again(dialogue.run, retry); ++retry)
         dialogue = dialogue_once(directory, command, exchanges, seconds);
     std::string input;
     for (const Exchange& exchange : exchanges) input += exchange.reply;

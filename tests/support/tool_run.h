@@ -46,12 +46,14 @@ struct Exchange {
 struct DialogueRun {
     ToolRun run;
     size_t prompts_seen;  // exchanges whose prompt arrived in time and were answered
+    bool timed_out;       // a prompt, or the end of the run, did not come in time: the tool was killed
 };
 
 // Runs the tool as run_tool does, but with standard input and output on pipes, as a program that
 // drives the dialogue sees them. Before each reply it waits, up to `seconds`, for standard
 // output to end with the exchange's prompt; when it does not, the tool is killed. After the last
-// reply, standard input is closed and the rest of the output read.
+// reply, standard input is closed and the rest of the output read, waiting as long again at most
+// for the tool to end.
 DialogueRun run_tool_dialogue(const std::string& directory, const std::vector<std::string>& arguments,
                               const std::vector<Exchange>& exchanges, int seconds);
 
