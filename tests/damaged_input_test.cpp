@@ -60,7 +60,7 @@ Expectation expected_for(const Bytes& file)
 
     Expectation expected{size >= 6 && (byte(2) & 3) != 0, int(byte(4)), {}, LISTING_START};
     for (int i = 0; expected.is_icon && i < expected.count; ++i) {
-        const int64_t at = 6 + 16 * i;
+        const int64_t at = int64_t(ICON_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * size_t(i));
         const int width = byte(at) == 0 ? 256 : int(byte(at));
         const int height = byte(at + 1) == 0 ? 256 : int(byte(at + 1));
         const int32_t image = word(at + 12);

@@ -237,11 +237,24 @@ TEST(Run, NotAnIconEndsTheRunWithItsMessage)
     write_file(dir / "short.ico", Bytes{0, 0, 1, 0, 1});
     for (const char* name : {"bad.ico", "short.ico"}) {
         const ToolRun run = run_tool(dir.path, {name});
-        EXPECT_EQ(run.status, 100);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "\nThe file must either be an .ico or .cur file.");
+        EXPECT_EQ(run.status, 100) << name;
+        EXPECT_EQ(run.out, "") << name;
+        EXPECT_EQ(run.err, NOT_AN_ICON) << name;
     }
     EXPECT_EQ(list_files(dir.path), (Names{"bad.ico", "short.ico"}));
+}
+
+TEST(Run, ADirectoryThatOpensIsNoIcon)
+{
+    if (tool_is_windows_build())
+        GTEST_SKIP() << "Windows does not open a directory as a file: the tool asks for another name";
+    const TempDir dir;
+    fs::create_directory(dir / "folder.ico");
+    const ToolRun run = run_tool(dir.path, {"folder.ico"});
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, NOT_AN_ICON);
+    EXPECT_EQ(list_files(dir.path), Names{"folder.ico/"});
 }
 
 TEST(Run, EndOfInputAtEveryKindOfPrompt)
@@ -395,7 +408,7 @@ TEST(Run, AnInputOfMoreThan2GiBIsMeasuredAndSeekedIn)
     constexpr int64_t FILE_SIZE = int64_t(1) << 31 | 0x100;
     Bytes bytes = icon_file(1, {small_hill(), small_hill()});
     const Bytes far_image = small_hill().data;
-    put_u32(&bytes, 6 + 16 + 12, FAR_OFFSET);
+    put_u32(&bytes, ICON_HEADER_SIZE + DIRECTORY_ENTRY_SIZE + 12, FAR_OFFSET);  // its data offset
     const TempDir dir;
     write_file(dir / "tree.ico", bytes);
     {
