@@ -75,6 +75,11 @@ TEST(Run, ListsEveryImageAndConvertsTheViableOnes)
               (Names{"tree.ico", "tree_0.mtl", "tree_0.obj", "tree_2.mtl", "tree_2.obj"}));
     expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
     expect_small_hill(dir, "tree_2.obj", "tree_2.mtl", "tree_2.mtl");
+
+    // Sides are listed in hexadecimal: 16 x 10 is "10" by "A".
+    write_file(dir / "wide.ico", icon_file(1, {icon_bitmap(16, 10, solid_pixels(16, 10, bgra(1, 2, 3, 4)))}));
+    EXPECT_EQ(run_tool(dir.path, {"wide.ico"}).out,
+              LISTING_START + "\n\tImage 1\toffset:       3E\twidth: 10\theight: A" + EXTRACTION);
 }
 
 TEST(Run, OutputNamesFollowTheInputName)
