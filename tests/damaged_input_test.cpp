@@ -1,16 +1,18 @@
 // The built tool on damaged files: every prefix of a small icon and a fixed set of changed
 // bytes. Each run must end cleanly (a listing and status 0, or the not-an-icon message and
-// status 100), list as many entries as the header declares and convert exactly the entries
-// whose pixel array is whole, each into complete files.
+// status 100), list every entry the header declares with the offset and sides its bytes give,
+// and convert exactly the entries whose pixel array is whole, each into complete files.
 //
 // Every run has a fresh directory, so every output opens; with an empty standard input a
 // prompt would end the run with status 101, which counts as a failure here.
 #include "icon_builder.h"
 #include "tool_run.h"
+#include "tool_text.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,10 +20,6 @@
 namespace {
 
 using Names = std::vector<std::string>;
-
-const std::string LISTING_START = "\nDetermining file types...";
-const std::string EXTRACTION = "\n\nBeginning extraction...";
-const std::string NOT_AN_ICON = "\nThe file must either be an .ico or .cur file.";
 
 // A 3 x 2 bitmap with a hole, a PNG stream, and a 2 x 3 bitmap.
 //   header 0, directory 6 / 22 / 38, bitmap 54 (pixels 94 to 117), PNG 126, bitmap 142
@@ -47,6 +45,7 @@ struct Expectation {
     bool is_icon;
     int count;                  // entries the header declares
     std::vector<Entry> whole;   // 32-bit bitmaps whose pixel array lies wholly inside the file
+    std::string listing;        // all the tool prints
 };
 
 // What the tool must make of `file`, worked out from its bytes; a byte past the end reads as 0
@@ -59,18 +58,30 @@ Expectation expected_for(const Bytes& file)
         return int32_t(byte(at) | byte(at + 1) << 8 | byte(at + 2) << 16 | byte(at + 3) << 24);
     };
 
-    Expectation expected{size >= 6 && (byte(2) & 3) != 0, int(byte(4)), {}};
+    Expectation expected{size >= 6 && (byte(2) & 3) != 0, int(byte(4)), {}, LISTING_START};
     for (int i = 0; expected.is_icon && i < expected.count; ++i) {
-        const int64_t at = 6 + 16 * i;
+        const int64_t at = int64_t(ICON_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * size_t(i));
         const int width = byte(at) == 0 ? 256 : int(byte(at));
         const int height = byte(at + 1) == 0 ? 256 : int(byte(at + 1));
         const int32_t image = word(at + 12);
         const int32_t header_size = word(image);
-        if (header_size >= 0x474E5000 || byte(int64_t(image) + 14) != 32) continue;
-        const int64_t pixels = int64_t(int32_t(uint32_t(image) + uint32_t(header_size)));
-        if (pixels >= 0 && pixels + int64_t(width) * height * 4 <= size)
+        const bool bitmap = header_size < 0x474E5000;
+        // The listed offset is the pixel array's, or for data that is no bitmap the data's.
+        const uint32_t listed = bitmap ? uint32_t(image) + uint32_t(header_size) : uint32_t(image);
+        const int64_t pixels = int64_t(int32_t(listed));
+        const bool whole = bitmap && byte(int64_t(image) + 14) == 32 && pixels >= 0 &&
+                           pixels + int64_t(width) * height * 4 <= size;
+        char line[80];
+        if (whole) {
             expected.whole.push_back({i, width, height});
+            std::snprintf(line, sizeof line, "\n\tImage %d\toffset: %8X\twidth: %X\theight: %X",
+                          i + 1, listed, unsigned(width), unsigned(height));
+        } else {
+            std::snprintf(line, sizeof line, "\n\tImage %d\toffset: %8X\t-Not Viable", i + 1, listed);
+        }
+        expected.listing += line;
     }
+    expected.listing += EXTRACTION;
     return expected;
 }
 
@@ -125,12 +136,7 @@ Outputs check_run(const Bytes& file, const std::string& what)
 
     EXPECT_EQ(run.status, 0) << what;
     EXPECT_EQ(run.err, "") << what;
-    EXPECT_EQ(run.out.rfind(LISTING_START, 0), 0u) << what;
-    EXPECT_TRUE(run.out.ends_with(EXTRACTION)) << what;
-    EXPECT_EQ(count_of(run.out, "\n\tImage "), size_t(expected.count)) << what;
-    EXPECT_EQ(count_of(run.out, "\n\tImage " + std::to_string(expected.count) + "\t"),
-              expected.count > 0 ? 1u : 0u) << what;
-    EXPECT_EQ(count_of(run.out, "\twidth: "), expected.whole.size()) << what;
+    EXPECT_EQ(run.out, expected.listing) << what;
 
     Names names{"t.ico"};
     for (const Entry& entry : expected.whole) {

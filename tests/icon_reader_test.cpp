@@ -193,18 +193,18 @@ TEST(IconReader, ViableOnlyWhenTheWholePixelArrayIsInside)
 
 TEST(IconReader, ReadingAPrefixNeverFails)
 {
+    // The cursor's pixel array ends at byte 6 + 2 x 16 + 40 + 16: from that prefix on it is
+    // viable, before it not; the PNG entry never is.
     const Bytes whole = icon_file(2, {cursor_bitmap(2, 2, solid_pixels(2, 2, 0), 1, 1),
                                       png_image(16, 16)});
+    const size_t pixel_end = ICON_HEADER_SIZE + 2 * DIRECTORY_ENTRY_SIZE + INFO_HEADER_SIZE + 16;
+    ASSERT_LT(pixel_end, whole.size());
     for (size_t length = 6; length <= whole.size(); ++length) {
         const Bytes cut(whole.begin(), whole.begin() + long(length));
         const std::vector<ImageEntry> entries = read_entries(cut);
         ASSERT_EQ(entries.size(), 2u);
-        for (const ImageEntry& entry : entries) {
-            if (entry.viable) {
-                EXPECT_GE(entry.pixel_offset, 0);
-                EXPECT_LE(size_t(entry.pixel_offset) + entry.width * entry.height * 4u, length);
-            }
-        }
+        EXPECT_EQ(entries[0].viable, length >= pixel_end ? 1 : 0) << length;
+        EXPECT_EQ(entries[1].viable, 0) << length;
     }
 }
 

@@ -1,6 +1,7 @@
 // The whole tool, run as a user runs it: a fresh directory, arguments and typed replies.
 #include "icon_builder.h"
 #include "tool_run.h"
+#include "tool_text.h"
 
 #include <gtest/gtest.h>
 
@@ -16,24 +17,13 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const std::string CREDIT = "# c/o vorn-terrain (see README.md in its repository)\n";
-const std::string LISTING_START = "\nDetermining file types...";
-const std::string EXTRACTION = "\n\nBeginning extraction...";
-const std::string INPUT_PROMPT = "\nYour icon file? (.ico)\t";
-const std::string OBJ_PROMPT = "\nOutput filename? (.obj)\t";
-const std::string MTL_PROMPT = "\nOutput material file? (.mtl)\t";
-const std::string DL_PROMPT = "\nOutput display list? (.DL)\t";
-const std::string PIN_PROMPT = "\nOutput point table? (.pin)\t";
-const std::string SOURCE_PROMPT = "\nOutput filename? (.h)\t";
-const std::string INPUT_ENDED = "\nThe input ended before a file could be opened.";
-
 const std::vector<uint32_t> SMALL_HILL_PIXELS = {bgra(0, 0, 255, 255), bgra(0, 255, 0, 128),
                                                   bgra(255, 0, 0, 127), bgra(255, 255, 255, 1)};
 
 // A 2 x 2 icon whose four pixels are all occupied; origin (1, 1).
 BuiltImage small_hill() { return icon_bitmap(2, 2, SMALL_HILL_PIXELS); }
 
-const std::string SMALL_HILL_MATERIAL = "# Sorvakel - Local Material File\n" + CREDIT +
+const std::string SMALL_HILL_MATERIAL = MATERIAL_HEADER +
                                         "newmtl local1\n"
                                         "Kd 1.000000 0.000000 0.000000\n"
                                         "Kd 0.000000 1.000000 0.000000\n"
@@ -42,7 +32,7 @@ const std::string SMALL_HILL_MATERIAL = "# Sorvakel - Local Material File\n" + C
 
 std::string small_hill_geometry(const std::string& material_name)
 {
-    return "# Sorvakel\n" + CREDIT + "mtllib " + material_name + "\n" +
+    return GEOMETRY_HEADER + "mtllib " + material_name + "\n" +
            "usemtl local1\n"
            "o room_1\n"
            "v -16.000000 128.000000 -16.000000\n"
@@ -85,6 +75,11 @@ TEST(Run, ListsEveryImageAndConvertsTheViableOnes)
               (Names{"tree.ico", "tree_0.mtl", "tree_0.obj", "tree_2.mtl", "tree_2.obj"}));
     expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
     expect_small_hill(dir, "tree_2.obj", "tree_2.mtl", "tree_2.mtl");
+
+    // Sides are listed in hexadecimal: 16 x 10 is "10" by "A".
+    write_file(dir / "wide.ico", icon_file(1, {icon_bitmap(16, 10, solid_pixels(16, 10, bgra(1, 2, 3, 4)))}));
+    EXPECT_EQ(run_tool(dir.path, {"wide.ico"}).out,
+              LISTING_START + "\n\tImage 1\toffset:       3E\twidth: 10\theight: A" + EXTRACTION);
 }
 
 TEST(Run, OutputNamesFollowTheInputName)
@@ -247,11 +242,24 @@ TEST(Run, NotAnIconEndsTheRunWithItsMessage)
     write_file(dir / "short.ico", Bytes{0, 0, 1, 0, 1});
     for (const char* name : {"bad.ico", "short.ico"}) {
         const ToolRun run = run_tool(dir.path, {name});
-        EXPECT_EQ(run.status, 100);
-        EXPECT_EQ(run.out, "");
-        EXPECT_EQ(run.err, "\nThe file must either be an .ico or .cur file.");
+        EXPECT_EQ(run.status, 100) << name;
+        EXPECT_EQ(run.out, "") << name;
+        EXPECT_EQ(run.err, NOT_AN_ICON) << name;
     }
     EXPECT_EQ(list_files(dir.path), (Names{"bad.ico", "short.ico"}));
+}
+
+TEST(Run, ADirectoryThatOpensIsNoIcon)
+{
+    if (tool_is_windows_build())
+        GTEST_SKIP() << "Windows does not open a directory as a file: the tool asks for another name";
+    const TempDir dir;
+    fs::create_directory(dir / "folder.ico");
+    const ToolRun run = run_tool(dir.path, {"folder.ico"});
+    EXPECT_EQ(run.status, 100);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, NOT_AN_ICON);
+    EXPECT_EQ(list_files(dir.path), Names{"folder.ico/"});
 }
 
 TEST(Run, EndOfInputAtEveryKindOfPrompt)
@@ -298,33 +306,102 @@ TEST(Run, EndOfInputAtEveryKindOfPrompt)
     }
 }
 
-TEST(Run, AFailedWriteIsReportedNotHidden)
+TEST(Run, ExistingOutputFilesAreReplaced)
 {
-    // Under Wine the Windows build opens the link as the device itself, and its C runtime words
-    // ENOSPC as glibc does, so the same expectations hold there.
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    // Every output file already holds bytes of its own, more than the tool writes there: each
+    // must end up holding exactly the tool's output, neither appended to nor left longer.
     struct Case {
         std::vector<std::string> arguments;
-        const char* full;
+        Names outputs;
     };
     const Case cases[] = {
-        {{"tree.ico"}, "tree_2.obj"},
-        {{"tree.ico"}, "tree_2.mtl"},
-        {{"/N", "tree.ico"}, "tree_2.h"},
+        {{"tree.ico"}, {"tree_0.obj", "tree_0.mtl"}},
+        {{"/G", "tree.ico"}, {"tree_0.DL", "tree_0.pin"}},
+        {{"/N", "tree.ico"}, {"tree_0.h"}},
+    };
+    std::string old_bytes;
+    for (int line = 0; line < 200; ++line) old_bytes += "old line " + std::to_string(line) + "\n";
+    for (const Case& c : cases) {
+        const TempDir dir;
+        write_file(dir / "tree.ico", icon_file(1, {small_hill()}));
+        for (const std::string& name : c.outputs) write_file(dir / name, Bytes(old_bytes.begin(), old_bytes.end()));
+        const ToolRun run = run_tool(dir.path, c.arguments);
+        EXPECT_EQ(run.status, 0) << c.outputs[0];
+        if (c.outputs[0] == "tree_0.obj") {
+            expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
+            continue;
+        }
+        for (const std::string& name : c.outputs) EXPECT_EQ(read_file(dir / name), "") << name;
+    }
+}
+
+TEST(Run, EveryPromptReachesAPipeBeforeTheToolWaits)
+{
+    // Standard input and output are pipes, as for a program that drives the dialogue: each
+    // reply is written only once its prompt has arrived. A prompt left in the tool's buffer
+    // never arrives, and the limit on waiting ends the run.
+    struct Case {
+        std::vector<std::string> arguments;
+        std::vector<const char*> blocked;  // made directories, so that they cannot be opened
+        std::vector<Exchange> exchanges;
+        std::string out;
+    };
+    const Case cases[] = {
+        {{}, {"tree_0.obj", "a.mtl"},
+         {{INPUT_PROMPT, "tree.ico\n"}, {OBJ_PROMPT, "a.obj\n"}, {MTL_PROMPT, "b.mtl\n"}},
+         INPUT_PROMPT + THREE_IMAGES_LISTING + OBJ_PROMPT + MTL_PROMPT},
+        {{"/G", "missing.ico"}, {"tree_0.DL", "d.pin"},
+         {{INPUT_PROMPT, "tree.ico\n"}, {DL_PROMPT, "d.DL\n"}, {PIN_PROMPT, "p.pin\n"}},
+         INPUT_PROMPT + THREE_IMAGES_LISTING + DL_PROMPT + PIN_PROMPT},
+        {{"/N", "tree.ico"}, {"tree_0.h"}, {{SOURCE_PROMPT, "s.h\n"}},
+         THREE_IMAGES_LISTING + SOURCE_PROMPT},
     };
     for (const Case& c : cases) {
         const TempDir dir;
         write_file(dir / "tree.ico", three_images());
+        for (const char* name : c.blocked) fs::create_directory(dir / name);
+        const DialogueRun dialogue = run_tool_dialogue(dir.path, c.arguments, c.exchanges, 30);
+        ASSERT_EQ(dialogue.prompts_seen, c.exchanges.size()) << c.out;
+        EXPECT_EQ(dialogue.run.status, 0) << c.out;
+        EXPECT_EQ(dialogue.run.out, c.out);
+    }
+}
+
+TEST(Run, AFailedWriteIsReportedNotHidden)
+{
+    // Under Wine the Windows build opens the link as the device itself, and its C runtime words
+    // ENOSPC as glibc does, so the same expectations hold there. The 2 x 2 image's output fits
+    // in the stream's buffer and fails only at the close; the 32 x 32 image's is larger, and its
+    // writes fail before the close.
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    struct Case {
+        int side;
+        const char* full;
+    };
+    const Case cases[] = {{2, "tree_2.obj"}, {2, "tree_2.mtl"}, {32, "tree_2.obj"}, {32, "tree_2.mtl"}};
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(c.side) + " x " + std::to_string(c.side) + ", " + c.full;
+        const TempDir dir;
+        const BuiltImage last = icon_bitmap(c.side, c.side, solid_pixels(c.side, c.side, bgra(9, 8, 7, 200)));
+        write_file(dir / "tree.ico", icon_file(1, {small_hill(), png_image(16, 16), last}));
         fs::create_symlink("/dev/full", dir / c.full);
-        const ToolRun run = run_tool(dir.path, c.arguments);
-        if (std::string(c.full) == "tree_2.h") {
-            EXPECT_EQ(run.status, 0);  // nothing is written to a source file
-            continue;
-        }
-        EXPECT_EQ(run.status, 102) << c.full;
+        const ToolRun run = run_tool(dir.path, {"tree.ico"});
+        EXPECT_EQ(run.status, 102) << what;
         EXPECT_EQ(run.err, std::string("\nCould not write ") + c.full +
-                               ": No space left on device\nThe output is incomplete!  Must abort!");
+                               ": No space left on device\nThe output is incomplete!  Must abort!")
+            << what;
         expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
+    }
+
+    // Nothing is written to the files of the other modes, so a full disk goes unnoticed.
+    for (const char* mode : {"/G", "/N"}) {
+        const TempDir dir;
+        write_file(dir / "tree.ico", three_images());
+        for (const char* name : {"tree_2.DL", "tree_2.pin", "tree_2.h"})
+            fs::create_symlink("/dev/full", dir / name);
+        const ToolRun run = run_tool(dir.path, {mode, "tree.ico"});
+        EXPECT_EQ(run.status, 0) << mode;
+        EXPECT_EQ(run.err, "") << mode;
     }
 }
 
@@ -336,7 +413,7 @@ TEST(Run, AnInputOfMoreThan2GiBIsMeasuredAndSeekedIn)
     constexpr int64_t FILE_SIZE = int64_t(1) << 31 | 0x100;
     Bytes bytes = icon_file(1, {small_hill(), small_hill()});
     const Bytes far_image = small_hill().data;
-    put_u32(&bytes, 6 + 16 + 12, FAR_OFFSET);
+    put_u32(&bytes, ICON_HEADER_SIZE + DIRECTORY_ENTRY_SIZE + 12, FAR_OFFSET);  // its data offset
     const TempDir dir;
     write_file(dir / "tree.ico", bytes);
     {

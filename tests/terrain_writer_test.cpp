@@ -3,11 +3,11 @@
 #include "icon_reader.h"
 #include "plain_writer.h"
 #include "terrain_writer.h"
+#include "text_lines.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -54,15 +54,6 @@ TerrainOptions with_rooms(int rooms)
     TerrainOptions options;
     options.rooms = rooms;
     return options;
-}
-
-std::vector<std::string> lines_starting(const std::string& text, const std::string& prefix)
-{
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        if (line.compare(0, prefix.size(), prefix) == 0) lines.push_back(line);
-    return lines;
 }
 
 std::vector<uint32_t> random_pixels(int width, int height, unsigned seed, int hole_percent)
@@ -128,7 +119,9 @@ TEST(TerrainWriter, FourByFourFourRoomsShareEdgesAndReachPastTheImage)
 {
     std::vector<uint32_t> pixels(16);
     for (int p = 0; p < 16; ++p) pixels[size_t(p)] = bgra(uint8_t(p), 0, 0, uint8_t(100 + p));
-    const Terrain out = terrain(icon_file(1, {icon_bitmap(4, 4, pixels)}), with_rooms(2));
+    // The mask after the pixels is not zero: a sample past the pixel array must not read it.
+    const Terrain out = terrain(icon_file(1, {with_mask_bytes(icon_bitmap(4, 4, pixels), 0xA5)}),
+                                with_rooms(2));
     EXPECT_EQ(lines_starting(out.geometry, "o "),
               (std::vector<std::string>{"o room_1", "o room_2", "o room_3", "o room_4"}));
     EXPECT_EQ(lines_starting(out.material, "newmtl "),
@@ -146,6 +139,7 @@ TEST(TerrainWriter, FourByFourFourRoomsShareEdgesAndReachPastTheImage)
     // Room 3's sample rows are stored rows 2, 3 and 4; row 4 lies past the image.
     EXPECT_EQ(vertices[18], "v -32.000000 -19.000000 0.000000");  // pixel 8
     EXPECT_EQ(vertices[24], "v -32.000000 -127.000000 32.000000");
+    EXPECT_EQ(colours[24], "Kd 0.000000 0.000000 0.000000");
     const std::vector<std::string> texture = lines_starting(out.geometry, "vt ");
     EXPECT_EQ(texture[4], "vt 64.000000 64.000000");
     EXPECT_EQ(texture[8], "vt 128.000000 128.000000");
@@ -158,11 +152,16 @@ TEST(TerrainWriter, BandStartingInsideAStoredRow)
     // 8 x 6 with 4 rooms: B = 12, so band 1 starts at pixel 12, inside stored row 1.
     std::vector<uint32_t> pixels(48);
     for (int p = 0; p < 48; ++p) pixels[size_t(p)] = bgra(0, 0, 0, uint8_t(p + 1));
-    const Terrain out = terrain(icon_file(1, {icon_bitmap(8, 6, pixels)}), with_rooms(4));
+    const Terrain out = terrain(icon_file(1, {with_mask_bytes(icon_bitmap(8, 6, pixels), 0xA5)}),
+                                with_rooms(4));
     const std::vector<std::string> vertices = lines_starting(out.geometry, "v ");
     ASSERT_EQ(vertices.size(), 16u * 6u);
     // Room 5, sample (0, 0): placed at column 0, stored row 1; takes pixel 12 (row 1, column 4).
     EXPECT_EQ(vertices[4 * 6], "v -64.000000 -114.000000 -32.000000");
+    // Room 16's second sample row starts at pixel 50, past the 48 of the array: black, alpha 0,
+    // though the mask bytes follow there.
+    EXPECT_EQ(vertices[15 * 6 + 3], "v 32.000000 -127.000000 32.000000");
+    EXPECT_EQ(lines_starting(out.material, "Kd ")[15 * 6 + 3], "Kd 0.000000 0.000000 0.000000");
 }
 
 TEST(TerrainWriter, FaceCountsOfFullyOccupiedRooms)
@@ -210,9 +209,11 @@ TEST(TerrainWriter, MatchesThePlainWriterByteForByte)
     unsigned seed = 7;
     for (const Case& c : cases) {
         const std::vector<uint32_t> pixels = random_pixels(c.width, c.height, seed++, c.holes);
-        const Bytes bytes = c.type == 2
-                                ? icon_file(2, {cursor_bitmap(c.width, c.height, pixels, 0xFFF0, 40)})
-                                : icon_file(1, {icon_bitmap(c.width, c.height, pixels)});
+        // Mask bytes that are not zero, so that a sample past the pixel array that reads them
+        // shows.
+        const BuiltImage image = c.type == 2 ? cursor_bitmap(c.width, c.height, pixels, 0xFFF0, 40)
+                                             : icon_bitmap(c.width, c.height, pixels);
+        const Bytes bytes = icon_file(c.type, {with_mask_bytes(image, uint8_t(0x80 | seed))});
         TerrainOptions options;
         options.rooms = c.rooms;
         options.scale = c.scale;

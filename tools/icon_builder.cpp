@@ -1,14 +1,11 @@
 #include "icon_builder.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 namespace {
-
-constexpr size_t HEADER_SIZE = 6;
-constexpr size_t ENTRY_SIZE = 16;
-constexpr size_t INFO_HEADER_SIZE = 40;
 
 void append_u16(Bytes* bytes, uint16_t value)
 {
@@ -80,13 +77,24 @@ BuiltImage png_image(int width, int height)
     return BuiltImage{side_byte(width), side_byte(height), 1, 32, png_data()};
 }
 
+BuiltImage with_mask_bytes(BuiltImage image, uint8_t byte)
+{
+    const size_t width = image.width_byte == 0 ? 256 : image.width_byte;
+    const size_t height = image.height_byte == 0 ? 256 : image.height_byte;
+    const size_t pixel_end = INFO_HEADER_SIZE + 4 * width * height;
+    if (image.data.size() < pixel_end)
+        throw std::invalid_argument("with_mask_bytes: not a 32-bit bitmap of its sides");
+    std::fill(image.data.begin() + std::ptrdiff_t(pixel_end), image.data.end(), byte);
+    return image;
+}
+
 Bytes icon_file(int type, const std::vector<BuiltImage>& images)
 {
     Bytes file;
     append_u16(&file, 0);
     append_u16(&file, uint16_t(type));
     append_u16(&file, uint16_t(images.size()));
-    size_t data_offset = HEADER_SIZE + ENTRY_SIZE * images.size();
+    size_t data_offset = ICON_HEADER_SIZE + DIRECTORY_ENTRY_SIZE * images.size();
     for (const BuiltImage& image : images) {
         file.push_back(image.width_byte);
         file.push_back(image.height_byte);

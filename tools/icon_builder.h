@@ -8,6 +8,11 @@
 
 using Bytes = std::vector<uint8_t>;
 
+// The sizes of the file's parts: the header, one directory entry, a bitmap's info header.
+constexpr size_t ICON_HEADER_SIZE = 6;
+constexpr size_t DIRECTORY_ENTRY_SIZE = 16;
+constexpr size_t INFO_HEADER_SIZE = 40;
+
 // One pixel word: blue, green, red and alpha, lowest byte first.
 constexpr uint32_t bgra(uint8_t blue, uint8_t green, uint8_t red, uint8_t alpha)
 {
@@ -35,6 +40,10 @@ BuiltImage icon_bitmap(int width, int height, const std::vector<uint32_t>& pixel
 BuiltImage cursor_bitmap(int width, int height, const std::vector<uint32_t>& pixels,
                          uint16_t hotspot_x, uint16_t hotspot_y);
 BuiltImage png_image(int width, int height);
+
+// `image`, a bitmap made above, with every byte after its pixel array (the transparency mask)
+// set to `byte`: a fixture in which reading past the pixels shows.
+BuiltImage with_mask_bytes(BuiltImage image, uint8_t byte);
 
 // A whole file: header of `type` (1 icon, 2 cursor), the directory, then each image's data in
 // order, right after the directory.

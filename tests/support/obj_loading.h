@@ -20,15 +20,3 @@ struct LoadedObj {
 // material file its mtllib line names is looked for in `material_dir`, or, when that is empty,
 // beside the geometry file, where 3D programs look for it.
 LoadedObj load_obj(const std::string& path, const std::string& material_dir = "");
-
-// One "o" line and what follows it up to the next, as the library's streaming reader reports it.
-struct StreamedObject {
-    std::string name;
-    int vertices;
-    int texcoords;
-    int faces;
-};
-
-// The objects of the geometry file at `path`, in file order. Lines before the first "o" line
-// are not counted.
-std::vector<StreamedObject> stream_objects(const std::string& path);

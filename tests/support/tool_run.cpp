@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <poll.h>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +90,116 @@ void record_run(const std::string& directory, const std::vector<std::string>& ar
     spill(place / "status", std::to_string(run.status) + " " + std::to_string(run.signal) + "\n");
 }
 
+// The command that runs the tool with `arguments`: through VORN_TERRAIN_RUNNER when it is set.
+std::vector<std::string> tool_command(const std::vector<std::string>& arguments)
+{
+    const std::string runner = environment_or("VORN_TERRAIN_RUNNER", "");
+    std::vector<std::string> command;
+    if (!runner.empty()) command.push_back(runner);
+    command.push_back(tool_path());
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    return command;
+}
+
+// The tool never fails without a word on standard error, so a run that fails having written
+// nothing at all never reached it: now and then the runner (Wine) fails to start it. Such a
+// start is tried again, twice at most, and said so in the test's log.
+bool try_again(const ToolRun& run, int retry)
+{
+    const std::string runner = environment_or("VORN_TERRAIN_RUNNER", "");
+    if (retry > 2 || runner.empty()) return false;
+    if ((run.status == 0 && run.signal == 0) || !run.out.empty() || !run.err.empty()) return false;
+    std::fprintf(stderr, "run_tool: %s ended with status %d, signal %d before the tool wrote "
+                 "anything; starting it again\n", runner.c_str(), run.status, run.signal);
+    return true;
+}
+
+using Clock = std::chrono::steady_clock;
+
+enum class Reading { DONE, ENDED, TIMED_OUT };
+
+// Reads what `fd` delivers into `text` until `done` holds, the pipe ends, or `deadline` passes.
+// It waits in short slices, since `done` may come true without any input.
+template <typename Done>
+Reading read_until(int fd, std::string* text, Clock::time_point deadline, Done done)
+{
+    while (!done(*text)) {
+        if (Clock::now() >= deadline) return Reading::TIMED_OUT;
+        pollfd ready{fd, POLLIN, 0};
+        const int polled = poll(&ready, 1, 50);
+        if (polled == 0 || (polled < 0 && errno == EINTR)) continue;
+        char bytes[4096];
+        const ssize_t count = polled < 0 ? -1 : read(fd, bytes, sizeof bytes);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) return Reading::ENDED;
+        text->append(bytes, size_t(count));
+    }
+    return Reading::DONE;
+}
+
+DialogueRun dialogue_once(const std::string& directory, std::vector<std::string> command,
+                          const std::vector<Exchange>& exchanges, int seconds)
+{
+    const TempDir streams;
+    std::vector<char*> argv;
+    for (std::string& word : command) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    int in[2], out[2];
+    if (pipe2(in, O_CLOEXEC) != 0 || pipe2(out, O_CLOEXEC) != 0)
+        throw std::runtime_error("pipe failed");
+    std::signal(SIGPIPE, SIG_IGN);  // a tool that ended early must not end the test with it
+
+    const pid_t child = fork();
+    if (child == 0) {
+        const int err = open((streams / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (err < 0 || chdir(directory.c_str()) != 0) _exit(127);
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        dup2(err, 2);
+        execvp(argv[0], argv.data());
+        _exit(127);
+    }
+    close(in[0]);
+    close(out[1]);
+    DialogueRun dialogue{{}, 0, false};
+    std::string& text = dialogue.run.out;
+    const auto limit = std::chrono::seconds(seconds);
+    Reading reading = Reading::DONE;
+    for (const Exchange& exchange : exchanges) {
+        reading = read_until(out[0], &text, Clock::now() + limit,
+                             [&](const std::string& so_far) { return so_far.ends_with(exchange.prompt); });
+        if (reading != Reading::DONE) break;
+        if (write(in[1], exchange.reply.data(), exchange.reply.size()) !=
+            ssize_t(exchange.reply.size()))
+            break;
+        ++dialogue.prompts_seen;
+    }
+    close(in[1]);
+
+    // The rest of the output, until the tool has ended (a helper of the runner may hold the
+    // pipe open longer), then what it left in the pipe.
+    int status = 0;
+    bool ended = false;
+    if (reading != Reading::TIMED_OUT) {
+        reading = read_until(out[0], &text, Clock::now() + limit, [&](const std::string&) {
+            ended = waitpid(child, &status, WNOHANG) == child;
+            return ended;
+        });
+        char bytes[4096];
+        ssize_t count = 0;
+        for (pollfd ready{out[0], POLLIN, 0}; poll(&ready, 1, 0) > 0 && (count = read(out[0], bytes, sizeof bytes)) > 0;)
+            text.append(bytes, size_t(count));
+    }
+    close(out[0]);
+    dialogue.timed_out = reading == Reading::TIMED_OUT;
+    if (dialogue.timed_out) kill(child, SIGKILL);
+    if (!ended) waitpid(child, &status, 0);
+    dialogue.run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    dialogue.run.signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    dialogue.run.err = slurp(streams / "stderr");
+    return dialogue;
+}
+
 }  // namespace
 
 TempDir::TempDir()
@@ -135,24 +249,24 @@ ToolRun run_program(const std::string& directory, std::vector<std::string> comma
 ToolRun run_tool(const std::string& directory, const std::vector<std::string>& arguments,
                  const std::string& input)
 {
-    const std::string runner = environment_or("VORN_TERRAIN_RUNNER", "");
-    std::vector<std::string> command;
-    if (!runner.empty()) command.push_back(runner);
-    command.push_back(tool_path());
-    command.insert(command.end(), arguments.begin(), arguments.end());
-
-    // The tool never fails without a word on standard error, so a run that fails having written
-    // nothing at all never reached it: now and then the runner (Wine) fails to start it. Such a
-    // start is tried again, twice at most, and said so in the test's log.
+    const std::vector<std::string> command = tool_command(arguments);
     ToolRun run = run_program(directory, command, input);
-    for (int retry = 1; retry <= 2 && !runner.empty(); ++retry) {
-        if ((run.status == 0 && run.signal == 0) || !run.out.empty() || !run.err.empty()) break;
-        std::fprintf(stderr, "run_tool: %s ended with status %d, signal %d before the tool wrote "
-                     "anything; starting it again\n", runner.c_str(), run.status, run.signal);
-        run = run_program(directory, command, input);
-    }
+    for (int retry = 1; try_again(run, retry); ++retry) run = run_program(directory, command, input);
     record_run(directory, arguments, input, run);
     return run;
+}
+
+DialogueRun run_tool_dialogue(const std::string& directory, const std::vector<std::string>& arguments,
+                              const std::vector<Exchange>& exchanges, int seconds)
+{
+    const std::vector<std::string> command = tool_command(arguments);
+    DialogueRun dialogue = dialogue_once(directory, command, exchanges, seconds);
+    for (int retry = 1; !dialogue.timed_out && try_again(dialogue.run, retry); ++retry)
+        dialogue = dialogue_once(directory, command, exchanges, seconds);
+    std::string input;
+    for (const Exchange& exchange : exchanges) input += exchange.reply;
+    record_run(directory, arguments, input, dialogue.run);
+    return dialogue;
 }
 
 std::string tool_file_name() { return fs::path(tool_path()).filename().string(); }

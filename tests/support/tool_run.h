@@ -36,6 +36,27 @@ ToolRun run_program(const std::string& directory, std::vector<std::string> comma
 ToolRun run_tool(const std::string& directory, const std::vector<std::string>& arguments,
                  const std::string& input = "");
 
+// One step of a dialogue: the prompt the tool must have written to standard output when it
+// waits, and the line typed in reply (its line end included).
+struct Exchange {
+    std::string prompt;
+    std::string reply;
+};
+
+struct DialogueRun {
+    ToolRun run;
+    size_t prompts_seen;  // exchanges whose prompt arrived in time and were answered
+    bool timed_out;       // a prompt, or the end of the run, did not come in time: the tool was killed
+};
+
+// Runs the tool as run_tool does, but with standard input and output on pipes, as a program that
+// drives the dialogue sees them. Before each reply it waits, up to `seconds`, for standard
+// output to end with the exchange's prompt; when it does not, the tool is killed. After the last
+// reply, standard input is closed and the rest of the output read, waiting as long again at most
+// for the tool to end.
+DialogueRun run_tool_dialogue(const std::string& directory, const std::vector<std::string>& arguments,
+                              const std::vector<Exchange>& exchanges, int seconds);
+
 // The file name of the tool that run_tool runs, as its help prints it.
 std::string tool_file_name();
 
