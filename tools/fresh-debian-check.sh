@@ -47,6 +47,13 @@ deb $mirror bookworm-updates main
 deb http://deb.debian.org/debian-security bookworm-security main
 EOF
 cp /etc/resolv.conf "$root/etc/resolv.conf"
+# Certificate authorities that this machine's own network needs (a proxy that inspects TLS, say)
+# go in too, as they would on any machine of that network; the system's store takes them in when
+# ca-certificates is installed, and Node.js is pointed at that store.
+if compgen -G "/usr/local/share/ca-certificates/*.crt" > /dev/null; then
+  mkdir -p "$root/usr/local/share/ca-certificates"
+  cp /usr/local/share/ca-certificates/*.crt "$root/usr/local/share/ca-certificates/"
+fi
 say "Debian 12 made with debootstrap in $((SECONDS - started)) s"
 
 # The clone inside the system is made from a bare copy, so that a local repository works too.
@@ -59,7 +66,7 @@ in_system() {
     mount -t proc proc "$1/proc"
     mount --rbind /dev "$1/dev"
     mount --rbind /sys "$1/sys"
-    exec env -i HOME=/root LANG=C.UTF-8 TERM=dumb \
+    exec env -i HOME=/root LANG=C.UTF-8 TERM=dumb NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt \
       PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin \
       chroot "$1" /bin/bash -c "$2"' in_system "$root" "$1" < /dev/null
 }
