@@ -82,7 +82,7 @@ check "the installed README names only installed files" $status
 lintian_output=$(lintian --fail-on error,warning "$package")
 status=$?
 echo "package-test: lintian: ${lintian_output:-no error, no warning}"
-check "lintian reports neither error nor warning" $?
+check "lintian reports neither error nor warning" $status
 
 # The installed executable and the built one on the example, each in a folder of its own.
 for side in installed built; do
