@@ -23,17 +23,25 @@ function(check_layer layer)
 endfunction()
 
 # Headers of the layers above each layer (an icon header in the platform file, a driver header
-# in the icon or mesh layer), and those it names.
+# in the icon or mesh layer), the headers a layer keeps to itself (the mesh layer's internal/),
+# and those it names.
 check_layer(terrain_platform SEES platform.h
             HIDES icon_reader.h file_bytes.h text_buffer.h dialogue.h report_error.h)
 check_layer(terrain_error SEES report_error.h error_codes.h
             HIDES platform.h file_bytes.h terrain_writer.h command_line.h)
 check_layer(terrain_icon SEES file_bytes.h platform.h report_error.h image_entry.h
             HIDES text_buffer.h terrain_writer.h dialogue.h output_files.h)
-check_layer(terrain_mesh SEES text_buffer.h file_bytes.h report_error.h terrain_options.h
-            HIDES dialogue.h output_files.h command_line.h platform.h)
+check_layer(terrain_mesh SEES text_buffer.h room_faces.h file_bytes.h report_error.h
+            terrain_options.h HIDES dialogue.h output_files.h command_line.h platform.h)
 check_layer(terrain_driver SEES dialogue.h icon_reader.h terrain_writer.h platform.h
-            report_error.h)
+            report_error.h HIDES text_buffer.h room_faces.h)
 # The glTF converter stands apart: it sees tinygltf and its own headers, none of the tool's.
 check_layer(gltf_converter SEES terrain_reader.h tiny_gltf.h
             HIDES platform.h report_error.h file_bytes.h terrain_writer.h dialogue.h)
+
+# The check above holds for includes by name alone: a quoted include is looked for beside the
+# including file first, so "../driver/dialogue.h" would reach any layer's headers. No source
+# or header of the layers includes by a path.
+add_test(NAME layers.includes_by_name_alone
+         COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+                 -P ${CMAKE_CURRENT_LIST_DIR}/include_names_check.cmake)
