@@ -4,6 +4,7 @@
 // corner stands on. The expected colours and heights come from the icon's pixels.
 #include "icon_builder.h"
 #include "tool_run.h"
+#include "triangle_facing.h"
 
 #include <gtest/gtest.h>
 
@@ -289,14 +290,6 @@ void check_corner(const Picture& picture, int scale, const std::array<double, 3>
     }
 }
 
-// The y component of the face's normal: positive when its corners run counter-clockwise seen
-// from above, x to the right and z towards the viewer.
-double upward_normal(const std::array<double, 3>* corner)
-{
-    return (corner[1][2] - corner[0][2]) * (corner[2][0] - corner[0][0]) -
-           (corner[1][0] - corner[0][0]) * (corner[2][2] - corner[0][2]);
-}
-
 TEST(GltfClients, BlenderImportsRoomsFacesAndPixelColours)
 {
     const TempDir dir;
@@ -338,8 +331,11 @@ TEST(GltfClients, BlenderImportsRoomsFacesAndPixelColours)
             CornerCheck check;
             for (size_t k = 0; k < object.positions.size(); ++k)
                 check_corner(picture, c.scale, object.positions[k], object.colours[k], &check);
-            for (size_t k = 0; k + 2 < object.positions.size(); k += 3)
-                check.wrong_windings += (upward_normal(&object.positions[k]) > 0) == clockwise(c);
+            for (size_t k = 0; k + 2 < object.positions.size(); k += 3) {
+                const double up = upward_normal(object.positions[k], object.positions[k + 1],
+                                                object.positions[k + 2]);
+                check.wrong_windings += (up > 0) == clockwise(c);
+            }
             EXPECT_EQ(check.bad, 0) << name << " of " << object.positions.size() << " corners\n"
                                     << check.first;
             EXPECT_EQ(check.wrong_windings, 0) << name;

@@ -4,6 +4,7 @@
 #include "gltf_output.h"
 #include "icon_builder.h"
 #include "tool_run.h"
+#include "triangle_facing.h"
 
 #include <gtest/gtest.h>
 
@@ -105,13 +106,6 @@ int expected_index_type(size_t vertices)
     if (vertices <= 255) return TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
     if (vertices <= 65535) return TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
     return TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
-}
-
-// The y component of the normal of triangle a, b, c: positive when its corners run
-// counter-clockwise seen from above, glTF's front face.
-float upward_normal(const float* a, const float* b, const float* c)
-{
-    return (b[2] - a[2]) * (c[0] - a[0]) - (b[0] - a[0]) * (c[2] - a[2]);
 }
 
 // Checks one mesh against its room of the picture, cut by `rooms` with `scale` and default

@@ -59,6 +59,18 @@ std::string with_crlf(const std::string& text)
     return out;
 }
 
+// The tool's files of a 12 x 12 icon at three rooms per side, in `dir`: land_0.obj, land_0.mtl.
+void write_tool_output(const TempDir& dir)
+{
+    std::vector<uint32_t> pixels;
+    for (int k = 0; k < 144; ++k)
+        pixels.push_back(
+            bgra(uint8_t(k), uint8_t(255 - k), uint8_t(3 * k), uint8_t(k % 13 == 0 ? 0 : k)));
+    write_file(dir / "land.ico", icon_file(1, {icon_bitmap(12, 12, pixels)}));
+    const ToolRun run = run_tool(dir.path, {"/R3", "land.ico"});
+    ASSERT_EQ(run.status, 0) << run.err;
+}
+
 struct BadInput {
     const char* what;
     std::string geometry;  // t_0.obj's text; "-" makes t_0.obj a folder instead
@@ -173,16 +185,21 @@ TEST(GltfInput, BadInputIsNamedWithFileAndLineAndLeavesNothing)
     }
 }
 
-// The tool's files of a 12 x 12 icon at three rooms per side, in `dir`: land_0.obj, land_0.mtl.
-void write_tool_output(const TempDir& dir)
+TEST(GltfInput, AFailedWriteIsReportedAndLeavesNothing)
 {
-    std::vector<uint32_t> pixels;
-    for (int k = 0; k < 144; ++k)
-        pixels.push_back(
-            bgra(uint8_t(k), uint8_t(255 - k), uint8_t(3 * k), uint8_t(k % 13 == 0 ? 0 : k)));
-    write_file(dir / "land.ico", icon_file(1, {icon_bitmap(12, 12, pixels)}));
-    const ToolRun run = run_tool(dir.path, {"/R3", "land.ico"});
-    ASSERT_EQ(run.status, 0) << run.err;
+    // Under a file size limit of 1 KiB, with the signal it raises ignored, the writes past it
+    // fail with "File too large"; the .glb of 12 x 12 pixels is larger.
+    const TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(write_tool_output(dir));
+    const Names before = list_files(dir.path);
+    const ToolRun run =
+        run_program(dir.path, {"bash", "-c", "ulimit -f 1; trap '' XFSZ; exec \"$0\" \"$@\"",
+                               VORN_TERRAIN_GLTF_EXE, "land_0.obj"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.err,
+              "vorn-terrain-gltf: land_0.glb: cannot write the file (is the disk full?)\n");
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(list_files(dir.path), before);  // no .glb, no temporary file
 }
 
 TEST(GltfInput, FilesOfOtherWritersOfTheFormatConvertAlike)

@@ -115,15 +115,6 @@ std::string expected_listing(const std::vector<StoredEntry>& entries)
     return listing + EXTRACTION;
 }
 
-// The colour line the tool writes for a pixel word, without its line end.
-std::string colour_line(uint32_t word)
-{
-    char line[64];
-    std::snprintf(line, sizeof line, "Kd %f %f %f", (word >> 16 & 0xFF) / 255.0,
-                  (word >> 8 & 0xFF) / 255.0, (word & 0xFF) / 255.0);
-    return line;
-}
-
 // The geometry file `name` in `dir` (one room, default scale) is `picture`, sample by sample:
 // the loader's vertex k and colour line k belong to stored row k / width, column k % width,
 // placed relative to the origin and lifted by the pixel's alpha.

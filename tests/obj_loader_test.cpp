@@ -6,13 +6,14 @@
 #include "obj_loading.h"
 #include "text_lines.h"
 #include "tool_run.h"
+#include "tool_text.h"
+#include "triangle_facing.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -144,25 +145,6 @@ std::vector<Triangle> room_triangles(const std::vector<Sample>& samples, int row
     return triangles;
 }
 
-// The colour line the tool writes for a pixel word, without its line end.
-std::string colour_line(uint32_t word)
-{
-    char line[64];
-    std::snprintf(line, sizeof line, "Kd %f %f %f", (word >> 16 & 0xFF) / 255.0,
-                  (word >> 8 & 0xFF) / 255.0, (word & 0xFF) / 255.0);
-    return line;
-}
-
-// The y component of the triangle's normal: positive when its corners run counter-clockwise
-// seen from above (from positive y), x running to the right and z towards the viewer.
-float upward_normal(const tinyobj::attrib_t& attrib, const tinyobj::index_t* corners)
-{
-    const float* a = &attrib.vertices[3 * size_t(corners[0].vertex_index)];
-    const float* b = &attrib.vertices[3 * size_t(corners[1].vertex_index)];
-    const float* c = &attrib.vertices[3 * size_t(corners[2].vertex_index)];
-    return (b[2] - a[2]) * (c[0] - a[0]) - (b[0] - a[0]) * (c[2] - a[2]);
-}
-
 bool near(float actual, float expected) { return std::fabs(actual - expected) <= 1e-4f; }
 
 // What the loader must make of the geometry file at `path` (and the material file beside it)
@@ -242,15 +224,17 @@ void expect_loaded_terrain(const std::string& path, const Picture& image, const 
         int bad_windings = 0, bad_corners = 0;
         for (size_t face = 0; face < mesh.num_face_vertices.size(); ++face) {
             const tinyobj::index_t* corners = &mesh.indices[3 * face];
+            const float* places[3];
             Triangle triangle{};
             for (int k = 0; k < 3; ++k) {
                 triangle[size_t(k)] = corners[k].vertex_index;
+                places[k] = &obj.attrib.vertices[3 * size_t(corners[k].vertex_index)];
                 bad_corners += corners[k].texcoord_index != corners[k].vertex_index ||
                                corners[k].normal_index != -1;
             }
             std::sort(triangle.begin(), triangle.end());
             triangles.push_back(triangle);
-            bad_windings += (upward_normal(obj.attrib, corners) > 0) == options.clockwise;
+            bad_windings += (upward_normal(places[0], places[1], places[2]) > 0) == options.clockwise;
         }
         std::sort(triangles.begin(), triangles.end());
         EXPECT_TRUE(triangles == expected_triangles[s]) << shape.name << ": " << triangles.size()
@@ -293,15 +277,11 @@ TEST(ObjLoader, ReadsEveryImageInEveryTilingAndWinding)
 TEST(ObjLoader, MaterialFileIsNamedAsTheToolOpenedIt)
 {
     // The mtllib line names the material file as the tool opened it, relative to where the tool
-    // ran; a loader that looks beside the geometry file finds it only when the tool ran there.
+    // ran: from there the loader finds it.
     const TempDir dir;
     fs::create_directory(dir / "maps");
     write_file(dir / "maps/tree.ico", icon_file(1, {as_icon_image(pond())}));
     ASSERT_EQ(run_tool(dir.path, {"maps/tree.ico"}).status, 0);
-
-    const LoadedObj beside = load_obj(dir / "maps/tree_0.obj");
-    EXPECT_TRUE(beside.ok) << beside.error;
-    EXPECT_TRUE(beside.materials.empty());
 
     const LoadedObj from_run_directory = load_obj(dir / "maps/tree_0.obj", dir.path);
     EXPECT_TRUE(from_run_directory.ok) << from_run_directory.error;

@@ -393,6 +393,19 @@ TEST(Run, AFailedWriteIsReportedNotHidden)
         expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
     }
 
+    // On one stream, as `>log 2>&1` gives, the listing comes before the messages.
+    {
+        const TempDir dir;
+        write_file(dir / "tree.ico", three_images());
+        fs::create_symlink("/dev/full", dir / "tree_2.obj");
+        const ToolRun run = run_tool_streams_joined(dir.path, {"tree.ico"});
+        EXPECT_EQ(run.status, 102);
+        EXPECT_EQ(run.out, THREE_IMAGES_LISTING +
+                               "\nCould not write tree_2.obj: No space left on device"
+                               "\nThe output is incomplete!  Must abort!");
+        EXPECT_EQ(run.err, "");
+    }
+
     // Nothing is written to the files of the other modes, so a full disk goes unnoticed.
     for (const char* mode : {"/G", "/N"}) {
         const TempDir dir;

@@ -4,6 +4,7 @@
 #include "plain_writer.h"
 #include "terrain_writer.h"
 #include "text_lines.h"
+#include "tool_text.h"
 
 #include <gtest/gtest.h>
 
@@ -66,8 +67,6 @@ std::vector<uint32_t> random_pixels(int width, int height, unsigned seed, int ho
     }
     return pixels;
 }
-
-const std::string MATERIAL_HEADER = std::string("# Sorvakel - Local Material File\n") + CREDIT_LINE;
 
 TEST(TerrainWriter, TwoByTwoIconWholeOutput)
 {

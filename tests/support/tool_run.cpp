@@ -114,6 +114,17 @@ bool try_again(const ToolRun& run, int retry)
     return true;
 }
 
+// Runs `command` (the tool's) as run_tool does: started again when the runner failed to
+// start it, and recorded.
+ToolRun run_tool_command(const std::string& directory, const std::vector<std::string>& command,
+                         const std::vector<std::string>& arguments, const std::string& input)
+{
+    ToolRun run = run_program(directory, command, input);
+    for (int retry = 1; try_again(run, retry); ++retry) run = run_program(directory, command, input);
+    record_run(directory, arguments, input, run);
+    return run;
+}
+
 using Clock = std::chrono::steady_clock;
 
 enum class Reading { DONE, ENDED, TIMED_OUT };
@@ -249,11 +260,16 @@ ToolRun run_program(const std::string& directory, std::vector<std::string> comma
 ToolRun run_tool(const std::string& directory, const std::vector<std::string>& arguments,
                  const std::string& input)
 {
-    const std::vector<std::string> command = tool_command(arguments);
-    ToolRun run = run_program(directory, command, input);
-    for (int retry = 1; try_again(run, retry); ++retry) run = run_program(directory, command, input);
-    record_run(directory, arguments, input, run);
-    return run;
+    return run_tool_command(directory, tool_command(arguments), arguments, input);
+}
+
+ToolRun run_tool_streams_joined(const std::string& directory,
+                                const std::vector<std::string>& arguments, const std::string& input)
+{
+    std::vector<std::string> command = {"bash", "-c", "exec \"$0\" \"$@\" 2>&1"};
+    const std::vector<std::string> tool = tool_command(arguments);
+    command.insert(command.end(), tool.begin(), tool.end());
+    return run_tool_command(directory, command, arguments, input);
 }
 
 DialogueRun run_tool_dialogue(const std::string& directory, const std::vector<std::string>& arguments,

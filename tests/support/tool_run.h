@@ -36,6 +36,13 @@ ToolRun run_program(const std::string& directory, std::vector<std::string> comma
 ToolRun run_tool(const std::string& directory, const std::vector<std::string>& arguments,
                  const std::string& input = "");
 
+// Runs the tool as run_tool does, but with its standard error joined to its standard output, as
+// a shell's `>log 2>&1` joins them: `out` holds both in the order they were written, `err` is
+// empty.
+ToolRun run_tool_streams_joined(const std::string& directory,
+                                const std::vector<std::string>& arguments,
+                                const std::string& input = "");
+
 // One step of a dialogue: the prompt the tool must have written to standard output when it
 // waits, and the line typed in reply (its line end included).
 struct Exchange {
