@@ -247,9 +247,12 @@ TEST(GltfInput, GeometryFileCutAtARoomIsRefused)
         const char* message;
     };
     const Cut cuts[] = {
-        {"usemtl local2", "land_0.mtl:53: no room of cut.obj uses the material \"local2\""},
-        {"usemtl local3", "land_0.mtl:103: no room of cut.obj uses the material \"local3\""},
-        {"usemtl local4", "land_0.mtl:153: no room of cut.obj uses the material \"local4\""},
+        {"usemtl local2", "vorn-terrain-gltf: land_0.mtl:53: no room of cut.obj uses the material "
+                          "\"local2\": cut.obj is cut short or lacks that room\n"},
+        {"usemtl local3", "vorn-terrain-gltf: land_0.mtl:103: no room of cut.obj uses the material "
+                          "\"local3\": cut.obj is cut short or lacks that room\n"},
+        {"usemtl local4", "vorn-terrain-gltf: land_0.mtl:153: no room of cut.obj uses the material "
+                          "\"local4\": cut.obj is cut short or lacks that room\n"},
     };
     for (const Cut& c : cuts) {
         SCOPED_TRACE(c.before);
@@ -257,8 +260,7 @@ TEST(GltfInput, GeometryFileCutAtARoomIsRefused)
         write_file(dir / "cut.obj", Bytes(cut.begin(), cut.end()));
         const ToolRun run = run_converter(dir.path, {"cut.obj"});
         EXPECT_EQ(run.status, 1);
-        EXPECT_EQ(run.err, std::string("vorn-terrain-gltf: ") + c.message +
-                               ": cut.obj is cut short or lacks that room\n");
+        EXPECT_EQ(run.err, c.message);
         EXPECT_FALSE(fs::exists(dir / "cut.glb"));
     }
     // The whole file converts.
