@@ -59,15 +59,16 @@ std::string with_crlf(const std::string& text)
     return out;
 }
 
-// The tool's files of a 12 x 12 icon at three rooms per side, in `dir`: land_0.obj, land_0.mtl.
-void write_tool_output(const TempDir& dir)
+// The tool's files of a 12 x 12 icon cut by `rooms` (three rooms per side unless asked), in
+// `dir`: land_0.obj, land_0.mtl.
+void write_tool_output(const TempDir& dir, const std::string& rooms = "/R3")
 {
     std::vector<uint32_t> pixels;
     for (int k = 0; k < 144; ++k)
         pixels.push_back(
             bgra(uint8_t(k), uint8_t(255 - k), uint8_t(3 * k), uint8_t(k % 13 == 0 ? 0 : k)));
     write_file(dir / "land.ico", icon_file(1, {icon_bitmap(12, 12, pixels)}));
-    const ToolRun run = run_tool(dir.path, {"/R3", "land.ico"});
+    const ToolRun run = run_tool(dir.path, {rooms, "land.ico"});
     ASSERT_EQ(run.status, 0) << run.err;
 }
 
@@ -151,11 +152,26 @@ TEST(GltfInput, BadInputIsNamedWithFileAndLineAndLeavesNothing)
          P + "t_0.obj:1: \"<html>\" does not begin a line of a terrain file\n"},
         {"junk material file", obj_text, "newmtl local1\nKa 1 1 1\n",
          P + "t_0.mtl:2: \"Ka\" does not begin a line of a terrain material file\n"},
+        {"empty geometry file", "", mtl_text,
+         P + "t_0.obj:1: no mtllib line before the end of the file: it is cut short or not a "
+             "terrain file\n"},
+        {"geometry file of comment lines", obj_text.substr(0, obj_text.find("mtllib")), mtl_text,
+         P + "t_0.obj:3: no mtllib line before the end of the file: it is cut short or not a "
+             "terrain file\n"},
+        {"geometry file cut before its room", obj_text.substr(0, obj_text.find("usemtl")),
+         mtl_text,
+         P + "t_0.mtl:3: no room of t_0.obj uses the material \"local1\": t_0.obj is cut short "
+             "or lacks that room\n"},
         {"output is the input",
          obj_text,
          mtl_text,
          P + "t_0.obj: the output ./t_0.obj would replace the input\n",
          {"-o", "./t_0.obj", "t_0.obj"}},
+        {"output is the material file",
+         obj_text,
+         mtl_text,
+         P + "t_0.mtl: the output ./t_0.mtl would replace the material file of t_0.obj\n",
+         {"-o", "./t_0.mtl", "t_0.obj"}},
         {"output in no folder",
          obj_text,
          mtl_text,
@@ -233,6 +249,40 @@ TEST(GltfInput, FilesOfOtherWritersOfTheFormatConvertAlike)
         ASSERT_EQ(run.status, 0) << run.err;
         EXPECT_TRUE(read_file(dir / "other.glb") == expected);
     }
+}
+
+TEST(GltfInput, GeometryFileCutAtARoomIsRefused)
+{
+    // After a full disk the tool leaves a geometry file cut short; cut between rooms, every line
+    // of it is sound, but the materials of the rooms lost are in the material file, unused. At
+    // two rooms per side each room has 7 x 7 vertices: newmtl lines 3, 53, 103, 153.
+    const TempDir dir;
+    write_tool_output(dir, "/R2");
+    const std::string geometry = read_file(dir / "land_0.obj");
+    struct Cut {
+        const char* before;
+        const char* message;
+    };
+    const Cut cuts[] = {
+        {"usemtl local2", "vorn-terrain-gltf: land_0.mtl:53: no room of cut.obj uses the material "
+                          "\"local2\": cut.obj is cut short or lacks that room\n"},
+        {"usemtl local3", "vorn-terrain-gltf: land_0.mtl:103: no room of cut.obj uses the material "
+                          "\"local3\": cut.obj is cut short or lacks that room\n"},
+        {"usemtl local4", "vorn-terrain-gltf: land_0.mtl:153: no room of cut.obj uses the material "
+                          "\"local4\": cut.obj is cut short or lacks that room\n"},
+    };
+    for (const Cut& c : cuts) {
+        SCOPED_TRACE(c.before);
+        const std::string cut = geometry.substr(0, geometry.find(c.before));
+        write_file(dir / "cut.obj", Bytes(cut.begin(), cut.end()));
+        const ToolRun run = run_converter(dir.path, {"cut.obj"});
+        EXPECT_EQ(run.status, 1);
+        EXPECT_EQ(run.err, c.message);
+        EXPECT_FALSE(fs::exists(dir / "cut.glb"));
+    }
+    // The whole file converts.
+    const ToolRun whole = run_converter(dir.path, {"land_0.obj"});
+    EXPECT_EQ(whole.status, 0) << whole.err;
 }
 
 // The first colour of the first mesh of the .glb at `path`, or -1 when there is none.

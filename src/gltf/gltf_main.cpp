@@ -13,11 +13,17 @@ namespace {
 
 constexpr const char* PROGRAM = "vorn-terrain-gltf";
 
+// True when `a` and `b` name one existing file.
+bool same_file(const std::string& a, const std::string& b)
+{
+    std::error_code error;  // set when either file does not exist: then they are not one
+    return std::filesystem::equivalent(a, b, error);
+}
+
 // Converts `input` to `output`; false with `problem` set when it cannot.
 bool convert(const std::string& input, const std::string& output, Problem* problem)
 {
-    std::error_code error;  // set when either file does not exist: then they are not one
-    if (std::filesystem::equivalent(input, output, error)) {
+    if (same_file(input, output)) {
         *problem = Problem{input, 0, "the output " + output + " would replace the input"};
         return false;
     }
@@ -26,6 +32,12 @@ bool convert(const std::string& input, const std::string& output, Problem* probl
         // The parsed terrain goes before the file is written, which copies the buffer once more.
         Terrain terrain;
         if (!read_terrain(input, &terrain, problem)) return false;
+        if (same_file(terrain.material_file, output)) {
+            *problem = Problem{terrain.material_file, 0,
+                               "the output " + output + " would replace the material file of " +
+                                   input};
+            return false;
+        }
         if (!build_model(terrain, &model, &problem->what)) {
             problem->file = input;
             problem->line = 0;

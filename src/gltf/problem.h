@@ -6,7 +6,7 @@
 
 struct Problem {
     std::string file;   // as the user named it, or as the material file was found
-    uint64_t line = 0;  // 1 for the first line; 0 when the problem is with the file as a whole
+    uint64_t line = 0;  // 1 for the first line; 0 when no line is at fault
     std::string what;
 };
 

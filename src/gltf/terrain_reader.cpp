@@ -147,6 +147,7 @@ bool read_geometry_line(GeometryState* state, std::string_view text, uint64_t li
             return fail(problem, name, line,
                         "no material " + in_quotes(state->usemtl_name) + " in " +
                             state->material_file.name);
+        found->second.used = true;
         state->room_material = &found->second;
         state->usemtl_line = line;
         state->place = Place::after_usemtl;
@@ -244,7 +245,27 @@ bool parse_terrain(std::string_view text, const std::string& name, const Materia
             return fail(problem, name, cursor.number, unterminated_line());
         if (!read_geometry_line(&state, line, cursor.number, lookup)) return false;
     }
-    return finish_room(&state);
+    if (!finish_room(&state)) return false;
+    // A file emptied or cut short by a full disk is told by what it lacks: an mtllib line, or
+    // the rooms of the later materials. The line is the one after the last.
+    if (!state.have_materials)
+        return fail(problem, name, cursor.number + 1,
+                    "no mtllib line before the end of the file: it is cut short or not a "
+                    "terrain file");
+    const std::string* unused_name = nullptr;  // the first unused material in the file
+    uint64_t unused_line = 0;
+    for (const auto& [material_name, material] : state.material_file.materials) {
+        if (!material.used && (!unused_name || material.line < unused_line)) {
+            unused_name = &material_name;
+            unused_line = material.line;
+        }
+    }
+    if (unused_name)
+        return fail(problem, state.material_file.name, unused_line,
+                    "no room of " + name + " uses the material " + in_quotes(*unused_name) +
+                        ": " + name + " is cut short or lacks that room");
+    terrain->material_file = state.material_file.name;
+    return true;
 }
 
 bool read_text_file(const std::string& path, std::string* text, Problem* problem)

@@ -32,6 +32,7 @@ struct Terrain {
     std::vector<float> colours;     // linear red, green, blue per Kd line of the material file
     std::vector<uint32_t> corners;  // per triangle corner, the vertex number within its room
     std::vector<TerrainRoom> rooms;
+    std::string material_file;  // the material file read, as found
 };
 
 // A material: its colours in Terrain::colours and the line of its newmtl.
@@ -39,6 +40,7 @@ struct MaterialRange {
     uint64_t first_colour;
     uint64_t colour_count;
     uint64_t line;
+    bool used = false;  // by a usemtl line of the geometry file
 };
 
 struct MaterialFile {
@@ -58,7 +60,9 @@ using MaterialLookup =
                        std::string* found_name, Problem* problem)>;
 
 // Parses the text of a geometry file named `name` for messages into `terrain`, reading its
-// material file through `lookup`. Returns false with `problem` set on bad input.
+// material file through `lookup`. Returns false with `problem` set on bad input, which includes
+// a file without an mtllib line and a material that no room uses: the tool gives every room its
+// own material, so both mean a file cut short.
 bool parse_terrain(std::string_view text, const std::string& name, const MaterialLookup& lookup,
                    Terrain* terrain, Problem* problem);
 
