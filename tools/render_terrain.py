@@ -1,7 +1,7 @@
 #!/usr/bin/python3
 """Renders a terrain written by vorn-terrain (.obj and the .mtl it names) to a PNG picture.
 
-    /usr/bin/python3 tools/render_terrain.py examples/hill_0.obj doc/hill.png
+    /usr/bin/python3 tools/render_terrain.py examples/hill_0.obj hill_0.png
 
 Needs matplotlib (Debian: python3-matplotlib). Every vertex takes the colour of its own Kd
 line (the k-th colour line of a room's material belongs to the room's k-th vertex); a triangle
