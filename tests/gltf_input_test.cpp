@@ -122,6 +122,13 @@ TEST(GltfInput, BadInputIsNamedWithFileAndLineAndLeavesNothing)
         {"absolute index", replaced(obj_text, "f -4/-4", "f 1/1"), mtl_text,
          P + "t_0.obj:15: the index in \"1/1\" is not relative: every index counts back from the "
              "room's last vertex (-1)\n"},
+        // 0 would be one past the room's last vertex.
+        {"index 0", replaced(obj_text, "f -4/-4", "f 0/0"), mtl_text,
+         P + "t_0.obj:15: the index in \"0/0\" is not relative: every index counts back from the "
+             "room's last vertex (-1)\n"},
+        {"index -0", replaced(obj_text, "f -4/-4", "f -0/-0"), mtl_text,
+         P + "t_0.obj:15: the index in \"-0/-0\" is not relative: every index counts back from the "
+             "room's last vertex (-1)\n"},
         {"two indices differ", replaced(obj_text, "f -4/-4", "f -4/-3"), mtl_text,
          P + "t_0.obj:15: the face corner \"-4/-3\" names different vertex and texture coordinate "
              "numbers\n"},
@@ -435,6 +442,13 @@ TEST(GltfInput, HelpAndVersion)
               "Exit status: 0 when every input was converted, 1 when one or more were not,\n"
               "2 when the command line is wrong.\n");
     EXPECT_EQ(list_files(dir.path), Names());
+
+    // Standard output that cannot be written is a failure, as GNU programs report it.
+    for (const char* option : {"--help", "--version"}) {
+        const ToolRun full = run_program(
+            dir.path, {"bash", "-c", "exec \"$0\" \"$@\" > /dev/full", VORN_TERRAIN_GLTF_EXE, option});
+        EXPECT_EQ(full.status, 1) << option;
+    }
 }
 
 }  // namespace

@@ -166,6 +166,8 @@ TEST(Run, TypedNamesAndTheirSecondaryNames)
         {"tree_0.mtl", "m.mtl\n", MTL_PROMPT, {"m.mtl", "m_1.mtl", "m_1.obj", "tree_0.obj"}},
         {"tree_0.obj", "a.obj.bak\n", OBJ_PROMPT, {"a.mtl", "a.obj.bak", "a_1.mtl", "a_1.obj"}},
         {"tree_0.obj", "plain\n", OBJ_PROMPT, {"plain", "plain.mtl", "plain_1.mtl", "plain_1.obj"}},
+        // Later images take the material file's name up to its first ".".
+        {"tree_0.obj", "v2.hill.obj\n", OBJ_PROMPT, {"v2.hill.mtl", "v2.hill.obj", "v2_1.mtl", "v2_1.obj"}},
         {"tree_0.obj", "\n\nt.obj\n", OBJ_PROMPT + OBJ_PROMPT + OBJ_PROMPT,
          {"t.mtl", "t.obj", "t_1.mtl", "t_1.obj"}},
     };
@@ -374,20 +376,27 @@ TEST(Run, AFailedWriteIsReportedNotHidden)
     // in the stream's buffer and fails only at the close; the 32 x 32 image's is larger, and its
     // writes fail before the close.
     if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    // When both files fail, the material file is closed first and named.
     struct Case {
         int side;
-        const char* full;
+        std::vector<const char*> full;
+        const char* named;
     };
-    const Case cases[] = {{2, "tree_2.obj"}, {2, "tree_2.mtl"}, {32, "tree_2.obj"}, {32, "tree_2.mtl"}};
+    const Case cases[] = {{2, {"tree_2.obj"}, "tree_2.obj"},
+                          {2, {"tree_2.mtl"}, "tree_2.mtl"},
+                          {32, {"tree_2.obj"}, "tree_2.obj"},
+                          {32, {"tree_2.mtl"}, "tree_2.mtl"},
+                          {32, {"tree_2.obj", "tree_2.mtl"}, "tree_2.mtl"}};
     for (const Case& c : cases) {
-        const std::string what = std::to_string(c.side) + " x " + std::to_string(c.side) + ", " + c.full;
+        const std::string what = std::to_string(c.side) + " x " + std::to_string(c.side) + ", " +
+                                 std::to_string(c.full.size()) + " full, " + c.named;
         const TempDir dir;
         const BuiltImage last = icon_bitmap(c.side, c.side, solid_pixels(c.side, c.side, bgra(9, 8, 7, 200)));
         write_file(dir / "tree.ico", icon_file(1, {small_hill(), png_image(16, 16), last}));
-        fs::create_symlink("/dev/full", dir / c.full);
+        for (const char* name : c.full) fs::create_symlink("/dev/full", dir / name);
         const ToolRun run = run_tool(dir.path, {"tree.ico"});
         EXPECT_EQ(run.status, 102) << what;
-        EXPECT_EQ(run.err, std::string("\nCould not write ") + c.full +
+        EXPECT_EQ(run.err, std::string("\nCould not write ") + c.named +
                                ": No space left on device\nThe output is incomplete!  Must abort!")
             << what;
         expect_small_hill(dir, "tree_0.obj", "tree_0.mtl", "tree_0.mtl");
@@ -470,13 +479,15 @@ TEST(Run, TypedOutputNamesAreTakenWhole)
     };
     const std::string deep = "d/" + std::string(120, 'e') + "/" + std::string(100, 'f') + "/";
     const std::string long_name = deep + std::string(150, 'g') + ".obj";
-    const Case cases[] = {
+    std::vector<Case> cases = {
         {"tree_0.obj", "crlf.obj\r\n", "crlf.obj", "crlf.mtl", "crlf_1"},
         {"tree_0.mtl", "last.mtl", "tree_0.obj", "last.mtl", "last_1"},
         {"tree_0.obj", std::string("a\0.obj\n", 8), "a", "a.mtl", "a_1"},
         {"tree_0.obj", long_name + "\n", long_name, deep + std::string(150, 'g') + ".mtl",
          std::string(150, 'g') + "_1"},
     };
+    // Spaces are part of a name (Windows drops them at the end of one).
+    if (!tool_is_windows_build()) cases.push_back({"tree_0.obj", "sp.obj \n", "sp.obj ", "sp.mtl", "sp_1"});
     for (const Case& c : cases) {
         const TempDir dir;
         write_file(dir / "tree.ico", icon_file(1, {small_hill(), small_hill()}));
