@@ -479,15 +479,13 @@ TEST(Run, TypedOutputNamesAreTakenWhole)
     };
     const std::string deep = "d/" + std::string(120, 'e') + "/" + std::string(100, 'f') + "/";
     const std::string long_name = deep + std::string(150, 'g') + ".obj";
-    std::vector<Case> cases = {
+    const Case cases[] = {
         {"tree_0.obj", "crlf.obj\r\n", "crlf.obj", "crlf.mtl", "crlf_1"},
         {"tree_0.mtl", "last.mtl", "tree_0.obj", "last.mtl", "last_1"},
         {"tree_0.obj", std::string("a\0.obj\n", 8), "a", "a.mtl", "a_1"},
         {"tree_0.obj", long_name + "\n", long_name, deep + std::string(150, 'g') + ".mtl",
          std::string(150, 'g') + "_1"},
     };
-    // Spaces are part of a name (Windows drops them at the end of one).
-    if (!tool_is_windows_build()) cases.push_back({"tree_0.obj", "sp.obj \n", "sp.obj ", "sp.mtl", "sp_1"});
     for (const Case& c : cases) {
         const TempDir dir;
         write_file(dir / "tree.ico", icon_file(1, {small_hill(), small_hill()}));
@@ -498,6 +496,17 @@ TEST(Run, TypedOutputNamesAreTakenWhole)
         expect_small_hill(dir, c.geometry, c.material, c.material);
         expect_small_hill(dir, c.next + ".obj", c.next + ".mtl", c.next + ".mtl");
     }
+}
+
+TEST(Run, TypedNamesKeepTheirSpaces)
+{
+    if (tool_is_windows_build()) GTEST_SKIP() << "Windows drops the spaces at the end of a name";
+    const TempDir dir;
+    write_file(dir / "tree.ico", icon_file(1, {small_hill(), small_hill()}));
+    fs::create_directory(dir / "tree_0.obj");
+    EXPECT_EQ(run_tool(dir.path, {"tree.ico"}, " sp.obj \n").status, 0);
+    expect_small_hill(dir, " sp.obj ", " sp.mtl", " sp.mtl");
+    expect_small_hill(dir, " sp_1.obj", " sp_1.mtl", " sp_1.mtl");
 }
 
 TEST(Run, TheInputIsRefusedAtEveryOutputPrompt)
