@@ -25,15 +25,6 @@ std::string temporary_name(const std::string& path)
     }
 }
 
-// Sets `problem` to `what` about the output `path`; returns false for the caller to return.
-bool fail(Problem* problem, const std::string& path, std::string what)
-{
-    problem->file = path;
-    problem->line = 0;
-    problem->what = std::move(what);
-    return false;
-}
-
 }  // namespace
 
 bool write_glb_file(const tinygltf::Model& model, const std::string& path, Problem* problem)
@@ -41,22 +32,22 @@ bool write_glb_file(const tinygltf::Model& model, const std::string& path, Probl
     const std::string temporary = temporary_name(path);
     std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
     if (!stream)
-        return fail(
-            problem, path,
-            std::string("cannot create a temporary file beside it: ") + std::strerror(errno));
+        return fail(problem, path, 0,
+                    std::string("cannot create a temporary file beside it: ") +
+                        std::strerror(errno));
     tinygltf::TinyGLTF gltf;
     const bool written = gltf.WriteGltfSceneToStream(&model, stream, false, true);
     stream.close();
     std::error_code error;
     if (!written || stream.fail()) {
         fs::remove(temporary, error);
-        return fail(problem, path, "cannot write the file (is the disk full?)");
+        return fail(problem, path, 0, "cannot write the file (is the disk full?)");
     }
     fs::rename(temporary, path, error);
     if (error) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
-        return fail(problem, path, "cannot put the file in place: " + error.message());
+        return fail(problem, path, 0, "cannot put the file in place: " + error.message());
     }
     return true;
 }

@@ -2,6 +2,7 @@
 #include "glb_file.h"
 #include "gltf_command_line.h"
 #include "gltf_model.h"
+#include "problem.h"
 #include "terrain_reader.h"
 
 #include <cstdio>
@@ -23,26 +24,18 @@ bool same_file(const std::string& a, const std::string& b)
 // Converts `input` to `output`; false with `problem` set when it cannot.
 bool convert(const std::string& input, const std::string& output, Problem* problem)
 {
-    if (same_file(input, output)) {
-        *problem = Problem{input, 0, "the output " + output + " would replace the input"};
-        return false;
-    }
+    if (same_file(input, output))
+        return fail(problem, input, 0, "the output " + output + " would replace the input");
     tinygltf::Model model;
     {
         // The parsed terrain goes before the file is written, which copies the buffer once more.
         Terrain terrain;
         if (!read_terrain(input, &terrain, problem)) return false;
-        if (same_file(terrain.material_file, output)) {
-            *problem = Problem{terrain.material_file, 0,
-                               "the output " + output + " would replace the material file of " +
-                                   input};
-            return false;
-        }
-        if (!build_model(terrain, &model, &problem->what)) {
-            problem->file = input;
-            problem->line = 0;
-            return false;
-        }
+        if (same_file(terrain.material_file, output))
+            return fail(problem, terrain.material_file, 0,
+                        "the output " + output + " would replace the material file of " + input);
+        std::string what;
+        if (!build_model(terrain, &model, &what)) return fail(problem, input, 0, what);
     }
     return write_glb_file(model, output, problem);
 }

@@ -28,17 +28,16 @@ uint64_t index_size(int type)
                                                             : 4;
 }
 
-// Numbers the vertices of `room` that its triangles use, in vertex order, into `numbers`
-// (NOT_USED for the others); returns how many there are.
-uint64_t number_used_vertices(const Terrain& terrain, const TerrainRoom& room,
-                              std::vector<uint32_t>* numbers)
+// Numbers the vertices of `room` that its triangles use, in vertex order, into
+// numbers[0 .. room.vertex_count - 1] (NOT_USED for the others); returns how many there are.
+uint64_t number_used_vertices(const Terrain& terrain, const TerrainRoom& room, uint32_t* numbers)
 {
-    numbers->assign(room.vertex_count, NOT_USED);
+    std::fill(numbers, numbers + room.vertex_count, NOT_USED);
     const uint32_t* corners = terrain.corners.data() + room.first_corner;
-    for (uint64_t k = 0; k < room.corner_count; ++k) (*numbers)[corners[k]] = 0;
+    for (uint64_t k = 0; k < room.corner_count; ++k) numbers[corners[k]] = 0;
     uint32_t used = 0;
-    for (uint32_t& number : *numbers)
-        if (number != NOT_USED) number = used++;
+    for (uint32_t vertex = 0; vertex < room.vertex_count; ++vertex)
+        if (numbers[vertex] != NOT_USED) numbers[vertex] = used++;
     return used;
 }
 
@@ -75,9 +74,10 @@ RoomLayout room_layout(uint64_t used, uint64_t corners)
     return RoomLayout{used, type, used * (12 + 12 + 8) + padded4(corners * index_size(type))};
 }
 
-// Writes the parts of `room` at `out` and adds its accessors and mesh to `model`.
+// Writes the parts of `room` at `offset` of the buffer and adds its accessors and mesh to
+// `model`; `numbers` are the room's vertex numbers from number_used_vertices.
 void add_room(const Terrain& terrain, const TerrainRoom& room, const RoomLayout& layout,
-              const std::vector<uint32_t>& numbers, uint64_t offset, tinygltf::Model* model)
+              const uint32_t* numbers, uint64_t offset, tinygltf::Model* model)
 {
     // Bytes, not floats: the buffer holds no float objects, so every value is copied in.
     unsigned char* const positions = model->buffers[0].data.data() + offset;
@@ -156,8 +156,9 @@ bool build_model(const Terrain& terrain, tinygltf::Model* model, std::string* wh
     model->scenes[0].name = "terrain";
     model->defaultScene = 0;
 
-    // First the size of every room's part of the one buffer, so that it is taken once.
-    std::vector<uint32_t> numbers;
+    // First the size of every room's part of the one buffer, so that it is taken once. The
+    // vertex numbers of all rooms are kept for the second pass, at the rooms' first_vertex.
+    std::vector<uint32_t> numbers(terrain.positions.size() / 3);
     std::vector<RoomLayout> layouts;
     uint64_t total = 0;
     for (const TerrainRoom& room : terrain.rooms) {
@@ -165,8 +166,9 @@ bool build_model(const Terrain& terrain, tinygltf::Model* model, std::string* wh
             layouts.push_back(RoomLayout{0, 0, 0});
             continue;
         }
-        layouts.push_back(
-            room_layout(number_used_vertices(terrain, room, &numbers), room.corner_count));
+        const uint64_t used =
+            number_used_vertices(terrain, room, numbers.data() + room.first_vertex);
+        layouts.push_back(room_layout(used, room.corner_count));
         total += layouts.back().bytes;
         if (total > LARGEST_BINARY) {
             *what = "the terrain is too large for one .glb file (4 GiB at most)";
@@ -187,8 +189,8 @@ bool build_model(const Terrain& terrain, tinygltf::Model* model, std::string* wh
     uint64_t offset = 0;
     for (size_t k = 0; k < terrain.rooms.size(); ++k) {
         if (layouts[k].bytes == 0) continue;
-        number_used_vertices(terrain, terrain.rooms[k], &numbers);
-        add_room(terrain, terrain.rooms[k], layouts[k], numbers, offset, model);
+        const TerrainRoom& room = terrain.rooms[k];
+        add_room(terrain, room, layouts[k], numbers.data() + room.first_vertex, offset, model);
         offset += layouts[k].bytes;
     }
     return true;

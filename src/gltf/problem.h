@@ -12,3 +12,7 @@ struct Problem {
 
 // The whole message, without the program's name or a newline: "FILE:LINE: what" or "FILE: what".
 std::string problem_text(const Problem& problem);
+
+// Sets `problem` to `what` on `line` of `file` (0: the file as a whole); returns false, for the
+// caller to return.
+bool fail(Problem* problem, const std::string& file, uint64_t line, std::string what);

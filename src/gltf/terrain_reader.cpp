@@ -15,15 +15,6 @@ namespace {
 
 constexpr uint32_t MOST_ROOM_VERTICES = 0xFFFFFFFEu;  // glTF's largest index is 2^32 - 2
 
-// Sets `problem` to `what` on `line` of `file`; returns false for the caller to return.
-bool fail(Problem* problem, const std::string& file, uint64_t line, std::string what)
-{
-    problem->file = file;
-    problem->line = line;
-    problem->what = std::move(what);
-    return false;
-}
-
 std::string unterminated_line() { return "the line is cut short: it has no line end"; }
 
 // Where parse_terrain stands in the geometry file.
@@ -43,19 +34,31 @@ struct GeometryState {
     uint64_t texcoord_count = 0;
 };
 
+// A usemtl line must be followed by the o line of its room; `line` is where one is missing.
+bool missing_o_line(GeometryState* state, uint64_t line)
+{
+    return fail(state->problem, *state->name, line,
+                "usemtl " + in_quotes(state->usemtl_name) + " is not followed by an o line");
+}
+
+// Texture coordinates are stored one for one with the vertices: the current room must have as
+// many vt lines as v lines. `when` ends the message ("" or " before this face").
+bool check_texcoords(GeometryState* state, uint64_t line, const char* when)
+{
+    const TerrainRoom& room = state->terrain->rooms.back();
+    if (state->texcoord_count == room.vertex_count) return true;
+    return fail(state->problem, *state->name, line,
+                room.name + " has " + std::to_string(room.vertex_count) + " v lines but " +
+                    std::to_string(state->texcoord_count) + " vt lines" + when);
+}
+
 // The room being read has all its vertices: its material must have a colour for each.
 bool finish_room(GeometryState* state)
 {
-    if (state->place == Place::after_usemtl)
-        return fail(state->problem, *state->name, state->usemtl_line,
-                    "usemtl " + in_quotes(state->usemtl_name) + " is not followed by an o line");
+    if (state->place == Place::after_usemtl) return missing_o_line(state, state->usemtl_line);
     if (state->place != Place::in_room) return true;
+    if (!check_texcoords(state, state->usemtl_line, "")) return false;
     const TerrainRoom& room = state->terrain->rooms.back();
-    // Texture coordinates are stored one for one with the vertices.
-    if (state->texcoord_count != room.vertex_count)
-        return fail(state->problem, *state->name, state->usemtl_line,
-                    room.name + " has " + std::to_string(room.vertex_count) + " v lines but " +
-                        std::to_string(state->texcoord_count) + " vt lines");
     const MaterialRange& material = *state->room_material;
     if (material.colour_count != room.vertex_count) {
         const char* relation = material.colour_count < room.vertex_count ? "fewer" : "more";
@@ -73,10 +76,7 @@ bool read_face(GeometryState* state, Fields* fields, uint64_t line)
 {
     Terrain& terrain = *state->terrain;
     TerrainRoom& room = terrain.rooms.back();
-    if (state->texcoord_count != room.vertex_count)
-        return fail(state->problem, *state->name, line,
-                    room.name + " has " + std::to_string(room.vertex_count) + " v lines but " +
-                        std::to_string(state->texcoord_count) + " vt lines before this face");
+    if (!check_texcoords(state, line, " before this face")) return false;
     std::string what;
     for (int k = 0; k < 3; ++k) {
         const std::string_view field = next_field(fields);
@@ -110,9 +110,7 @@ bool read_geometry_line(GeometryState* state, std::string_view text, uint64_t li
     if (keyword.empty() || keyword[0] == '#') return true;
     std::string what;
 
-    if (state->place == Place::after_usemtl && keyword != "o")
-        return fail(problem, name, line,
-                    "usemtl " + in_quotes(state->usemtl_name) + " is not followed by an o line");
+    if (state->place == Place::after_usemtl && keyword != "o") return missing_o_line(state, line);
     if ((keyword == "v" || keyword == "vt" || keyword == "f") && state->place != Place::in_room)
         return fail(problem, name, line,
                     "a " + std::string(keyword) + " line before the first room");
