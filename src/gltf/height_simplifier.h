@@ -1,0 +1,40 @@
+// Simplifies one room of a terrain: the full mesh over a grid of height samples becomes fewer
+// triangles whose surface lies within a vertical error bound of every sample the full mesh
+// covers, over exactly the same ground (holes keep their rims, the outer edge its place).
+//
+// Terms, in grid units: sample (column j, row n) is number n * columns + j and lies at (j, n);
+// a square is the four samples (j-1, n-1), (j, n-1), (j-1, n), (j, n); every full-mesh triangle
+// is one half of a square, cut along either diagonal. The covered ground is the union of the
+// full mesh's triangles; its outline is made of the triangle edges that only one triangle uses.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct HeightGrid {
+    uint32_t columns = 0;
+    uint32_t rows = 0;
+    std::vector<float> heights;       // per sample, row by row
+    std::vector<uint32_t> triangles;  // the full mesh: three sample numbers each, all wound alike
+};
+
+// True when every triangle of `grid` is one half of a grid square, no two overlap, all are
+// wound alike, and heights holds columns * rows values: what the functions below require.
+bool is_height_grid(const HeightGrid& grid);
+
+// Per sample, 1 where the outline of the covered ground needs a vertex whatever the heights:
+// where it turns, forks or ends, at the room's corners, and where it meets the room's border
+// from inside; else 0. Requires is_height_grid(grid).
+std::vector<uint8_t> outline_corners(const HeightGrid& grid);
+
+// Returns the simplified triangles of `grid`, three sample numbers each, wound as the full
+// mesh's. Every sample that the full mesh covers differs from the simplified surface at its
+// (j, n) by at most `max_error` (>= 0) in height; samples on the outline are dropped only where
+// the outline runs straight through them and the heights along it stay within `max_error`.
+// `keep` holds one byte per sample: the samples with a non-zero byte that a full-mesh triangle
+// uses stay vertices (a neighbour's outline corners on a shared border, or a whole border kept
+// as it is). The same inputs along a border line give the same vertices on it, so that two
+// rooms that share a border and pass each other's outline corners there stitch exactly.
+// Requires is_height_grid(grid) and keep.size() == columns * rows.
+std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<uint8_t>& keep,
+                                    double max_error);
