@@ -14,7 +14,6 @@
 #include "grid_triangulation.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace {
@@ -37,21 +36,19 @@ struct SquareHalf {
 SquareHalf square_half(const HeightGrid& grid, size_t t)
 {
     const uint64_t samples = uint64_t(grid.columns) * grid.rows;
-    const uint32_t* s = &grid.triangles[t * 3];
-    SquareHalf half;
-    if (s[0] >= samples || s[1] >= samples || s[2] >= samples) return half;
-    const uint32_t j0 = std::min({s[0] % grid.columns, s[1] % grid.columns, s[2] % grid.columns});
-    const uint32_t n0 = std::min({s[0] / grid.columns, s[1] / grid.columns, s[2] / grid.columns});
-    int seen = 0;
-    for (int k = 0; k < 3; ++k) {
-        const uint32_t dj = s[k] % grid.columns - j0, dn = s[k] / grid.columns - n0;
-        if (dj > 1 || dn > 1) return half;
-        seen |= 1 << (dj + 2 * dn);
-    }
-    if (std::popcount(unsigned(seen)) != 3) return half;
-    half.valid = true;
-    half.j = j0, half.n = n0;
-    half.missing = std::countr_zero(unsigned(~seen & 15));
+    uint32_t s[3] = {grid.triangles[t * 3], grid.triangles[t * 3 + 1], grid.triangles[t * 3 + 2]};
+    if (s[0] >= samples || s[1] >= samples || s[2] >= samples) return {};
+    std::sort(s, s + 3);
+    // The lowest sample is the square's pp, or its pc when pp is the corner left out; the
+    // others lie one sample and one row on.
+    const uint32_t c = grid.columns, j = s[0] % c, n = s[0] / c;
+    const uint32_t o1 = s[1] - s[0], o2 = s[2] - s[0];
+    SquareHalf half{true, j, n, pp};
+    if (o1 == 1 && o2 == c && j + 1 < c) half.missing = cc;
+    else if (o1 == 1 && o2 == c + 1 && j + 1 < c) half.missing = cp;
+    else if (o1 == c && o2 == c + 1 && j + 1 < c) half.missing = pc;
+    else if (o1 == c - 1 && o2 == c && j >= 1) half.j = j - 1;
+    else return {};
     return half;
 }
 
@@ -72,25 +69,39 @@ std::vector<uint8_t> square_halves(const HeightGrid& grid)
 constexpr int step_j[8] = {1, 1, 0, -1, -1, -1, 0, 1};
 constexpr int step_n[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 
-// The direction (0 to 3) from sample a to sample b > a, one step apart.
-int forward_direction(uint32_t columns, uint32_t a, uint32_t b)
-{
-    const int dj = int(b % columns) - int(a % columns);
-    if (b / columns == a / columns) return 0;
-    return dj == 1 ? 1 : dj == 0 ? 2 : 3;
-}
+// The edges of each half of a square, by the corner they leave out: each edge as its lower
+// corner and its direction from there.
+struct HalfEdges {
+    int corner[3], direction[3];
+};
+constexpr HalfEdges half_edges[4] = {
+    {{pc, pc, cp}, {2, 3, 0}},  // without pp: pc-cc, pc-cp, cp-cc
+    {{pp, pp, cp}, {1, 2, 0}},  // without pc: pp-cc, pp-cp, cp-cc
+    {{pp, pp, pc}, {0, 1, 2}},  // without cp: pp-pc, pp-cc, pc-cc
+    {{pp, pp, pc}, {0, 2, 3}},  // without cc: pp-pc, pp-cp, pc-cp
+};
 
 // Per sample, a bit per direction in which an outline edge leaves it: an edge that only one
-// triangle of the full mesh uses. Requires is_height_grid(grid).
-std::vector<uint8_t> outline_directions(const HeightGrid& grid)
+// triangle of the full mesh uses. `halves` is square_halves(grid).
+std::vector<uint8_t> outline_directions(const HeightGrid& grid, const std::vector<uint8_t>& halves)
 {
     // Uses of each edge, by its lower sample and forward direction.
     std::vector<uint8_t> uses(grid.heights.size() * 4, 0);
-    for (size_t i = 0; i < grid.triangles.size(); ++i) {
-        const uint32_t a = grid.triangles[i];
-        const uint32_t b = grid.triangles[i - i % 3 + (i + 1) % 3];
-        const uint32_t low = std::min(a, b), high = std::max(a, b);
-        ++uses[size_t(low) * 4 + size_t(forward_direction(grid.columns, low, high))];
+    for (uint32_t n = 0; n + 1 < grid.rows; ++n) {
+        for (uint32_t j = 0; j + 1 < grid.columns; ++j) {
+            const uint8_t bits = halves[size_t(n) * (grid.columns - 1) + j];
+            if (bits == 0) continue;
+            const size_t pp_sample = size_t(n) * grid.columns + j;
+            const size_t corner_sample[4] = {pp_sample, pp_sample + 1, pp_sample + grid.columns,
+                                             pp_sample + grid.columns + 1};
+            for (int missing = 0; missing < 4; ++missing) {
+                if (!(bits & 1 << missing)) continue;
+                for (int k = 0; k < 3; ++k) {
+                    const HalfEdges& e = half_edges[missing];
+                    ++uses[corner_sample[e.corner[k]] * 4 + size_t(e.direction[k])];
+                }
+            }
+        }
     }
     std::vector<uint8_t> directions(grid.heights.size(), 0);
     for (size_t low = 0; low < grid.heights.size(); ++low) {
@@ -353,7 +364,8 @@ bool is_height_grid(const HeightGrid& grid)
 std::vector<uint8_t> outline_corners(const HeightGrid& grid)
 {
     if (grid.columns == 0 || grid.rows == 0) return {};
-    return corners_of(grid, outline_directions(grid));
+    if (grid.triangles.empty()) return corners_of(grid, std::vector<uint8_t>(grid.heights.size()));
+    return corners_of(grid, outline_directions(grid, square_halves(grid)));
 }
 
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<uint8_t>& keep,
@@ -361,7 +373,8 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<ui
 {
     if (grid.triangles.empty()) return {};
     const double limit = max_error + rounding_tolerance;
-    const std::vector<uint8_t> directions = outline_directions(grid);
+    const std::vector<uint8_t> halves = square_halves(grid);
+    const std::vector<uint8_t> directions = outline_directions(grid, halves);
     std::vector<uint8_t> used(grid.heights.size(), 0);
     for (uint32_t s : grid.triangles) used[s] = 1;
     std::vector<uint8_t> vertex = corners_of(grid, directions);
@@ -395,7 +408,6 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<ui
         requeue_changed(&tr, grid, candidate, limit, &queue);
     }
 
-    const std::vector<uint8_t> halves = square_halves(grid);
     const uint32_t* first = grid.triangles.data();
     const bool clockwise = orientation(tr, first[0], first[1], first[2]) < 0;
     std::vector<uint32_t> result;
