@@ -314,6 +314,49 @@ TEST(GltfConversion, ShowsThePictureInEveryTilingAndWinding)
         expect_converted(icon, picture, c.options, c.rooms, c.scale, c.clockwise);
 }
 
+TEST(GltfConversion, NormalsOfAPlaneAreThePlanesNormal)
+{
+    // Heights rise by 3 a column and 2 a row, a plane broken by the pond: every vertex, on a rim
+    // or a room's border or inside, has the plane's normal, (-3, s, -2) / |...| at scale s > 0
+    // (turned half round with the terrain when s < 0), and its opposite with /C.
+    const Picture picture = make_picture(12, 12, 6, 6, [](int x, int y) {
+        return (x - 4) * (x - 4) + (y - 7) * (y - 7) <= 5 ? 0 : 20 + 3 * x + 2 * y;
+    });
+    const Bytes icon = icon_file(1, {icon_bitmap(picture.width, picture.height, picture.pixels)});
+    struct Case {
+        std::vector<std::string> options;
+        int scale;
+        bool clockwise;
+    };
+    const Case cases[] = {{{}, 16, false}, {{"/C"}, 16, true}, {{"/R3", "/S-8"}, -8, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        const TempDir dir;
+        write_file(dir / "plane.ico", icon);
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back("plane.ico");
+        ASSERT_EQ(run_tool(dir.path, arguments).status, 0);
+        ASSERT_EQ(run_converter(dir.path, {"plane_0.obj"}).status, 0);
+        const ReadGlb glb = read_glb(dir / "plane_0.glb");
+        ASSERT_TRUE(glb.ok) << glb.error;
+        const double side = c.scale > 0 ? 1 : -1, facing = c.clockwise ? -1 : 1;
+        const double length = std::sqrt(9.0 + c.scale * c.scale + 4.0);
+        const double expected[3] = {-3 * side * facing / length,
+                                    std::abs(c.scale) * facing / length,
+                                    -2 * side * facing / length};
+        size_t vertices = 0, wrong = 0;
+        for (const tinygltf::Mesh& mesh : glb.model.meshes) {
+            const std::vector<float> normals =
+                accessor_floats(glb.model, mesh.primitives.at(0).attributes.at("NORMAL"));
+            for (size_t k = 0; k < normals.size(); k += 3, ++vertices)
+                for (size_t axis = 0; axis < 3; ++axis)
+                    wrong += std::fabs(normals[k + axis] - expected[axis]) > 1e-6;
+        }
+        EXPECT_EQ(wrong, 0u) << "of " << vertices << " vertices";
+        EXPECT_GT(vertices, 100u);
+    }
+}
+
 TEST(GltfConversion, CursorStandsAtItsHotspot)
 {
     const Picture picture =
