@@ -43,7 +43,8 @@ files=$(cd "$scratch/root" && find . -type f | LC_ALL=C sort)
 expected_files=$(printf './usr/%s\n' bin/vorn-terrain bin/vorn-terrain-gltf \
   share/doc/vorn-terrain/README.md \
   share/doc/vorn-terrain/changelog.gz share/doc/vorn-terrain/copyright \
-  share/doc/vorn-terrain/doc/hill.png share/doc/vorn-terrain/examples/hill.ico \
+  share/doc/vorn-terrain/doc/hill-simplified.png share/doc/vorn-terrain/doc/hill.png \
+  share/doc/vorn-terrain/examples/hill.ico \
   share/man/man1/vorn-terrain-gltf.1.gz share/man/man1/vorn-terrain.1.gz)
 diff <(echo "$expected_files") <(echo "$files") >&2
 check "the package's files" $?
@@ -62,6 +63,7 @@ usr/share/doc/vorn-terrain/copyright LICENSE
 usr/share/doc/vorn-terrain/README.md README.md
 usr/share/doc/vorn-terrain/changelog.gz doc/changelog
 usr/share/doc/vorn-terrain/doc/hill.png doc/hill.png
+usr/share/doc/vorn-terrain/doc/hill-simplified.png doc/hill-simplified.png
 usr/share/doc/vorn-terrain/examples/hill.ico examples/hill.ico
 usr/share/man/man1/vorn-terrain.1.gz doc/vorn-terrain.1
 usr/share/man/man1/vorn-terrain-gltf.1.gz doc/vorn-terrain-gltf.1
