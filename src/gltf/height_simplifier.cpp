@@ -208,9 +208,11 @@ Worst worst_sample(const GridTriangulation& tr, const HeightGrid& grid,
     for (int k = 0; k < 3; ++k) x[k] = v[k] % grid.columns, y[k] = v[k] / grid.columns;
     for (int k = 0; k < 3; ++k) h[k] = grid.heights[v[k]];
     // The plane h = h0 + gx (j - x0) + gy (n - y0).
-    const double area = double((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]));
-    const double gx = ((h[1] - h[0]) * double(y[2] - y[0]) - (h[2] - h[0]) * double(y[1] - y[0])) / area;
-    const double gy = ((h[2] - h[0]) * double(x[1] - x[0]) - (h[1] - h[0]) * double(x[2] - x[0])) / area;
+    const double x1 = double(x[1] - x[0]), y1 = double(y[1] - y[0]);
+    const double x2 = double(x[2] - x[0]), y2 = double(y[2] - y[0]);
+    const double area = x1 * y2 - y1 * x2;
+    const double gx = ((h[1] - h[0]) * y2 - (h[2] - h[0]) * y1) / area;
+    const double gy = ((h[2] - h[0]) * x1 - (h[1] - h[0]) * x2) / area;
     Worst worst;
     const int64_t row_low = std::min({y[0], y[1], y[2]}), row_high = std::max({y[0], y[1], y[2]});
     for (int64_t n = row_low; n <= row_high; ++n) {
@@ -268,7 +270,9 @@ void reheap(TriangleQueue* q, size_t i)
     while (true) {
         size_t top = i;
         for (size_t child : {2 * i + 1, 2 * i + 2}) {
-            if (child < q->heap.size() && comes_first(*q, q->heap[child], q->heap[top])) top = child;
+            if (child < q->heap.size() && comes_first(*q, q->heap[child], q->heap[top])) {
+                top = child;
+            }
         }
         if (top == i) return;
         swap_places(q, i, top);
