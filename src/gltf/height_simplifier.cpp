@@ -64,10 +64,14 @@ std::vector<uint8_t> square_halves(const HeightGrid& grid)
     return halves;
 }
 
-// The eight directions from a sample, as bits of an outline byte: bit d and bit d + 4 are
-// opposite. The first four go to higher sample numbers.
-constexpr int step_j[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-constexpr int step_n[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+// The eight directions from a sample, as bits of an outline byte: (1, 0), (1, 1), (0, 1),
+// (-1, 1), then the opposite of each, so bit d and bit d + 4 are opposite. The first four go
+// to higher sample numbers: by this many.
+uint32_t forward_step(uint32_t columns, int direction)
+{
+    const uint32_t steps[4] = {1, columns + 1, columns, columns - 1};
+    return steps[direction];
+}
 
 // The edges of each half of a square, by the corner they leave out: each edge as its lower
 // corner and its direction from there.
@@ -107,7 +111,7 @@ std::vector<uint8_t> outline_directions(const HeightGrid& grid, const std::vecto
     for (size_t low = 0; low < grid.heights.size(); ++low) {
         for (int d = 0; d < 4; ++d) {
             if (uses[low * 4 + size_t(d)] != 1) continue;
-            const size_t high = low + size_t(step_n[d]) * grid.columns + size_t(step_j[d]);
+            const size_t high = low + forward_step(grid.columns, d);
             directions[low] |= uint8_t(1 << d);
             directions[high] |= uint8_t(1 << (d + 4));
         }
@@ -160,22 +164,25 @@ void simplify_run(const HeightGrid& grid, const uint32_t* run, size_t count, dou
     }
 }
 
-// The outline's vertices: sets vertex[s] = 1 for each kept sample, and returns the
-// constrained segments between consecutive kept samples along each run, two samples each.
+// The outline's vertices: the runs go from one sample of `vertex` (the corners and the kept
+// samples) to the next along the outline's straight lines. Sets vertex[s] = 1 for each
+// sample a run keeps, and returns the constrained segments between consecutive vertices
+// along each run, two samples each.
 std::vector<uint32_t> outline_segments(const HeightGrid& grid,
                                        const std::vector<uint8_t>& directions, double limit,
                                        std::vector<uint8_t>* vertex)
 {
+    const std::vector<uint8_t> ends = *vertex;
     std::vector<uint32_t> segments, run;
     std::vector<std::pair<size_t, size_t>> pieces;
     for (uint32_t s = 0; s < directions.size(); ++s) {
-        if (!(*vertex)[s]) continue;
+        if (!ends[s]) continue;
         for (int d = 0; d < 4; ++d) {
             if (!(directions[s] & (1 << d))) continue;
-            const uint32_t step = uint32_t(step_n[d]) * grid.columns + uint32_t(step_j[d]);
+            // Every sample between two ends has the outline straight through it.
             run.assign(1, s);
-            do run.push_back(run.back() + step);
-            while (!(*vertex)[run.back()]);
+            do run.push_back(run.back() + forward_step(grid.columns, d));
+            while (!ends[run.back()]);
             simplify_run(grid, run.data(), run.size(), limit, vertex, &pieces);
             uint32_t from = s;
             for (size_t i = 1; i < run.size(); ++i) {
