@@ -353,10 +353,11 @@ TEST(HeightSimplifier, RandomTinyGrids)
             for (char& square : row) square = kinds[random() % (sizeof kinds - 1)];
         }
         HeightGrid grid = picture_grid(squares, flat, random() % 2);
-        for (float& h : grid.heights) h = float(random() % 4);
+        // Whole heights give ties and planes; fractions, errors just over the bound.
+        for (float& h : grid.heights) h = round % 2 ? float(random() % 400) / 97 : random() % 4;
         std::vector<uint8_t> keep(grid.heights.size(), 0);
         for (uint8_t& k : keep) k = random() % 8 == 0;
-        const double max_error = double(random() % 3) / 2;
+        const double max_error = double(random() % 5) * 0.3;
         ASSERT_TRUE(is_height_grid(grid));
         const std::vector<uint32_t> simplified = simplify_room(grid, keep, max_error);
         std::string picture;

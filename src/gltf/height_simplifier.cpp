@@ -315,7 +315,7 @@ void requeue_changed(GridTriangulation* tr, const HeightGrid& grid,
         q->seen[t] = q->round;
         remove_from_queue(q, t);
         q->worst[t] = worst_sample(*tr, grid, candidate, t);
-        if (q->worst[t].error <= limit) continue;
+        if (q->worst[t].sample < 0 || !(q->worst[t].error > limit)) continue;
         q->place[t] = int32_t(q->heap.size());
         q->heap.push_back(t);
         reheap(q, q->heap.size() - 1);
