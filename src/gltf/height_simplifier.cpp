@@ -64,10 +64,14 @@ std::vector<uint8_t> square_halves(const HeightGrid& grid)
     return halves;
 }
 
-// The eight directions from a sample, as bits of an outline byte: bit d and bit d + 4 are
-// opposite. The first four go to higher sample numbers.
-constexpr int step_j[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-constexpr int step_n[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+// The eight directions from a sample, as bits of an outline byte: (1, 0), (1, 1), (0, 1),
+// (-1, 1), then the opposite of each, so bit d and bit d + 4 are opposite. The first four go
+// to higher sample numbers: by this many.
+uint32_t forward_step(uint32_t columns, int direction)
+{
+    const uint32_t steps[4] = {1, columns + 1, columns, columns - 1};
+    return steps[direction];
+}
 
 // The edges of each half of a square, by the corner they leave out: each edge as its lower
 // corner and its direction from there.
@@ -107,7 +111,7 @@ std::vector<uint8_t> outline_directions(const HeightGrid& grid, const std::vecto
     for (size_t low = 0; low < grid.heights.size(); ++low) {
         for (int d = 0; d < 4; ++d) {
             if (uses[low * 4 + size_t(d)] != 1) continue;
-            const size_t high = low + size_t(step_n[d]) * grid.columns + size_t(step_j[d]);
+            const size_t high = low + forward_step(grid.columns, d);
             directions[low] |= uint8_t(1 << d);
             directions[high] |= uint8_t(1 << (d + 4));
         }
@@ -160,22 +164,25 @@ void simplify_run(const HeightGrid& grid, const uint32_t* run, size_t count, dou
     }
 }
 
-// The outline's vertices: sets vertex[s] = 1 for each kept sample, and returns the
-// constrained segments between consecutive kept samples along each run, two samples each.
+// The outline's vertices: the runs go from one sample of `vertex` (the corners and the kept
+// samples) to the next along the outline's straight lines. Sets vertex[s] = 1 for each
+// sample a run keeps, and returns the constrained segments between consecutive vertices
+// along each run, two samples each.
 std::vector<uint32_t> outline_segments(const HeightGrid& grid,
                                        const std::vector<uint8_t>& directions, double limit,
                                        std::vector<uint8_t>* vertex)
 {
+    const std::vector<uint8_t> ends = *vertex;
     std::vector<uint32_t> segments, run;
     std::vector<std::pair<size_t, size_t>> pieces;
     for (uint32_t s = 0; s < directions.size(); ++s) {
-        if (!(*vertex)[s]) continue;
+        if (!ends[s]) continue;
         for (int d = 0; d < 4; ++d) {
             if (!(directions[s] & (1 << d))) continue;
-            const uint32_t step = uint32_t(step_n[d]) * grid.columns + uint32_t(step_j[d]);
+            // Every sample between two ends has the outline straight through it.
             run.assign(1, s);
-            do run.push_back(run.back() + step);
-            while (!(*vertex)[run.back()]);
+            do run.push_back(run.back() + forward_step(grid.columns, d));
+            while (!ends[run.back()]);
             simplify_run(grid, run.data(), run.size(), limit, vertex, &pieces);
             uint32_t from = s;
             for (size_t i = 1; i < run.size(); ++i) {
@@ -208,9 +215,11 @@ Worst worst_sample(const GridTriangulation& tr, const HeightGrid& grid,
     for (int k = 0; k < 3; ++k) x[k] = v[k] % grid.columns, y[k] = v[k] / grid.columns;
     for (int k = 0; k < 3; ++k) h[k] = grid.heights[v[k]];
     // The plane h = h0 + gx (j - x0) + gy (n - y0).
-    const double area = double((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]));
-    const double gx = ((h[1] - h[0]) * double(y[2] - y[0]) - (h[2] - h[0]) * double(y[1] - y[0])) / area;
-    const double gy = ((h[2] - h[0]) * double(x[1] - x[0]) - (h[1] - h[0]) * double(x[2] - x[0])) / area;
+    const double x1 = double(x[1] - x[0]), y1 = double(y[1] - y[0]);
+    const double x2 = double(x[2] - x[0]), y2 = double(y[2] - y[0]);
+    const double area = x1 * y2 - y1 * x2;
+    const double gx = ((h[1] - h[0]) * y2 - (h[2] - h[0]) * y1) / area;
+    const double gy = ((h[2] - h[0]) * x1 - (h[1] - h[0]) * x2) / area;
     Worst worst;
     const int64_t row_low = std::min({y[0], y[1], y[2]}), row_high = std::max({y[0], y[1], y[2]});
     for (int64_t n = row_low; n <= row_high; ++n) {
@@ -268,7 +277,9 @@ void reheap(TriangleQueue* q, size_t i)
     while (true) {
         size_t top = i;
         for (size_t child : {2 * i + 1, 2 * i + 2}) {
-            if (child < q->heap.size() && comes_first(*q, q->heap[child], q->heap[top])) top = child;
+            if (child < q->heap.size() && comes_first(*q, q->heap[child], q->heap[top])) {
+                top = child;
+            }
         }
         if (top == i) return;
         swap_places(q, i, top);
@@ -304,7 +315,7 @@ void requeue_changed(GridTriangulation* tr, const HeightGrid& grid,
         q->seen[t] = q->round;
         remove_from_queue(q, t);
         q->worst[t] = worst_sample(*tr, grid, candidate, t);
-        if (q->worst[t].error <= limit) continue;
+        if (q->worst[t].sample < 0 || !(q->worst[t].error > limit)) continue;
         q->place[t] = int32_t(q->heap.size());
         q->heap.push_back(t);
         reheap(q, q->heap.size() - 1);
