@@ -421,7 +421,8 @@ TEST(GltfInput, ARoomThatIsNoGridIsRefusedOnlyWhenSimplified)
          "its rows lie 16.000000 apart, its columns 32.000000"},
         {replaced(obj_text, "v -16.000000 0.000000 0.000000", "v -16.000000 0.000000 -16.000000"),
          "its 4 vertices make no whole rows of 3"},
-        {replaced(replaced(obj_text, "v -16.000000 0.000000 0.000000", "v 16.000000 0.000000 -16.000000"),
+        {replaced(replaced(obj_text, "v -16.000000 0.000000 0.000000",
+                           "v 16.000000 0.000000 -16.000000"),
                   "v 0.000000 -126.000000 0.000000", "v 32.000000 -126.000000 -16.000000"),
          "its vertices make 1 rows of 4, too few for a square"},
     };
