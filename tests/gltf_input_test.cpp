@@ -403,7 +403,9 @@ TEST(GltfInput, MaxErrorTakesAnyFiniteNumberFromZeroUp)
         const ToolRun run = run_converter(dir.path, arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_TRUE(read_glb(dir / "t_0.glb").ok);
+        const ReadGlb glb = read_glb(dir / "t_0.glb");
+        EXPECT_TRUE(glb.ok) << glb.error;
+        EXPECT_EQ(glb.model.images.size(), 1u);  // simplified: the room's colours as a texture
     }
 }
 
