@@ -37,25 +37,27 @@ struct Picture {
     std::vector<uint32_t> pixels;
 };
 
-// Stored rows first, `alpha` and `colour` given the column and stored row.
+// A `width` x `height` picture whose alpha is alpha(column, stored row), 0 to 255. Red runs
+// with the column and green with the row, blue mixes both: every sample its own colour, so
+// that a texel out of place shows.
 template <typename Alpha>
 Picture make_picture(int width, int height, Alpha alpha)
 {
     Picture picture{width, height, {}};
     for (int row = 0; row < height; ++row) {
         for (int column = 0; column < width; ++column) {
-            // Every sample its own colour, so that a texel out of place shows.
-            picture.pixels.push_back(bgra(uint8_t(column * 7 + row * 13), uint8_t(row * 255 /
-                                          std::max(height - 1, 1)), uint8_t(column * 255 /
-                                          std::max(width - 1, 1)), uint8_t(alpha(column, row))));
+            const int red = column * 255 / std::max(width - 1, 1);
+            const int green = row * 255 / std::max(height - 1, 1);
+            picture.pixels.push_back(bgra(uint8_t(column * 7 + row * 13), uint8_t(green),
+                                          uint8_t(red), uint8_t(alpha(column, row))));
         }
     }
     return picture;
 }
 
-// 16 x 16 terraces (flat steps with cliffs between), a square hole, a diamond hole (diagonal
-// rims) and a transparent corner cut diagonally: flat areas for E = 0 to take away, rims and
-// an outer edge that must stay.
+// 16 x 16 terraces (flat steps with cliffs between, and saddles along one side), a square hole,
+// a diamond hole (diagonal rims) and a transparent corner cut diagonally: flat areas for E = 0
+// to take away, rims and an outer edge that must stay.
 Picture terraces()
 {
     return make_picture(16, 16, [](int x, int y) {
@@ -63,7 +65,7 @@ Picture terraces()
         const bool diamond = std::abs(x - 10) + std::abs(y - 5) <= 2;
         const bool corner = x + y <= 2;
         if (square || diamond || corner) return 0;
-        return 30 + 40 * ((x + y / 2) / 5) + (x > 12 ? 3 * (x - 12) * y : 0);
+        return 30 + 40 * ((x + y / 2) / 5) + (x > 12 ? 2 * (x - 12) * (y % 8) : 0);  // <= 232
     });
 }
 
@@ -173,17 +175,20 @@ Surface surface_of(const std::vector<GlbRoom>& rooms)
 
 using Place = std::array<float, 3>;
 
+// The position of `vertex`, one of the room's.
 Place place_of(const GlbRoom& room, size_t vertex)
 {
     return {room.positions[3 * vertex], room.positions[3 * vertex + 1],
             room.positions[3 * vertex + 2]};
 }
 
+// The normal of `vertex`, one of the room's, which has normals.
 Place normal_of(const GlbRoom& room, size_t vertex)
 {
     return {room.normals[3 * vertex], room.normals[3 * vertex + 1], room.normals[3 * vertex + 2]};
 }
 
+// "(x, y, z)", for messages.
 std::string text_of(const Place& p)
 {
     std::ostringstream text;
@@ -208,7 +213,8 @@ int byte_from_linear(double linear)
 }
 
 // The red, green and blue bytes of `image` at column x, row y (row 0 first in the PNG stream,
-// where glTF's v = 0 lies), clamped to its edge as the sampler's wrap mode asks.
+// where glTF's v = 0 lies), clamped to its edge as the sampler's wrap mode asks. Precondition:
+// the image has at least three channels.
 std::array<double, 3> texel(const tinygltf::Image& image, long x, long y)
 {
     x = std::clamp(x, 0l, long(image.width) - 1);
@@ -218,7 +224,7 @@ std::array<double, 3> texel(const tinygltf::Image& image, long x, long y)
     return {double(p[0]), double(p[1]), double(p[2])};
 }
 
-// What linear filtering gives at texture coordinate u, v.
+// What linear filtering gives at texture coordinate u, v (of a few units at most).
 std::array<double, 3> bilinear(const tinygltf::Image& image, double u, double v)
 {
     const double x = u * image.width - 0.5, y = v * image.height - 0.5;
@@ -288,6 +294,12 @@ void check_texture_at_every_sample(const GlbRoom& full, const GlbRoom& simplifie
                     u += w[k] * uv[2 * corner[k]];
                     s += w[k] * uv[2 * corner[k] + 1];
                 }
+                if (!std::isfinite(u) || !std::isfinite(s) || std::fabs(u) > 2 ||
+                    std::fabs(s) > 2) {
+                    faults->add("at " + text_of(place_of(full, v)) + " texture coordinates " +
+                                std::to_string(u) + ", " + std::to_string(s));
+                    continue;
+                }
                 const double tx = u * image.width - 0.5, ty = s * image.height - 0.5;
                 const auto nearest = texel(image, std::lround(tx), std::lround(ty));
                 const auto filtered = bilinear(image, u, s);
@@ -319,6 +331,16 @@ void expect_simplified_room(const GlbRoom& full, const GlbRoom& simplified, doub
     ASSERT_EQ(simplified.name, full.name);
     EXPECT_TRUE(simplified.colours.empty()) << "vertex colours multiply the texture";
     ASSERT_NE(simplified.texture, nullptr);
+    ASSERT_GE(simplified.texture->component, 3) << "red, green and blue";
+    for (const GlbRoom* room : {&full, &simplified}) {
+        const size_t vertices = room->positions.size() / 3;
+        ASSERT_EQ(room->triangles.size() % 3, 0u);
+        ASSERT_TRUE(std::all_of(room->triangles.begin(), room->triangles.end(),
+                                [&](uint32_t v) { return v < vertices; }));
+    }
+    ASSERT_EQ(full.colours.size(), full.positions.size());
+    ASSERT_EQ(full.normals.size(), full.positions.size());
+    ASSERT_EQ(full.texcoords0.size() / 2, full.positions.size() / 3);
     const size_t count = simplified.positions.size() / 3;
     ASSERT_EQ(simplified.normals.size(), 3 * count);
     ASSERT_EQ(simplified.texcoords0.size(), 2 * count);
@@ -471,9 +493,10 @@ TEST(SimplifiedTerrain, KeepsEveryGuaranteeAtEveryError)
                                             {std::string("--max-error=") + error},
                                             std::string("e") + error + ".glb", &simplified));
             ASSERT_EQ(simplified.rooms.size(), full.rooms.size());
+            // The stitching check below reads what these make sure of.
             for (size_t k = 0; k < full.rooms.size(); ++k)
-                expect_simplified_room(full.rooms[k], simplified.rooms[k], std::stod(error),
-                                       c.scale, c.winding_sign);
+                ASSERT_NO_FATAL_FAILURE(expect_simplified_room(
+                    full.rooms[k], simplified.rooms[k], std::stod(error), c.scale, c.winding_sign));
             expect_rooms_stitch(full.rooms, simplified.rooms, c.winding_sign, c.rooms_meet);
             EXPECT_LE(simplified.triangles, full.triangles);
         }
@@ -503,7 +526,8 @@ TEST(SimplifiedTerrain, ZeroErrorLeavesAPlaneTwoTrianglesARoomWithItsOwnNormal)
         for (size_t k = 0; k < full.rooms.size(); ++k) {
             const GlbRoom& room = simplified.rooms[k];
             EXPECT_EQ(room.triangles.size(), 6u) << room.name;
-            expect_simplified_room(full.rooms[k], room, 0, c.scale, c.winding_sign);
+            ASSERT_NO_FATAL_FAILURE(
+                expect_simplified_room(full.rooms[k], room, 0, c.scale, c.winding_sign));
             Faults normals;
             for (size_t v = 0; v < room.normals.size() / 3; ++v) {
                 const Place normal = normal_of(room, v);
