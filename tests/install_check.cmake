@@ -1,4 +1,4 @@
-# Installs the build at BUILD_DIR into a fresh PREFIX as the README says (cmake --install
+# Installs the build at BUILD_DIR into a fresh PREFIX as doc/packages.md says (cmake --install
 # --strip) and checks that the tools, their manual pages, the README with what it names and the
 # licence land in the standard places, that the tools are stripped and that the installed tools
 # run.

@@ -82,7 +82,7 @@ check "every link of the installed README and of its pages works" $?
 
 # lintian reports no error and no warning (stripped executable, compressed manual page,
 # copyright file, changelog and the Maintainer field among them). Its notes of information
-# level are not shown here; see the README.
+# level are not shown here; see doc/packages.md.
 lintian_output=$(lintian --fail-on error,warning "$package")
 status=$?
 echo "package-test: lintian: ${lintian_output:-no error, no warning}"
