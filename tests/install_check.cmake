@@ -1,4 +1,4 @@
-# Installs the build at BUILD_DIR into a fresh PREFIX as the README says (cmake --install
+# Installs the build at BUILD_DIR into a fresh PREFIX as doc/packages.md says (cmake --install
 # --strip) and checks that the tools, their manual pages, the README with what it names and the
 # licence land in the standard places, that the tools are stripped and that the installed tools
 # run.
@@ -10,7 +10,27 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
 
+# The pages under doc/ that the README links lie beside it, each as it is in the source tree,
+# and every link of the installed copy works. The listing below leaves them out.
+set(doc_dir share/doc/vorn-terrain)
+file(GLOB doc_pages RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/doc/*.md")
+foreach(page IN LISTS doc_pages)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${SOURCE_DIR}/${page}"
+                          "${PREFIX}/${doc_dir}/${page}" RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${page} is not installed as ${doc_dir}/${page}")
+  endif()
+endforeach()
+execute_process(COMMAND "${CMAKE_COMMAND}" -DDIR=${PREFIX}/${doc_dir}
+                        -P "${CMAKE_CURRENT_LIST_DIR}/doc_links_check.cmake"
+                RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the installed documentation has broken links:\n${err}")
+endif()
+list(TRANSFORM doc_pages PREPEND ${doc_dir}/)
+
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
+list(REMOVE_ITEM installed ${doc_pages})
 list(SORT installed)
 set(expected bin/vorn-terrain bin/vorn-terrain-gltf share/doc/vorn-terrain/README.md
              share/doc/vorn-terrain/changelog.gz share/doc/vorn-terrain/copyright

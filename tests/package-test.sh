@@ -40,11 +40,12 @@ diff <(echo "$expected_fields") <(echo "$fields") >&2
 check "the control fields" $?
 
 files=$(cd "$scratch/root" && find . -type f | LC_ALL=C sort)
+pages=(doc/*.md)  # the pages that the README links
 expected_files=$(printf './usr/%s\n' bin/vorn-terrain bin/vorn-terrain-gltf \
-  share/doc/vorn-terrain/README.md \
+  share/doc/vorn-terrain/README.md "${pages[@]/#/share/doc/vorn-terrain/}" \
   share/doc/vorn-terrain/changelog.gz share/doc/vorn-terrain/copyright \
   share/doc/vorn-terrain/doc/hill.png share/doc/vorn-terrain/examples/hill.ico \
-  share/man/man1/vorn-terrain-gltf.1.gz share/man/man1/vorn-terrain.1.gz)
+  share/man/man1/vorn-terrain-gltf.1.gz share/man/man1/vorn-terrain.1.gz | LC_ALL=C sort)
 diff <(echo "$expected_files") <(echo "$files") >&2
 check "the package's files" $?
 
@@ -65,6 +66,7 @@ usr/share/doc/vorn-terrain/doc/hill.png doc/hill.png
 usr/share/doc/vorn-terrain/examples/hill.ico examples/hill.ico
 usr/share/man/man1/vorn-terrain.1.gz doc/vorn-terrain.1
 usr/share/man/man1/vorn-terrain-gltf.1.gz doc/vorn-terrain-gltf.1
+$(for page in "${pages[@]}"; do echo "usr/share/doc/vorn-terrain/$page $page"; done)
 EOF
 check "the documentation files are their sources" $status
 
@@ -75,10 +77,12 @@ while read -r name; do
 done < <(grep -oE '\]\([^)]+\)|examples/[A-Za-z0-9_]+\.(ico|cur)' "$doc/README.md" | sed -E 's/^\]\((.*)\)$/\1/' |
   grep -vE '^([a-z]+://|#)' | LC_ALL=C sort -u)
 check "the installed README names only installed files" $status
+cmake -DDIR="$doc" -P tests/doc_links_check.cmake >&2
+check "every link of the installed README and of its pages works" $?
 
 # lintian reports no error and no warning (stripped executable, compressed manual page,
 # copyright file, changelog and the Maintainer field among them). Its notes of information
-# level are not shown here; see the README.
+# level are not shown here; see doc/packages.md.
 lintian_output=$(lintian --fail-on error,warning "$package")
 status=$?
 echo "package-test: lintian: ${lintian_output:-no error, no warning}"

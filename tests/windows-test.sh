@@ -50,8 +50,8 @@ bash tests/compare-runs.sh "$scratch/posix" "$scratch/windows"
 archive=$(find "$scratch/package" -maxdepth 1 -name '*.zip')
 folder=$(basename "$archive" .zip)
 listing=$(cmake -E tar tf "$archive" | LC_ALL=C sort)
-expected_listing=$(printf "$folder/%s\n" LICENSE README.md doc/ doc/hill.png examples/ examples/hill.ico \
-  vorn-terrain-gltf.exe vorn-terrain.exe)
+expected_listing=$(printf "$folder/%s\n" LICENSE README.md doc/ doc/hill.png doc/*.md examples/ \
+  examples/hill.ico vorn-terrain-gltf.exe vorn-terrain.exe | LC_ALL=C sort)
 if [ "$listing" != "$expected_listing" ]; then
   printf 'windows-test: %s holds\n%s\n' "$archive" "$listing" >&2
   exit 1
