@@ -16,18 +16,22 @@ set(VORN_LEAVE_OUT_TIERS "" CACHE STRING "Test tiers to leave out (a list: windo
 
 # Sets VORN_TIER_<tier> to whether the tier can be built: every program in PROGRAMS is found
 # (its absolute path in VORN_TEST_<program>, made a C identifier) and every variable named in
-# REQUIRES is true. PACKAGES are the Debian packages that hold what it needs, for the message.
-#   vorn_test_tier(TIER PACKAGES package... [PROGRAMS program...] [REQUIRES variable...])
+# REQUIRES is true; each of those is "VARIABLE=WHAT", WHAT naming it in the message. PACKAGES
+# are the Debian packages that hold what the tier needs, for the message.
+#   vorn_test_tier(TIER PACKAGES package... [PROGRAMS program...] [REQUIRES VARIABLE=WHAT...])
 function(vorn_test_tier tier)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PACKAGES;PROGRAMS;REQUIRES")
   set(missing)
+  set(pretended)
   if(tier IN_LIST VORN_LEAVE_OUT_TIERS)
     message(STATUS "test tier ${tier} is left out: VORN_LEAVE_OUT_TIERS names it")
     set(VORN_TIER_${tier} OFF PARENT_SCOPE)
     return()
   endif()
   if(VORN_PRETEND_TOOLS_MISSING)
-    set(missing ${arg_PROGRAMS} ${arg_REQUIRES} "(VORN_PRETEND_TOOLS_MISSING pretends so)")
+    list(TRANSFORM arg_REQUIRES REPLACE "^[^=]*=" "" OUTPUT_VARIABLE what)
+    set(missing ${arg_PROGRAMS} ${what})
+    set(pretended " (VORN_PRETEND_TOOLS_MISSING pretends they are missing)")
   else()
     foreach(program IN LISTS arg_PROGRAMS)
       string(MAKE_C_IDENTIFIER "VORN_TEST_${program}" variable)
@@ -37,16 +41,17 @@ function(vorn_test_tier tier)
         list(APPEND missing ${program})
       endif()
     endforeach()
-    foreach(variable IN LISTS arg_REQUIRES)
-      if(NOT ${variable})
-        list(APPEND missing ${variable})
+    foreach(requirement IN LISTS arg_REQUIRES)
+      string(REGEX MATCH "^([^=]*)=(.*)$" requirement "${requirement}")
+      if(NOT ${CMAKE_MATCH_1})
+        list(APPEND missing "${CMAKE_MATCH_2}")
       endif()
     endforeach()
   endif()
   if(missing)
     list(JOIN missing ", " missing)
     list(JOIN arg_PACKAGES " " packages)
-    set(needs "it needs ${missing} (Debian: ${packages})")
+    set(needs "it needs ${missing}${pretended} (Debian: ${packages})")
     if(VORN_REQUIRE_ALL_TESTS)
       message(FATAL_ERROR "test tier ${tier} is required (VORN_REQUIRE_ALL_TESTS), and ${needs}")
     endif()
@@ -91,20 +96,23 @@ if(NOT VORN_PRETEND_TOOLS_MISSING)
 endif()
 
 vorn_test_tier(real_tools PACKAGES icoutils libtinyobjloader-dev
-               PROGRAMS icotool REQUIRES tinyobjloader_FOUND)
+               PROGRAMS icotool REQUIRES tinyobjloader_FOUND=tinyobjloader)
 vorn_test_tier(man PACKAGES mandoc groff-base PROGRAMS mandoc groff)
 vorn_test_tier(install PACKAGES file PROGRAMS file)
-vorn_test_tier(gltf PACKAGES libtinygltf-dev nlohmann-json3-dev REQUIRES VORN_GLTF_FOUND)
+vorn_test_tier(gltf PACKAGES libtinygltf-dev nlohmann-json3-dev
+               REQUIRES "VORN_GLTF_FOUND=tinygltf with nlohmann-json")
 vorn_test_tier(gltf_clients
                PACKAGES libtinygltf-dev nlohmann-json3-dev nodejs npm blender python3-numpy
                         "and npm ci --prefix tests/gltf"
                PROGRAMS node blender
-               REQUIRES VORN_GLTF_FOUND VORN_GLTF_VALIDATOR_FOUND VORN_BLENDER_NUMPY_FOUND)
+               REQUIRES "VORN_GLTF_FOUND=tinygltf with nlohmann-json"
+                        "VORN_GLTF_VALIDATOR_FOUND=the glTF validator in tests/gltf"
+                        "VORN_BLENDER_NUMPY_FOUND=numpy for Debian's python3 beside blender")
 vorn_test_tier(package PACKAGES dpkg-dev file lintian libtinygltf-dev nlohmann-json3-dev
-               PROGRAMS dpkg-deb file lintian REQUIRES VORN_GLTF_FOUND)
+               PROGRAMS dpkg-deb file lintian REQUIRES "VORN_GLTF_FOUND=tinygltf with nlohmann-json")
 vorn_test_tier(windows PACKAGES g++-mingw-w64-x86-64 wine64 libtinygltf-dev nlohmann-json3-dev
                PROGRAMS x86_64-w64-mingw32-g++ x86_64-w64-mingw32-objdump wine64 wineserver
-               REQUIRES VORN_GLTF_FOUND)
+               REQUIRES "VORN_GLTF_FOUND=tinygltf with nlohmann-json")
 # The fuzzer is built apart, with clang (fuzz/run-fuzzer.sh); this tier has no ctest test.
 vorn_test_tier(fuzz PACKAGES clang libclang-rt-14-dev PROGRAMS clang++
-               REQUIRES VORN_LIBFUZZER_FOUND)
+               REQUIRES "VORN_LIBFUZZER_FOUND=clang's libFuzzer runtime")
