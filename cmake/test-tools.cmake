@@ -99,20 +99,20 @@ vorn_test_tier(real_tools PACKAGES icoutils libtinyobjloader-dev
                PROGRAMS icotool REQUIRES tinyobjloader_FOUND=tinyobjloader)
 vorn_test_tier(man PACKAGES mandoc groff-base PROGRAMS mandoc groff)
 vorn_test_tier(install PACKAGES file PROGRAMS file)
-vorn_test_tier(gltf PACKAGES libtinygltf-dev nlohmann-json3-dev
-               REQUIRES "VORN_GLTF_FOUND=tinygltf with nlohmann-json")
+vorn_test_tier(gltf PACKAGES libtinygltf-dev nlohmann-json3-dev libstb-dev
+               REQUIRES "VORN_GLTF_FOUND=tinygltf with nlohmann-json and stb")
 vorn_test_tier(gltf_clients
-               PACKAGES libtinygltf-dev nlohmann-json3-dev nodejs npm blender python3-numpy
+               PACKAGES libtinygltf-dev nlohmann-json3-dev libstb-dev nodejs npm blender python3-numpy
                         "and npm ci --prefix tests/gltf"
                PROGRAMS node blender
-               REQUIRES "VORN_GLTF_FOUND=tinygltf with nlohmann-json"
+               REQUIRES "VORN_GLTF_FOUND=tinygltf with nlohmann-json and stb"
                         "VORN_GLTF_VALIDATOR_FOUND=the glTF validator in tests/gltf"
                         "VORN_BLENDER_NUMPY_FOUND=numpy for Debian's python3 beside blender")
-vorn_test_tier(package PACKAGES dpkg-dev file lintian libtinygltf-dev nlohmann-json3-dev
-               PROGRAMS dpkg-deb file lintian REQUIRES "VORN_GLTF_FOUND=tinygltf with nlohmann-json")
-vorn_test_tier(windows PACKAGES g++-mingw-w64-x86-64 wine64 libtinygltf-dev nlohmann-json3-dev
+vorn_test_tier(package PACKAGES dpkg-dev file lintian libtinygltf-dev nlohmann-json3-dev libstb-dev
+               PROGRAMS dpkg-deb file lintian REQUIRES "VORN_GLTF_FOUND=tinygltf with nlohmann-json and stb")
+vorn_test_tier(windows PACKAGES g++-mingw-w64-x86-64 wine64 libtinygltf-dev nlohmann-json3-dev libstb-dev
                PROGRAMS x86_64-w64-mingw32-g++ x86_64-w64-mingw32-objdump wine64 wineserver
-               REQUIRES "VORN_GLTF_FOUND=tinygltf with nlohmann-json")
+               REQUIRES "VORN_GLTF_FOUND=tinygltf with nlohmann-json and stb")
 # The fuzzer is built apart, with clang (fuzz/run-fuzzer.sh); this tier has no ctest test.
 vorn_test_tier(fuzz PACKAGES clang libclang-rt-14-dev PROGRAMS clang++
                REQUIRES "VORN_LIBFUZZER_FOUND=clang's libFuzzer runtime")
