@@ -312,8 +312,10 @@ TEST(GltfClients, BlenderImportsRoomsFacesAndPixelColours)
     const TempDir dir;
     ASSERT_NO_FATAL_FAILURE(convert_all(dir));
     // An error in the script ends Blender with status 1 rather than 0.
-    std::vector<std::string> command = {BLENDER, "-b", "--factory-startup", "--python-exit-code",
-                                        "1", "--python",
+    // Blender's Python takes its library folders from the first python3 on PATH: Debian's, with
+    // Debian's numpy, whatever comes first on the user's PATH.
+    std::vector<std::string> command = {CMAKE, "-E", "env", "PATH=" BLENDER_PATH, BLENDER, "-b",
+                                        "--factory-startup", "--python-exit-code", "1", "--python",
                                         source_file("tests/gltf/blender_dump.py"), "--",
                                         "dump.txt"};
     for (const Case& c : CASES) command.push_back(glb_name(c));

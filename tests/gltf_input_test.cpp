@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,29 @@ std::string with_crlf(const std::string& text)
     return out;
 }
 
+// `geometry` with every texture coordinate of 0 written as a nan, in turn "nan", "-nan", "NaN"
+// and "-NAN". Precondition: `geometry` has such a coordinate.
+std::string nan_for_zero_texcoords(const std::string& geometry)
+{
+    const char* const spellings[] = {"nan", "-nan", "NaN", "-NAN"};
+    std::istringstream lines(geometry);
+    std::string out, line;
+    size_t count = 0;
+    while (std::getline(lines, line)) {
+        if (line.rfind("vt ", 0) == 0) {
+            std::istringstream fields(line.substr(3));
+            line = "vt";
+            for (std::string field; fields >> field;) {
+                line += ' ';
+                line += field == "0.000000" ? spellings[count++ % 4] : field.c_str();
+            }
+        }
+        out += line + "\n";
+    }
+    if (count < 4) ADD_FAILURE() << "only " << count << " texture coordinates of 0";
+    return out;
+}
+
 // The tool's files of a 12 x 12 icon cut by `rooms` (three rooms per side unless asked), in
 // `dir`: land_0.obj, land_0.mtl.
 void write_tool_output(const TempDir& dir, const std::string& rooms = "/R3")
@@ -118,8 +142,25 @@ TEST(GltfInput, BadInputIsNamedWithFileAndLineAndLeavesNothing)
          P + "t_0.obj:9: \"-126.0x\" is not a number\n"},
         {"number out of range", replaced(obj_text, "v -16.000000 128.000000", "v -16.000000 1e99"),
          mtl_text, P + "t_0.obj:6: \"1e99\" is out of range\n"},
-        {"number not finite", replaced(obj_text, "vt 0.000000 128.000000", "vt 0.000000 nan"),
-         mtl_text, P + "t_0.obj:12: \"nan\" is not a finite number\n"},
+        // A nan is read as 0 in a texture coordinate only; an infinity nowhere.
+        {"nan position", replaced(obj_text, "v -16.000000 128.000000", "v -16.000000 nan"),
+         mtl_text, P + "t_0.obj:6: \"nan\" is not a finite number\n"},
+        {"-NaN position", replaced(obj_text, "v -16.000000 128.000000", "v -NaN 128.000000"),
+         mtl_text, P + "t_0.obj:6: \"-NaN\" is not a finite number\n"},
+        {"nan colour", obj_text, replaced(mtl_text, "Kd 1.000000 1.000000", "Kd 1.000000 NAN"),
+         P + "t_0.mtl:7: \"NAN\" is not a finite number\n"},
+        {"inf texture coordinate",
+         replaced(obj_text, "vt 0.000000 128.000000", "vt 0.000000 inf"), mtl_text,
+         P + "t_0.obj:12: \"inf\" is not a finite number\n"},
+        {"-Infinity texture coordinate",
+         replaced(obj_text, "vt 0.000000 128.000000", "vt -Infinity 128.000000"), mtl_text,
+         P + "t_0.obj:12: \"-Infinity\" is not a finite number\n"},
+        {"inf position", replaced(obj_text, "v -16.000000 128.000000", "v -16.000000 -inf"),
+         mtl_text, P + "t_0.obj:6: \"-inf\" is not a finite number\n"},
+        {"nan with a payload", replaced(obj_text, "vt 0.000000 128.000000", "vt 0.000000 nan(1)"),
+         mtl_text, P + "t_0.obj:12: \"nan(1)\" is not a finite number\n"},
+        {"nan with a plus", replaced(obj_text, "vt 0.000000 128.000000", "vt 0.000000 +nan"),
+         mtl_text, P + "t_0.obj:12: \"+nan\" is not a number\n"},
         {"colour out of range", obj_text,
          replaced(mtl_text, "Kd 1.000000 1.000000", "Kd 1.000000 1.5"),
          P + "t_0.mtl:7: a colour value outside 0 to 1: 1.500000\n"},
@@ -255,6 +296,8 @@ TEST(GltfInput, FilesOfOtherWritersOfTheFormatConvertAlike)
         {"CR LF geometry only", with_crlf(geometry), material},
         {"other comments", replaced(geometry, credit, "# made by hand\n# on a Tuesday\n"),
          replaced(material, credit, "#another writer\n")},
+        // An older writer printed -nan where vorn-terrain writes a texture coordinate of 0.
+        {"nan texture coordinates", nan_for_zero_texcoords(geometry), material},
     };
     for (const Variant& v : variants) {
         SCOPED_TRACE(v.what);

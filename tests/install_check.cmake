@@ -1,8 +1,11 @@
-# Installs the build at BUILD_DIR into a fresh PREFIX as the README says (cmake --install
+# Installs the build at BUILD_DIR into a fresh PREFIX as doc/packages.md says (cmake --install
 # --strip) and checks that the tools, their manual pages, the README with what it names and the
 # licence land in the standard places, that the tools are stripped and that the installed tools
 # run.
-# cmake -DBUILD_DIR=... -DPREFIX=... -DSOURCE_DIR=... -P install_check.cmake
+# The converter and its manual page are looked for when CONVERTER is true; FILE is the file
+# program.
+# cmake -DBUILD_DIR=... -DPREFIX=... -DSOURCE_DIR=... -DFILE=... -DCONVERTER=ON|OFF
+#       -P install_check.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" --strip
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -10,17 +13,42 @@ if(NOT status EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
 
+# The pages under doc/ that the README links lie beside it, each as it is in the source tree,
+# and every link of the installed copy works. The listing below leaves them out.
+set(doc_dir share/doc/vorn-terrain)
+file(GLOB doc_pages RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/doc/*.md")
+foreach(page IN LISTS doc_pages)
+  execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${SOURCE_DIR}/${page}"
+                          "${PREFIX}/${doc_dir}/${page}" RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${page} is not installed as ${doc_dir}/${page}")
+  endif()
+endforeach()
+execute_process(COMMAND "${CMAKE_COMMAND}" -DDIR=${PREFIX}/${doc_dir}
+                        -P "${CMAKE_CURRENT_LIST_DIR}/doc_links_check.cmake"
+                RESULT_VARIABLE status ERROR_VARIABLE err)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "the installed documentation has broken links:\n${err}")
+endif()
+list(TRANSFORM doc_pages PREPEND ${doc_dir}/)
+
 file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFIX}/*")
+list(REMOVE_ITEM installed ${doc_pages})
 list(SORT installed)
-set(expected bin/vorn-terrain bin/vorn-terrain-gltf share/doc/vorn-terrain/README.md
-             share/doc/vorn-terrain/changelog.gz share/doc/vorn-terrain/copyright
-             share/doc/vorn-terrain/doc/hill-simplified.png share/doc/vorn-terrain/doc/hill.png
-             share/doc/vorn-terrain/examples/hill.ico
-             share/man/man1/vorn-terrain-gltf.1.gz share/man/man1/vorn-terrain.1.gz)
+set(programs vorn-terrain)
+if(CONVERTER)
+  list(APPEND programs vorn-terrain-gltf)
+endif()
+list(TRANSFORM programs PREPEND bin/ OUTPUT_VARIABLE expected)
+list(TRANSFORM programs REPLACE "(.+)" "share/man/man1/\\1.1.gz" OUTPUT_VARIABLE pages)
+list(APPEND expected share/doc/vorn-terrain/README.md share/doc/vorn-terrain/changelog.gz
+            share/doc/vorn-terrain/copyright share/doc/vorn-terrain/doc/hill-simplified.png
+            share/doc/vorn-terrain/doc/hill.png share/doc/vorn-terrain/examples/hill.ico ${pages})
+list(SORT expected)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed:\n${installed}\nexpected:\n${expected}")
 endif()
-foreach(page vorn-terrain vorn-terrain-gltf)
+foreach(page IN LISTS programs)
   execute_process(COMMAND gzip -dc "${PREFIX}/share/man/man1/${page}.1.gz"
                   OUTPUT_FILE "${PREFIX}/${page}.1")
   execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${SOURCE_DIR}/doc/${page}.1"
@@ -29,8 +57,8 @@ foreach(page vorn-terrain vorn-terrain-gltf)
     message(FATAL_ERROR "the installed manual page is not doc/${page}.1")
   endif()
 endforeach()
-foreach(program vorn-terrain vorn-terrain-gltf)
-  execute_process(COMMAND file -b "${PREFIX}/bin/${program}" OUTPUT_VARIABLE kind)
+foreach(program IN LISTS programs)
+  execute_process(COMMAND "${FILE}" -b "${PREFIX}/bin/${program}" OUTPUT_VARIABLE kind)
   if(NOT kind MATCHES ", stripped\n$")
     message(FATAL_ERROR "cmake --install --strip left ${program} unstripped: ${kind}")
   endif()
@@ -43,9 +71,11 @@ execute_process(COMMAND "${PREFIX}/bin/vorn-terrain" /H INPUT_FILE /dev/null
 if(NOT status EQUAL 101 OR NOT out MATCHES "usage: vorn-terrain <name>\\.ico")
   message(FATAL_ERROR "the installed tool did not run as expected: ${status}\n${out}\n${err}")
 endif()
-execute_process(COMMAND "${PREFIX}/bin/vorn-terrain-gltf" --version
-                RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
-if(NOT status EQUAL 0 OR NOT out STREQUAL "vorn-terrain-gltf 1.0.0\n")
-  message(FATAL_ERROR "the installed converter did not run as expected: ${status}\n${out}\n${err}")
+if(CONVERTER)
+  execute_process(COMMAND "${PREFIX}/bin/vorn-terrain-gltf" --version
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+  if(NOT status EQUAL 0 OR NOT out STREQUAL "vorn-terrain-gltf 1.0.0\n")
+    message(FATAL_ERROR "the installed converter did not run as expected: ${status}\n${out}\n${err}")
+  endif()
 endif()
 file(REMOVE_RECURSE "${PREFIX}")

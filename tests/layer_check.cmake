@@ -13,6 +13,7 @@ function(check_layer layer)
                COMMAND ${CMAKE_CXX_COMPILER} -std=c++20 -fsyntax-only
                        "-I$<JOIN:$<TARGET_PROPERTY:${layer},INCLUDE_DIRECTORIES>,;-I>" ${source}
                COMMAND_EXPAND_LISTS)
+      set_tests_properties(${test} PROPERTIES LABELS minimal)
       if(expectation STREQUAL "hides")
         # gcc: "NAME: No such file or directory"; clang: "'NAME' file not found".
         set_tests_properties(${test} PROPERTIES
@@ -36,8 +37,10 @@ check_layer(terrain_mesh SEES text_buffer.h room_faces.h file_bytes.h report_err
 check_layer(terrain_driver SEES dialogue.h icon_reader.h terrain_writer.h platform.h
             report_error.h HIDES text_buffer.h room_faces.h)
 # The glTF converter stands apart: it sees tinygltf and its own headers, none of the tool's.
-check_layer(gltf_converter SEES terrain_reader.h tiny_gltf.h
-            HIDES platform.h report_error.h file_bytes.h terrain_writer.h dialogue.h)
+if(VORN_GLTF_FOUND)
+  check_layer(gltf_converter SEES terrain_reader.h tiny_gltf.h
+              HIDES platform.h report_error.h file_bytes.h terrain_writer.h dialogue.h)
+endif()
 
 # The check above holds for includes by name alone: a quoted include is looked for beside the
 # including file first, so "../driver/dialogue.h" would reach any layer's headers. No source
@@ -45,3 +48,4 @@ check_layer(gltf_converter SEES terrain_reader.h tiny_gltf.h
 add_test(NAME layers.includes_by_name_alone
          COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
                  -P ${CMAKE_CURRENT_LIST_DIR}/include_names_check.cmake)
+set_tests_properties(layers.includes_by_name_alone PROPERTIES LABELS minimal)

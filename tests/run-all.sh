@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Builds the tool and runs every test: the normal build with the tests and its Debian package,
-# the Windows build under Wine against it, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a minute of the fuzzer. Installs what the machine lacks.
-# Every stage runs even when an earlier one failed, unless it needs what failed; the last line
-# sums them all, "N passed, M failed, K skipped", and the status is non-zero when anything
-# failed.
+# Builds the tool and runs every test: the normal build with every test tier (its Debian
+# package and the Windows build under Wine among them), the minimal tier as a machine with only
+# the compiler, CMake and GoogleTest builds it, the same suite under AddressSanitizer and
+# UndefinedBehaviorSanitizer, then a minute of the fuzzer. Installs what the machine lacks,
+# after saying how much that is; it asks nothing, since CI runs it without input. Every stage
+# runs even when an earlier one failed, unless it needs what failed; every skipped test is
+# named with its reason on a line "run-all: TEST skipped: REASON"; the last line sums them all,
+# "N passed, M failed, K skipped", and the status is non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-# Debian packages the test build and the stages below need beyond the compiler, CMake and
-# GoogleTest (cmake/test-tools.cmake requires the programs among them).
+# Debian packages the test tiers and the stages below need beyond the compiler, CMake and
+# GoogleTest (cmake/test-tools.cmake names what each tier needs).
 packages=(libgtest-dev icoutils libtinyobjloader-dev mandoc groff-base clang libclang-rt-14-dev
           dpkg-dev file lintian g++-mingw-w64-x86-64 wine64 libtinygltf-dev nlohmann-json3-dev
           libstb-dev blender python3-numpy)
@@ -19,9 +21,36 @@ missing=()
 for package in "${packages[@]}"; do
   dpkg -s "$package" >/dev/null 2>&1 || missing+=("$package")
 done
+
+# Says what installing MISSING... brings, from apt's own figures: the packages it would install
+# (a simulated install), the bytes to download (the archives' sizes) and the disk they take
+# (their Installed-Size); the time at a stated rate.
+#   announce_install MISSING...
+announce_install() {
+  local names count download disk
+  names=$(LC_ALL=C apt-get install -s --no-install-recommends "$@" |
+    sed -En 's/^Inst ([^ ]+) \(([^ ]+) .*/\1=\2/p')
+  count=$(grep -c . <<< "$names")
+  download=$(LC_ALL=C apt-get install --print-uris -qq --no-install-recommends "$@" |
+    awk '{ bytes += $3 } END { printf "%d", bytes / 1e6 }')
+  # Installed-Size is in KiB.
+  # shellcheck disable=SC2086
+  disk=$(LC_ALL=C apt-cache show --no-all-versions $names |
+    awk '/^Installed-Size:/ { kib += $2 } END { printf "%d", kib * 1024 / 1e6 }')
+  # 5 MB/s to download, 20 MB/s to unpack and set up: this machine's pace, about 4 minutes for
+  # the 850 packages of a machine that has only the compiler and CMake.
+  local seconds=$(((download / 5) + (disk / 20)))
+  echo "run-all: installing ${#missing[@]} Debian packages (${missing[*]}): $count packages" \
+    "with what they need, $download MB to download, $disk MB on disk, about" \
+    "$(((seconds + 30) / 60)) min at 5 MB/s to download and 20 MB/s to unpack; going on" \
+    "without asking"
+}
+
 if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update && DEBIAN_FRONTEND=noninteractive \
-    apt-get install -y --no-install-recommends "${missing[@]}" || exit 1
+  apt-get update || exit 1
+  announce_install "${missing[@]}"
+  DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}" ||
+    exit 1
 fi
 
 # The glTF validator that the tests run, at the version its lock file pins.
@@ -80,42 +109,22 @@ run_ctest() {
   tally "$stage" $((total - test_failed - test_skipped)) "$test_failed" "$test_skipped"
 }
 
-if build "normal build" build -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=ON; then
+# Every tier, each required: a missing tool fails at configure instead of passing unseen.
+if build "normal build" build -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=ON \
+     -DVORN_REQUIRE_ALL_TESTS=ON; then
   run_ctest "normal build" build
-
-  # package-test.sh ends with "package-test: N passed, M failed".
-  bash tests/package-test.sh build 2>&1 | tee build/package-test.log
-  counts=$(sed -En 's/^package-test: ([0-9]+) passed, ([0-9]+) failed$/\1 \2/p' build/package-test.log)
-  if [ -n "$counts" ]; then tally "package checks" $counts; else tally "package checks" 0 1; fi
-
-  # The Windows executable, cross-built, and the end-to-end tests under Wine against the build
-  # above; then both builds' runs compared byte for byte and the .zip checked, which count as
-  # one more test.
-  if build "Windows build" build-windows -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF \
-       -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake; then
-    bash tests/windows-test.sh build build-windows 2>&1 | tee build-windows/windows-test.log
-    status=${PIPESTATUS[0]}
-    # GoogleTest's closing lines of the Windows run: "[  PASSED  ] N tests.", and
-    # "[  SKIPPED ] N tests." and "[  FAILED  ] N tests, listed below:" when there are any.
-    count() { sed -En "s/^\[  $1 *\] ([0-9]+) tests?[.,].*/\1/p" build-windows/windows-test.log | head -n 1; }
-    windows_passed=$(count PASSED)
-    if [ -z "$windows_passed" ]; then
-      tally "Windows build" 0 1
-    else
-      windows_failed=$(count FAILED)
-      windows_failed=${windows_failed:-0}
-      if [ "$status" -eq 0 ]; then windows_passed=$((windows_passed + 1)); else
-        windows_failed=$((windows_failed + 1)); fi
-      windows_skipped=$(count SKIPPED)
-      tally "Windows build" "$windows_passed" "$windows_failed" "${windows_skipped:-0}"
-    fi
-  fi
-else
-  echo "run-all: the package checks and the Windows build are not run: the normal build failed"
 fi
 
+# The minimal tier as a contributor with only the compiler, CMake and GoogleTest meets it.
+if build "minimal tier" build-minimal -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=ON \
+     -DVORN_PRETEND_TOOLS_MISSING=ON; then
+  run_ctest "minimal tier" build-minimal
+fi
+
+# The normal build has run the package's and the Windows build's tests; the sanitizers would
+# find nothing in those scripts that the other tiers miss.
 if build "sanitizer build" build-sanitize -DCMAKE_BUILD_TYPE=Debug -DVORN_SANITIZE=ON \
-     -DVORN_BUILD_TESTS=ON; then
+     -DVORN_BUILD_TESTS=ON -DVORN_REQUIRE_ALL_TESTS=ON "-DVORN_LEAVE_OUT_TIERS=windows;package"; then
   # Every report ends the process that makes it. Address and leak reports also go to files, of
   # the tool run by the end-to-end tests too, since a test need not look at every status of the
   # runs it makes: any file there fails the stage.

@@ -4,7 +4,8 @@
 # CMake, GoogleTest, git and make). It makes that system with debootstrap in a folder, clones
 # BRANCH of REPOSITORY (a path or a URL) into it, and runs there, as root, with no standard
 # input, the first and then the second indented command of the README's "Quick start", printing
-# how long each took. The status is that of the first command that failed.
+# how long each took, and checks that the first one wrote the files its last lines name. The
+# status is that of the first command that failed.
 #   bash tools/fresh-debian-check.sh REPOSITORY [BRANCH]
 # Needs root, debootstrap and Debian's mirror (VORN_DEBIAN_MIRROR, default deb.debian.org).
 # The system is made in a new folder under /var/tmp and removed afterwards; set
@@ -31,6 +32,7 @@ cleanup() {
   else
     rm -rf "$root"
   fi
+  rm -f "$root.command.log"
 }
 trap cleanup EXIT
 
@@ -93,10 +95,20 @@ while IFS= read -r command; do
   say "command $number: $command"
   started=$SECONDS
   status=0
-  in_system "cd /root/vorn-terrain && $command" || status=$?
+  in_system "cd /root/vorn-terrain && $command" | tee "$root.command.log" || status=$?
   echo  # the tool's last message ends without a newline
   say "command $number ended with status $status after $((SECONDS - started)) s"
   [ "$status" -eq 0 ] || exit "$status"
+  if [ "$number" -eq 1 ]; then
+    # The first command ends by naming the files it wrote; each must be there, and not empty.
+    written=$(sed -n 's/^quick-start: wrote //p' "$root.command.log" |
+      grep -oE 'examples/[A-Za-z0-9_]+\.[a-z]+' || true)
+    [ -n "$written" ] || { say "command 1 names no file it wrote"; exit 1; }
+    while IFS= read -r name; do
+      [ -s "$root/root/vorn-terrain/$name" ] || { say "command 1 did not write $name"; exit 1; }
+    done <<< "$written"
+    say "command 1 wrote $(tr "\n" " " <<< "$written")"
+  fi
   [ "$number" -lt 2 ] || break
 done <<< "$commands"
 say "both commands passed"

@@ -120,14 +120,16 @@ bool read_geometry_line(GeometryState* state, std::string_view text, uint64_t li
             return fail(problem, name, line,
                         room.name + " has more vertices than a glTF mesh can index");
         float xyz[3];
-        if (!read_floats(&fields, 3, "v", xyz, &what)) return fail(problem, name, line, what);
+        if (!read_floats(&fields, 3, "v", NanField::error, xyz, &what))
+            return fail(problem, name, line, what);
         terrain.positions.insert(terrain.positions.end(), xyz, xyz + 3);
         ++room.vertex_count;
         return true;
     }
     if (keyword == "vt") {
         float st[2];
-        if (!read_floats(&fields, 2, "vt", st, &what)) return fail(problem, name, line, what);
+        if (!read_floats(&fields, 2, "vt", NanField::zero, st, &what))
+            return fail(problem, name, line, what);
         terrain.texcoords.insert(terrain.texcoords.end(), st, st + 2);
         ++state->texcoord_count;
         return true;
@@ -203,7 +205,7 @@ bool parse_material(std::string_view text, const std::string& name, Terrain* ter
             if (!current)
                 return fail(problem, name, cursor.number, "a Kd line before the first newmtl");
             float rgb[3];
-            if (!read_floats(&fields, 3, "Kd", rgb, &what))
+            if (!read_floats(&fields, 3, "Kd", NanField::error, rgb, &what))
                 return fail(problem, name, cursor.number, what);
             for (const float value : rgb) {
                 if (value < 0.0f || value > 1.0f)

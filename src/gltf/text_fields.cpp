@@ -15,6 +15,16 @@ void skip_blanks(Fields* fields)
     while (fields->at != fields->end && is_blank(*fields->at)) ++fields->at;
 }
 
+// "nan" or "-nan", in any case of the letters; not the "nan(...)" forms, which no writer of the
+// format prints.
+bool is_plain_nan(std::string_view field)
+{
+    if (!field.empty() && field[0] == '-') field.remove_prefix(1);
+    if (field.size() != 3) return false;
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    return lower(field[0]) == 'n' && lower(field[1]) == 'a' && lower(field[2]) == 'n';
+}
+
 // A relative index: "-K" with K from 1 up; from_chars rejects what overflows 64 bits.
 bool read_index(std::string_view text, std::string_view corner, uint64_t* back, std::string* what)
 {
@@ -82,7 +92,8 @@ std::string_view rest_of_line(Fields* fields)
     return rest;
 }
 
-bool read_floats(Fields* fields, int count, const char* keyword, float* out, std::string* what)
+bool read_floats(Fields* fields, int count, const char* keyword, NanField nan, float* out,
+                 std::string* what)
 {
     for (int k = 0; k < count; ++k) {
         const std::string_view field = next_field(fields);
@@ -90,6 +101,10 @@ bool read_floats(Fields* fields, int count, const char* keyword, float* out, std
             *what = std::string("the ") + keyword + " line has " + std::to_string(k) +
                     " numbers, not " + std::to_string(count);
             return false;
+        }
+        if (nan == NanField::zero && is_plain_nan(field)) {
+            out[k] = 0.0f;
+            continue;
         }
         const char* end = field.data() + field.size();
         const auto [ptr, error] = std::from_chars(field.data(), end, out[k]);

@@ -37,10 +37,17 @@ std::string_view next_field(Fields* fields);
 // itself hold blanks.
 std::string_view rest_of_line(Fields* fields);
 
+// What a field "nan" or "-nan" (in any case of the letters) is read as. An older writer of the
+// format printed -nan for the texture coordinate 0/0 of a room one sample wide or tall, where
+// vorn-terrain writes 0; anywhere else a nan is an error.
+enum class NanField { error, zero };
+
 // Reads `count` numbers and checks that nothing follows them; `keyword` names the line in
-// messages. Each is the whole field, finite and representable as a float.
+// messages. Each is the whole field, finite and representable as a float, or a nan read as
+// `nan` says.
 // Precondition: `out` has room for `count` values.
-bool read_floats(Fields* fields, int count, const char* keyword, float* out, std::string* what);
+bool read_floats(Fields* fields, int count, const char* keyword, NanField nan, float* out,
+                 std::string* what);
 
 // One face corner "V/T" as the format writes it: two equal negative (relative) indices. Sets
 // `back` to the number of vertices the index counts back from the last one read (1 for -1).
