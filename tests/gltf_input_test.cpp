@@ -61,6 +61,28 @@ std::string with_crlf(const std::string& text)
 
 // The tool's files of a 12 x 12 icon cut by `rooms` (three rooms per side unless asked), in
 // `dir`: land_0.obj, land_0.mtl.
+// The bytes of base64 `text` (the standard alphabet, padded); "?" for a character outside it.
+std::string from_base64(const std::string& text)
+{
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        if (c == '=') break;
+        const size_t value = alphabet.find(c);
+        if (value == std::string::npos) return "?";
+        bits = bits << 6 | uint32_t(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes += char(bits >> count & 0xff);
+        }
+    }
+    return bytes;
+}
+
 void write_tool_output(const TempDir& dir, const std::string& rooms = "/R3")
 {
     std::vector<uint32_t> pixels;
@@ -385,6 +407,43 @@ TEST(GltfInput, OutputOptionNamesTheFile)
     }
 }
 
+TEST(GltfInput, HtmlOptionWritesThePageNamedAfterTheGlb)
+{
+    // The page's content is tried in a browser (tests/browser); here only its name and that it
+    // carries the .glb.
+    const std::string& obj_text = small_terrain().geometry;
+    const std::string& mtl_text = small_terrain().material;
+    struct Case {
+        Names arguments;
+        Names files;  // after the run
+    };
+    const Case cases[] = {
+        {{"--html", "t_0.obj"}, {"t_0.glb", "t_0.html", "t_0.mtl", "t_0.obj"}},
+        {{"t_0.obj", "--htm", "-o", "out.GLB"}, {"out.GLB", "out.html", "t_0.mtl", "t_0.obj"}},
+        {{"--html", "--output=out", "t_0.obj"}, {"out", "out.html", "t_0.mtl", "t_0.obj"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const TempDir dir;
+        write_file(dir / "t_0.obj", Bytes(obj_text.begin(), obj_text.end()));
+        write_file(dir / "t_0.mtl", Bytes(mtl_text.begin(), mtl_text.end()));
+        const ToolRun run = run_converter(dir.path, c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out + run.err, "");
+        EXPECT_EQ(list_files(dir.path), c.files);
+        const std::string glb = read_file(dir / c.files[0]);
+        const std::string page = read_file(dir / c.files[1]);
+        EXPECT_TRUE(read_glb(dir / c.files[0]).ok);
+        EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
+        EXPECT_NE(page.find("<title>" + c.files[0] + " (loading)</title>"), std::string::npos);
+        const std::string start = "data-name=\"" + c.files[0] + "\">";
+        const size_t from = page.find(start) + start.size();
+        const size_t to = page.find("</script>", from);
+        ASSERT_NE(to, std::string::npos);
+        EXPECT_EQ(from_base64(page.substr(from, to - from)), glb);
+    }
+}
+
 TEST(GltfInput, CommandLineErrorsEndWithStatusTwo)
 {
     const std::string& obj_text = small_terrain().geometry;
@@ -403,6 +462,8 @@ TEST(GltfInput, CommandLineErrorsEndWithStatusTwo)
         {{"-x", "t_0.obj"}, "invalid option -- 'x'"},
         {{"--verbose", "t_0.obj"}, "unrecognized option '--verbose'"},
         {{"--help=all"}, "option '--help' doesn't allow an argument"},
+        {{"--html=yes", "t_0.obj"}, "option '--html' doesn't allow an argument"},
+        {{"--h", "t_0.obj"}, "option '--h' is ambiguous; possibilities: '--help' '--html'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -433,6 +494,8 @@ TEST(GltfInput, HelpAndVersion)
               "colours. Each FILE.obj gives FILE.glb beside it.\n"
               "\n"
               "  -o, --output=FILE  write FILE instead (a single input only)\n"
+              "      --html         also write a page that shows the terrain in a web\n"
+              "                     browser, named as the .glb with .html for .glb\n"
               "      --help         display this help and exit\n"
               "      --version      output version information and exit\n"
               "\n"
