@@ -12,6 +12,7 @@ set(vorn_test_programs
   dpkg-deb file lintian    # dpkg-dev, file, lintian: the Debian package and its checks
   node npm                 # Node.js: the glTF validator
   blender                  # blender (with python3-numpy): imports the converter's .glb files
+  chromium                 # chromium: shows the preview pages in the browser tests
 )
 foreach(program IN LISTS vorn_test_programs)
   string(MAKE_C_IDENTIFIER "VORN_TEST_${program}" variable)

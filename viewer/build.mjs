@@ -20,6 +20,8 @@ await build({
   logLevel: "warning",
 });
 if (/<\/script/i.test(readFileSync(output, "latin1"))) {
-  console.error(`build.mjs: ${output}: the bundle holds "</script", which would end the page's script`);
+  console.error(
+    `build.mjs: ${output}: the bundle holds "</script", which would end the page's script`,
+  );
   process.exit(1);
 }

@@ -36,6 +36,13 @@ function countsOf(rooms) {
   return { triangles, vertices };
 }
 
+// Says that the first frame is drawn: the title becomes the file's name, and the time since the
+// page began to load goes into the body's data-ready-ms.
+function ready(name) {
+  document.body.dataset.readyMs = performance.now().toFixed(1);
+  document.title = name;
+}
+
 // Shows the terrain of `embedded` ({ name, bytes }) on a new canvas in `document`.
 async function showTerrain(document, embedded) {
   const terrain = await parseTerrain(embedded.bytes);
@@ -60,7 +67,7 @@ async function showTerrain(document, embedded) {
       renderer.render(scene, views.active);
       ++frames;
       document.body.dataset.frames = String(frames);
-      if (frames === 1) requestAnimationFrame(() => (document.title = embedded.name));
+      if (frames === 1) requestAnimationFrame(() => ready(embedded.name));
     });
   };
   const size = () => {

@@ -18,7 +18,7 @@ import {
 
 // Holes show this colour; the outlines one that no terrain colour is likely to be near.
 export const BACKGROUND_COLOUR = 0x30343a;
-export const OUTLINE_COLOUR = 0xffd21f;
+export const OUTLINE_COLOUR = 0xff40ff;
 
 // The sun's height above the horizon. With Lambert shading a face turned to the sky gets
 // (sun * sin(height) + sky) / pi of its colour: the two add up to pi, so flat ground shows
