@@ -5,9 +5,9 @@ import { OrbitControls } from "three/addons/controls/OrbitControls.js";
 
 const FIELD_OF_VIEW = 45; // vertical, in degrees
 // The three-quarter view looks from the near side (+z, the bottom of the top view) and a little
-// to the right, 35 degrees above the ground.
-const VIEW_AZIMUTH = (30 * Math.PI) / 180;
-const VIEW_ELEVATION = (35 * Math.PI) / 180;
+// to the left, 45 degrees above the ground.
+const VIEW_AZIMUTH = (-30 * Math.PI) / 180;
+const VIEW_ELEVATION = (45 * Math.PI) / 180;
 const MARGIN = 1.05; // how much more than the terrain a view shows at start
 
 // Returns the views of a terrain of bounding box `box` on `canvas`: { perspective, top, active,
