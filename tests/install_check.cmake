@@ -14,7 +14,8 @@ file(GLOB_RECURSE installed LIST_DIRECTORIES false RELATIVE "${PREFIX}" "${PREFI
 list(SORT installed)
 set(expected bin/vorn-terrain bin/vorn-terrain-gltf share/doc/vorn-terrain/README.md
              share/doc/vorn-terrain/changelog.gz share/doc/vorn-terrain/copyright
-             share/doc/vorn-terrain/doc/hill.png share/doc/vorn-terrain/examples/hill.ico
+             share/doc/vorn-terrain/doc/hill-page.png share/doc/vorn-terrain/doc/hill.png
+             share/doc/vorn-terrain/examples/hill.ico
              share/man/man1/vorn-terrain-gltf.1.gz share/man/man1/vorn-terrain.1.gz)
 if(NOT installed STREQUAL expected)
   message(FATAL_ERROR "installed:\n${installed}\nexpected:\n${expected}")

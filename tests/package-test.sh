@@ -43,7 +43,8 @@ files=$(cd "$scratch/root" && find . -type f | LC_ALL=C sort)
 expected_files=$(printf './usr/%s\n' bin/vorn-terrain bin/vorn-terrain-gltf \
   share/doc/vorn-terrain/README.md \
   share/doc/vorn-terrain/changelog.gz share/doc/vorn-terrain/copyright \
-  share/doc/vorn-terrain/doc/hill.png share/doc/vorn-terrain/examples/hill.ico \
+  share/doc/vorn-terrain/doc/hill-page.png share/doc/vorn-terrain/doc/hill.png \
+  share/doc/vorn-terrain/examples/hill.ico \
   share/man/man1/vorn-terrain-gltf.1.gz share/man/man1/vorn-terrain.1.gz)
 diff <(echo "$expected_files") <(echo "$files") >&2
 check "the package's files" $?
@@ -61,6 +62,7 @@ done << EOF
 usr/share/doc/vorn-terrain/copyright LICENSE
 usr/share/doc/vorn-terrain/README.md README.md
 usr/share/doc/vorn-terrain/changelog.gz doc/changelog
+usr/share/doc/vorn-terrain/doc/hill-page.png doc/hill-page.png
 usr/share/doc/vorn-terrain/doc/hill.png doc/hill.png
 usr/share/doc/vorn-terrain/examples/hill.ico examples/hill.ico
 usr/share/man/man1/vorn-terrain.1.gz doc/vorn-terrain.1
@@ -100,13 +102,17 @@ status=0
   grep -q '^mtllib hill_0.mtl$' "$scratch/installed/hill_0.obj"
 check "the installed executable converts the example as the built one does (status $status)" $?
 
-# The installed converter and the built one on the example's first geometry file.
+# The installed converter and the built one on the example's first geometry file, each with
+# the preview page, which carries the viewer compiled into the converter.
 status=0
-(cd "$scratch/installed" && "$scratch/root/usr/bin/vorn-terrain-gltf" hill_0.obj) || status=$?
-(cd "$scratch/built" && "$build/vorn-terrain-gltf" hill_0.obj)
+(cd "$scratch/installed" && "$scratch/root/usr/bin/vorn-terrain-gltf" --html hill_0.obj) ||
+  status=$?
+(cd "$scratch/built" && "$build/vorn-terrain-gltf" --html hill_0.obj)
 [ "$status" = 0 ] && [ -s "$scratch/installed/hill_0.glb" ] &&
-  cmp -s "$scratch/built/hill_0.glb" "$scratch/installed/hill_0.glb"
-check "the installed converter converts hill_0.obj as the built one does (status $status)" $?
+  cmp -s "$scratch/built/hill_0.glb" "$scratch/installed/hill_0.glb" &&
+  cmp -s "$scratch/built/hill_0.html" "$scratch/installed/hill_0.html" &&
+  grep -q '<title>hill_0.glb (loading)</title>' "$scratch/installed/hill_0.html"
+check "the installed converter converts hill_0.obj and writes its page as the built one does (status $status)" $?
 
 summary
 [ "$failed" -eq 0 ]

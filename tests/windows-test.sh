@@ -50,7 +50,7 @@ bash tests/compare-runs.sh "$scratch/posix" "$scratch/windows"
 archive=$(find "$scratch/package" -maxdepth 1 -name '*.zip')
 folder=$(basename "$archive" .zip)
 listing=$(cmake -E tar tf "$archive" | LC_ALL=C sort)
-expected_listing=$(printf "$folder/%s\n" LICENSE README.md doc/ doc/hill.png examples/ examples/hill.ico \
+expected_listing=$(printf "$folder/%s\n" LICENSE README.md doc/ doc/hill-page.png doc/hill.png examples/ examples/hill.ico \
   vorn-terrain-gltf.exe vorn-terrain.exe)
 if [ "$listing" != "$expected_listing" ]; then
   printf 'windows-test: %s holds\n%s\n' "$archive" "$listing" >&2
@@ -87,12 +87,14 @@ if [ "$(cat "$run/status")" != 0 ] ||
   exit 1
 fi
 
-# The glTF files of both converters, each on its own build's files, must be the same bytes.
-(cd "$run/files" && "$wine" "$scratch/unpacked/$folder/vorn-terrain-gltf.exe" hill_0.obj hill_1.obj) ||
+# The glTF files and preview pages of both converters, each on its own build's files, must be
+# the same bytes: the Windows converter carries the same viewer (bundled by the build machine's
+# Node.js).
+(cd "$run/files" && "$wine" "$scratch/unpacked/$folder/vorn-terrain-gltf.exe" --html hill_0.obj hill_1.obj) ||
   { echo "windows-test: the unpacked converter failed on the example" >&2; exit 1; }
 posix_files=$scratch/example-posix/example/01/files
-(cd "$posix_files" && "$posix_build/vorn-terrain-gltf" hill_0.obj hill_1.obj)
-for glb in hill_0.glb hill_1.glb; do
+(cd "$posix_files" && "$posix_build/vorn-terrain-gltf" --html hill_0.obj hill_1.obj)
+for glb in hill_0.glb hill_1.glb hill_0.html hill_1.html; do
   cmp "$posix_files/$glb" "$run/files/$glb" ||
     { echo "windows-test: the converters wrote other bytes for $glb" >&2; exit 1; }
 done
