@@ -1,8 +1,9 @@
 // The preview pages in a real browser: node page_test.mjs CASE PAGES_DIRECTORY
 // PAGES_DIRECTORY is what make_pages.cmake made; CASE one of the names in CASES below. Prints
 // what is wrong and exits 1 when a check fails.
-import { readFileSync } from "node:fs";
+import { readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { PNG } from "pngjs";
 import { afterNextFrame, launchBrowser, openPage, pixelAt, screenshotPixels } from "./browser.mjs";
 
 const [caseName, pages] = process.argv.slice(2);
@@ -126,6 +127,45 @@ function differingShare(a, b) {
   return differing / (a.width * a.height);
 }
 
+// sRGB byte `value` as a linear value, and back.
+function linear(value) {
+  const v = value / 255;
+  return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+}
+function srgb(value) {
+  const v = value <= 0.0031308 ? value * 12.92 : 1.055 * value ** (1 / 2.4) - 0.055;
+  return Math.round(v * 255);
+}
+
+// The .glb `glb` (a Buffer) with a base colour texture added to its one material: the PNG
+// `png`, kept in the binary chunk, as a .glb with an embedded image has it.
+function withTexture(glb, png) {
+  const jsonLength = glb.readUInt32LE(12);
+  const json = JSON.parse(glb.subarray(20, 20 + jsonLength).toString("utf8"));
+  const binary = glb.subarray(28 + jsonLength, 28 + jsonLength + glb.readUInt32LE(20 + jsonLength));
+  const pad = (bytes, fill) =>
+    Buffer.concat([bytes, Buffer.alloc((4 - (bytes.length % 4)) % 4, fill)]);
+  const offset = binary.length;
+  json.bufferViews.push({ buffer: 0, byteOffset: offset, byteLength: png.length });
+  json.images = [{ bufferView: json.bufferViews.length - 1, mimeType: "image/png" }];
+  json.textures = [{ source: 0 }];
+  json.materials[0].pbrMetallicRoughness.baseColorTexture = { index: 0 };
+  const newBinary = pad(Buffer.concat([binary, png]), 0);
+  json.buffers[0].byteLength = newBinary.length;
+  const newJson = pad(Buffer.from(JSON.stringify(json)), 0x20);
+  const header = Buffer.alloc(12);
+  header.write("glTF", 0);
+  header.writeUInt32LE(2, 4);
+  header.writeUInt32LE(12 + 8 + newJson.length + 8 + newBinary.length, 8);
+  const chunk = (bytes, type) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32LE(bytes.length, 0);
+    head.write(type, 4);
+    return Buffer.concat([head, bytes]);
+  };
+  return Buffer.concat([header, chunk(newJson, "JSON"), chunk(newBinary, "BIN\0")]);
+}
+
 const CASES = {
   // The example: its grass corner in its colour, the pond a hole.
   async hill(browser) {
@@ -142,6 +182,64 @@ const CASES = {
     const opened = await openChecked(browser, "holes_0");
     const image = await checkPicture(opened, "holes_0", expected);
     await checkOutlines(opened, "holes_0", image, expected);
+    // The panel names the room under the pointer, and nothing over a hole.
+    const pointerText = () =>
+      opened.page.$eval(".vorn-panel tr:last-child td:last-child", (cell) => cell.textContent);
+    const rooms = new Set();
+    for (const part of expected.parts) {
+      const at = await project(
+        opened.page,
+        terrainPoint(expected.size, expected.height, part.column, part.row),
+      );
+      await opened.page.mouse.move(...at);
+      await opened.page.waitForFunction(() => true, { polling: "raf" });
+      await new Promise((done) => setTimeout(done, 50));
+      rooms.add(await pointerText());
+    }
+    check(
+      rooms.size === expected.parts.length && [...rooms].every((name) => /^room_\d+$/.test(name)),
+      `holes_0: the pointer's rooms read ${[...rooms]}`,
+    );
+    const hole = expected.holes[expected.holes.length - 1];
+    await opened.page.mouse.move(
+      ...(await project(
+        opened.page,
+        terrainPoint(expected.size, expected.height, hole.column, hole.row),
+      )),
+    );
+    await new Promise((done) => setTimeout(done, 100));
+    check(
+      (await pointerText()) === "\u2014",
+      `holes_0: over a hole the pointer reads ${await pointerText()}`,
+    );
+  },
+  // A page whose .glb embeds its texture (made here from holes_0.html: the converter writes
+  // none yet): the image is decoded without a request, and the ground shows vertex colour
+  // times texture colour, multiplied as linear values.
+  async texture(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    const grey = [128, 160, 200];
+    const image = new PNG({ width: 2, height: 2 });
+    for (let k = 0; k < 4; ++k) image.data.set([...grey, 255], 4 * k);
+    const page = readFileSync(join(pages, "holes_0.html"), "latin1");
+    const start = page.indexOf('data-name="holes_0.glb">') + 'data-name="holes_0.glb">'.length;
+    const end = page.indexOf("</script>", start);
+    const glb = Buffer.from(page.slice(start, end), "base64");
+    const textured = withTexture(glb, PNG.sync.write(image)).toString("base64");
+    writeFileSync(
+      join(pages, "textured_0.html"),
+      (page.slice(0, start) + textured + page.slice(end)).replaceAll(
+        "holes_0.glb",
+        "textured_0.glb",
+      ),
+      "latin1",
+    );
+    const times = (colour) => colour.map((value, k) => srgb(linear(value) * linear(grey[k])));
+    const opened = await openChecked(browser, "textured_0");
+    await checkPicture(opened, "textured_0", {
+      ...expected,
+      parts: expected.parts.map((part) => ({ ...part, colour: times(part.colour) })),
+    });
   },
   // Wound clockwise, facing down: from above it shows as the counter-clockwise one does.
   async clockwise(browser) {
