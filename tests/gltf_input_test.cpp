@@ -415,12 +415,18 @@ TEST(GltfInput, HtmlOptionWritesThePageNamedAfterTheGlb)
     const std::string& mtl_text = small_terrain().material;
     struct Case {
         Names arguments;
-        Names files;  // after the run
+        Names files;        // after the run: the .glb, the page, then the inputs
+        std::string shown;  // the .glb's name as the page's HTML writes it
     };
     const Case cases[] = {
-        {{"--html", "t_0.obj"}, {"t_0.glb", "t_0.html", "t_0.mtl", "t_0.obj"}},
-        {{"t_0.obj", "--htm", "-o", "out.GLB"}, {"out.GLB", "out.html", "t_0.mtl", "t_0.obj"}},
-        {{"--html", "--output=out", "t_0.obj"}, {"out", "out.html", "t_0.mtl", "t_0.obj"}},
+        {{"--html", "t_0.obj"}, {"t_0.glb", "t_0.html", "t_0.mtl", "t_0.obj"}, "t_0.glb"},
+        {{"t_0.obj", "--htm", "-o", "out.GLB"},
+         {"out.GLB", "out.html", "t_0.mtl", "t_0.obj"},
+         "out.GLB"},
+        {{"--html", "--output=out", "t_0.obj"}, {"out", "out.html", "t_0.mtl", "t_0.obj"}, "out"},
+        {{"--html", "-o", "<a&'b\">.glb", "t_0.obj"},
+         {"<a&'b\">.glb", "<a&'b\">.html", "t_0.mtl", "t_0.obj"},
+         "&lt;a&amp;&#39;b&quot;&gt;.glb"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -435,8 +441,8 @@ TEST(GltfInput, HtmlOptionWritesThePageNamedAfterTheGlb)
         const std::string page = read_file(dir / c.files[1]);
         EXPECT_TRUE(read_glb(dir / c.files[0]).ok);
         EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
-        EXPECT_NE(page.find("<title>" + c.files[0] + " (loading)</title>"), std::string::npos);
-        const std::string start = "data-name=\"" + c.files[0] + "\">";
+        EXPECT_NE(page.find("<title>" + c.shown + " (loading)</title>"), std::string::npos);
+        const std::string start = "data-name=\"" + c.shown + "\">";
         const size_t from = page.find(start) + start.size();
         const size_t to = page.find("</script>", from);
         ASSERT_NE(to, std::string::npos);
