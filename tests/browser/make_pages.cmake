@@ -4,6 +4,7 @@
 file(REMOVE_RECURSE "${DIR}")
 file(MAKE_DIRECTORY "${DIR}")
 file(COPY "${EXAMPLE}" DESTINATION "${DIR}")
+file(COPY_FILE "${EXAMPLE}" "${DIR}/hill_rooms.ico")
 
 # Runs COMMAND... in DIR and stops the script when it fails.
 function(run)
@@ -16,8 +17,8 @@ endfunction()
 
 run("${FIXTURES}" .)
 # The icon's name, then vorn-terrain's options: hill_0 and holes_0 as given, clockwise_0 wound
-# the other way, rooms_0 in 16 x 16 rooms.
-foreach(conversion "hill" "holes /R4" "clockwise /R4 /C" "rooms /R16")
+# the other way, rooms_0 in 16 x 16 rooms, hill_rooms_0 the example in 4 x 4 rooms.
+foreach(conversion "hill" "holes /R4" "clockwise /R4 /C" "rooms /R16" "hill_rooms /R4")
   separate_arguments(words UNIX_COMMAND "${conversion}")
   list(POP_FRONT words name)
   run("${TERRAIN}" ${name}.ico ${words})

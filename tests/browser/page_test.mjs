@@ -115,16 +115,23 @@ async function checkOutlines(opened, name, image, expected) {
     }
 }
 
-// The share of pixels in which screenshots `a` and `b` differ by more than 8 in a channel.
-function differingShare(a, b) {
+// The share of the pixels right of or below `panel` (the panel's box, which shows the file's
+// own name and numbers) in which screenshots `a` and `b` differ by more than 8 in a channel.
+function differingShare(a, b, panel) {
   let differing = 0;
-  for (let k = 0; k < a.data.length; k += 4)
-    for (let c = 0; c < 3; ++c)
-      if (Math.abs(a.data[k + c] - b.data[k + c]) > 8) {
-        ++differing;
-        break;
-      }
-  return differing / (a.width * a.height);
+  let compared = 0;
+  for (let y = 0; y < a.height; ++y)
+    for (let x = 0; x < a.width; ++x) {
+      if (x <= panel.right && y <= panel.bottom) continue;
+      ++compared;
+      const k = 4 * (y * a.width + x);
+      for (let c = 0; c < 3; ++c)
+        if (Math.abs(a.data[k + c] - b.data[k + c]) > 8) {
+          ++differing;
+          break;
+        }
+    }
+  return differing / compared;
 }
 
 // sRGB byte `value` as a linear value, and back.
@@ -241,15 +248,40 @@ const CASES = {
       parts: expected.parts.map((part) => ({ ...part, colour: times(part.colour) })),
     });
   },
+  // The example in 4 x 4 rooms looks as in one: the normals computed in the page are the same
+  // on both sides of a room edge, in the top view and in the three-quarter view.
+  async seams(browser) {
+    const pictures = {};
+    let panel = { right: 0, bottom: 0 };
+    for (const name of ["hill_0", "hill_rooms_0"]) {
+      const opened = await openChecked(browser, name);
+      panel = {
+        right: Math.max(panel.right, opened.panel.right),
+        bottom: Math.max(panel.bottom, opened.panel.bottom),
+      };
+      const outlines = await opened.page.$$(".vorn-panel input[type=checkbox]");
+      await afterNextFrame(opened.page, () => outlines[1].click());
+      const top = await screenshotPixels(opened.page);
+      await afterNextFrame(opened.page, () => opened.page.keyboard.press("t"));
+      pictures[name] = [top, await screenshotPixels(opened.page)];
+    }
+    for (const view of [0, 1]) {
+      const share = differingShare(pictures.hill_0[view], pictures.hill_rooms_0[view], panel);
+      check(
+        share < 0.0001,
+        `hill_rooms_0: ${(share * 100).toFixed(2)}% of view ${view} differs from hill_0`,
+      );
+    }
+  },
   // Wound clockwise, facing down: from above it shows as the counter-clockwise one does.
   async clockwise(browser) {
     const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
     const clockwise = await openChecked(browser, "clockwise_0");
     const image = await checkPicture(clockwise, "clockwise_0", expected);
     const counter = await openChecked(browser, "holes_0");
-    const share = differingShare(image, await screenshotPixels(counter.page));
+    const share = differingShare(image, await screenshotPixels(counter.page), clockwise.panel);
     check(
-      share < 0.002,
+      share < 0.0001,
       `clockwise_0: ${(share * 100).toFixed(2)}% of the view differs from holes_0`,
     );
   },
@@ -271,16 +303,16 @@ const CASES = {
     const solid = await screenshotPixels(page);
     await afterNextFrame(page, () => page.keyboard.press("w"));
     const lines = await screenshotPixels(page);
-    const share = differingShare(solid, lines);
+    const share = differingShare(solid, lines, opened.panel);
     check(
       share > 0.2,
       `holes_0: the wireframe changes only ${(share * 100).toFixed(2)}% of the view`,
     );
     await afterNextFrame(page, () => page.keyboard.press("W"));
-    const back = differingShare(solid, await screenshotPixels(page));
+    const back = differingShare(solid, await screenshotPixels(page), opened.panel);
     check(back === 0, `holes_0: after W twice ${(back * 100).toFixed(2)}% of the view differs`);
     await afterNextFrame(page, () => page.click(".vorn-panel input[type=checkbox]"));
-    const clicked = differingShare(lines, await screenshotPixels(page));
+    const clicked = differingShare(lines, await screenshotPixels(page), opened.panel);
     check(clicked === 0, `holes_0: the checkbox's wireframe differs from W's by ${clicked}`);
   },
 };
