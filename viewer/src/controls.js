@@ -1,6 +1,6 @@
 // Controls: the two views (three-quarter, in perspective, and top, orthographic) with orbit,
 // zoom and pan by mouse, wheel and touch, and the keys R, W and T.
-import { Box3, OrthographicCamera, PerspectiveCamera, Sphere, Vector3 } from "three";
+import { OrthographicCamera, PerspectiveCamera, Sphere, Vector3 } from "three";
 import { OrbitControls } from "three/addons/controls/OrbitControls.js";
 
 const FIELD_OF_VIEW = 45; // vertical, in degrees
@@ -10,11 +10,11 @@ const VIEW_AZIMUTH = (-30 * Math.PI) / 180;
 const VIEW_ELEVATION = (45 * Math.PI) / 180;
 const MARGIN = 1.05; // how much more than the terrain a view shows at start
 
-// Returns the views of a terrain of bounding box `box` on `canvas`: { perspective, top, active,
-// controls }, with the three-quarter view active. `onChange` is called whenever the picture has
-// to be drawn again.
+// Returns the views of a terrain of bounding box `box` on `canvas`, `aspect` (width/height)
+// wide: { perspective, top, active, activeName, ... }, with the three-quarter view active and
+// both at their start. `onChange` is called whenever the picture has to be drawn again.
 // Precondition: `box` is not empty.
-export function createViews(box, canvas, onChange) {
+export function createViews(box, canvas, aspect, onChange) {
   const views = {
     box,
     perspective: new PerspectiveCamera(FIELD_OF_VIEW, 1, 1, 1),
@@ -30,7 +30,7 @@ export function createViews(box, canvas, onChange) {
   for (const controls of [views.perspectiveControls, views.topControls])
     controls.addEventListener("change", onChange);
   setActiveView(views, "perspective");
-  resetViews(views, canvas.clientWidth / Math.max(1, canvas.clientHeight));
+  resetViews(views, aspect);
   return views;
 }
 
@@ -110,9 +110,4 @@ export function listenToKeys(target, actions) {
     event.preventDefault();
     action();
   });
-}
-
-// The bounding box of `object` and all below it.
-export function boundsOf(object) {
-  return new Box3().setFromObject(object);
 }

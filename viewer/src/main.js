@@ -1,18 +1,11 @@
 // The preview page: reads the terrain the page carries, shows it and sets the document's title
 // to the file's name once the first frame is drawn (the title reads "NAME (loading)" before,
 // "NAME (error)" when the terrain cannot be shown).
-import { Raycaster, Vector2, Vector3 } from "three";
+import { Box3, Raycaster, Vector2, Vector3 } from "three";
 import { parseTerrain, readEmbeddedTerrain } from "./loading.js";
 import { computeMissingNormals } from "./normals.js";
 import { buildScene, createRenderer } from "./scene.js";
-import {
-  boundsOf,
-  createViews,
-  listenToKeys,
-  resetViews,
-  resizeViews,
-  setActiveView,
-} from "./controls.js";
+import { createViews, listenToKeys, resetViews, resizeViews, setActiveView } from "./controls.js";
 import { addStyle, createPanel, showError } from "./panel.js";
 
 // The meshes of the glTF scene, one a room.
@@ -49,7 +42,7 @@ async function showTerrain(document, embedded) {
   const rooms = roomsOf(terrain);
   computeMissingNormals(rooms);
   const { scene, materials, outlines } = buildScene(terrain, rooms);
-  const box = boundsOf(terrain.scene);
+  const box = new Box3().setFromObject(terrain.scene);
   if (box.isEmpty()) box.set(new Vector3(-1, -1, -1), new Vector3(1, 1, 1));
 
   const canvas = document.createElement("canvas");
@@ -74,9 +67,7 @@ async function showTerrain(document, embedded) {
     renderer.setSize(window.innerWidth, window.innerHeight, false);
     return window.innerWidth / Math.max(1, window.innerHeight);
   };
-  const aspect = size();
-  views = createViews(box, canvas, requestFrame);
-  resetViews(views, aspect);
+  views = createViews(box, canvas, size(), requestFrame);
   window.addEventListener("resize", () => resizeViews(views, size()));
 
   let wireframe = false;

@@ -78,9 +78,10 @@ function outlineOf(geometry, material) {
   return new LineSegments(lines, material);
 }
 
-// Builds the scene of `terrain` (GLTFLoader's record). Returns { scene, rooms, outlines }:
-// rooms are the meshes, one a room, outlines a list of their outlines.
-// Precondition: every mesh has normals (see normals.js) and indices, as the converter writes.
+// Builds the scene of `terrain` (GLTFLoader's record) whose meshes, one a room, are `rooms`: they
+// get the matte material and an outline each. Returns { scene, materials, outlines }, the
+// materials and outlines for the panel's switches.
+// Precondition: every room has normals (see normals.js) and indices, as the converter writes.
 export function buildScene(terrain, rooms) {
   const scene = new Scene();
   scene.background = new Color(BACKGROUND_COLOUR);
