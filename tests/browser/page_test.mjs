@@ -29,15 +29,26 @@ function terrainPoint(size, height, column, row) {
   return [(column - size / 2) * SCALE, height - 127, (row - size / 2) * SCALE];
 }
 
-// Opens `name`.html, checks that it made no request but for itself and wrote no error, and
-// switches to the top view. Returns what openPage returns, plus the panel's box.
+// Every page opened, for the checks at the end of a case: { name, requests, errors, url }.
+const openedPages = [];
+
+// Checks that no page of the case made a request but for itself or wrote an error, from its
+// load to the end of the case.
+function checkRequestsAndErrors() {
+  for (const { name, url, requests, errors } of openedPages) {
+    check(errors.length === 0, `${name}: errors: ${errors.join("; ")}`);
+    check(
+      requests.length === 1 && requests[0] === url,
+      `${name}: requests beyond the page: ${requests.filter((u) => u !== url)}`,
+    );
+  }
+}
+
+// Opens `name`.html, checks its title, and switches to the top view. Returns what openPage
+// returns, plus the panel's box.
 async function openChecked(browser, name) {
   const opened = await openPage(browser, join(pages, `${name}.html`));
-  check(opened.errors.length === 0, `${name}: errors: ${opened.errors.join("; ")}`);
-  check(
-    opened.requests.length === 1 && opened.requests[0] === opened.url,
-    `${name}: requests beyond the page: ${opened.requests.filter((u) => u !== opened.url)}`,
-  );
+  openedPages.push({ name, ...opened });
   const title = await opened.page.title();
   check(title === `${name}.glb`, `${name}: the title is "${title}"`);
   await afterNextFrame(opened.page, () => opened.page.keyboard.press("t"));
@@ -324,6 +335,7 @@ if (!CASES[caseName]) {
 const { browser, close } = await launchBrowser();
 try {
   await CASES[caseName](browser);
+  checkRequestsAndErrors();
 } catch (error) {
   failures.push(`${caseName}: ${error.stack || error}`);
 } finally {
