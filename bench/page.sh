@@ -12,7 +12,10 @@ set -euo pipefail
 build=$(realpath "${1:-build}")
 scripts=$build/tests/browser/scripts
 bundle=$build/src/gltf/viewer/viewer.min.js
-[ -f "$scripts/browser.mjs" ] || { echo "page.sh: build the tests first (VORN_BUILD_TESTS=ON)"; exit 1; }
+if [ ! -f "$scripts/browser.mjs" ]; then
+  echo "page.sh: build the tests first (VORN_BUILD_TESTS=ON)"
+  exit 1
+fi
 
 dir=$(mktemp -d)
 trap 'rm -rf "$dir"' EXIT

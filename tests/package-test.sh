@@ -112,7 +112,7 @@ status=0
   cmp -s "$scratch/built/hill_0.glb" "$scratch/installed/hill_0.glb" &&
   cmp -s "$scratch/built/hill_0.html" "$scratch/installed/hill_0.html" &&
   grep -q '<title>hill_0.glb (loading)</title>' "$scratch/installed/hill_0.html"
-check "the installed converter converts hill_0.obj and writes its page as the built one does (status $status)" $?
+check "the installed converter writes hill_0's .glb and page as the built one (status $status)" $?
 
 summary
 [ "$failed" -eq 0 ]

@@ -50,8 +50,8 @@ bash tests/compare-runs.sh "$scratch/posix" "$scratch/windows"
 archive=$(find "$scratch/package" -maxdepth 1 -name '*.zip')
 folder=$(basename "$archive" .zip)
 listing=$(cmake -E tar tf "$archive" | LC_ALL=C sort)
-expected_listing=$(printf "$folder/%s\n" LICENSE README.md doc/ doc/hill-page.png doc/hill.png examples/ examples/hill.ico \
-  vorn-terrain-gltf.exe vorn-terrain.exe)
+expected_listing=$(printf "$folder/%s\n" LICENSE README.md doc/ doc/hill-page.png doc/hill.png \
+  examples/ examples/hill.ico vorn-terrain-gltf.exe vorn-terrain.exe)
 if [ "$listing" != "$expected_listing" ]; then
   printf 'windows-test: %s holds\n%s\n' "$archive" "$listing" >&2
   exit 1
@@ -90,7 +90,8 @@ fi
 # The glTF files and preview pages of both converters, each on its own build's files, must be
 # the same bytes: the Windows converter carries the same viewer (bundled by the build machine's
 # Node.js).
-(cd "$run/files" && "$wine" "$scratch/unpacked/$folder/vorn-terrain-gltf.exe" --html hill_0.obj hill_1.obj) ||
+(cd "$run/files" &&
+  "$wine" "$scratch/unpacked/$folder/vorn-terrain-gltf.exe" --html hill_0.obj hill_1.obj) ||
   { echo "windows-test: the unpacked converter failed on the example" >&2; exit 1; }
 posix_files=$scratch/example-posix/example/01/files
 (cd "$posix_files" && "$posix_build/vorn-terrain-gltf" --html hill_0.obj hill_1.obj)

@@ -103,7 +103,8 @@ GltfCommand parse_gltf_command(int argc, char** argv)
                     return command;
             } else if (const char* flag = flag_named(name)) {
                 if (has_value) {
-                    command.error = "option '--" + std::string(flag) + "' doesn't allow an argument";
+                    command.error =
+                        "option '--" + std::string(flag) + "' doesn't allow an argument";
                     return command;
                 }
                 *flag_field(&command, flag) = true;

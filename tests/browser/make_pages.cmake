@@ -1,6 +1,7 @@
 # The browser tests' pages, made as a user makes them: icons written by make_browser_fixtures,
 # converted by the built vorn-terrain and vorn-terrain-gltf --html.
-#   cmake -DFIXTURES=... -DTERRAIN=... -DGLTF=... -DEXAMPLE=examples/hill.ico -DDIR=... -P make_pages.cmake
+#   cmake -DFIXTURES=make_browser_fixtures -DTERRAIN=vorn-terrain -DGLTF=vorn-terrain-gltf
+#         -DEXAMPLE=examples/hill.ico -DDIR=PAGES -P make_pages.cmake
 file(REMOVE_RECURSE "${DIR}")
 file(MAKE_DIRECTORY "${DIR}")
 file(COPY "${EXAMPLE}" DESTINATION "${DIR}")
