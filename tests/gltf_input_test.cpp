@@ -1,6 +1,7 @@
 // The converter's inputs: the files of other writers of the format, the material file's two
 // places, bad input of every kind, and the command line.
 #include "gltf_output.h"
+#include "html_page.h"
 #include "icon_builder.h"
 #include "tool_run.h"
 
@@ -447,6 +448,25 @@ TEST(GltfInput, HtmlOptionWritesThePageNamedAfterTheGlb)
         const size_t to = page.find("</script>", from);
         ASSERT_NE(to, std::string::npos);
         EXPECT_EQ(from_base64(page.substr(from, to - from)), glb);
+    }
+}
+
+TEST(GltfInput, PageCarriesEveryByteOfTheGlbInBase64)
+{
+    // Each length modulo 3 ends the text its own way; bytes with the high bit set included.
+    const struct {
+        std::string bytes, text;
+    } cases[] = {{"", ""},
+                 {"a", "YQ=="},
+                 {"ab", "YWI="},
+                 {"abc", "YWJj"},
+                 {std::string("\xff\xfe\x00\x80", 4), "//4AgA=="},
+                 {std::string(1, '\0') + "glTF", "AGdsVEY="}};
+    ASSERT_TRUE(have_viewer());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string page = html_page(c.bytes, "n.glb");
+        EXPECT_NE(page.find("data-name=\"n.glb\">" + c.text + "</script>"), std::string::npos);
     }
 }
 
