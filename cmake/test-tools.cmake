@@ -113,6 +113,9 @@ vorn_test_tier(package PACKAGES dpkg-dev file lintian libtinygltf-dev nlohmann-j
 vorn_test_tier(windows PACKAGES g++-mingw-w64-x86-64 wine64 libtinygltf-dev nlohmann-json3-dev libstb-dev
                PROGRAMS x86_64-w64-mingw32-g++ x86_64-w64-mingw32-objdump wine64 wineserver
                REQUIRES "VORN_GLTF_FOUND=tinygltf with nlohmann-json and stb")
+vorn_test_tier(browser PACKAGES chromium nodejs npm libtinygltf-dev nlohmann-json3-dev libstb-dev
+               PROGRAMS chromium node
+               REQUIRES "VORN_VIEWER_FOUND=a converter with --html (Node.js and npm at configure)")
 # The fuzzer is built apart, with clang (fuzz/run-fuzzer.sh); this tier has no ctest test.
 vorn_test_tier(fuzz PACKAGES clang libclang-rt-14-dev PROGRAMS clang++
                REQUIRES "VORN_LIBFUZZER_FOUND=clang's libFuzzer runtime")

@@ -1,6 +1,7 @@
 // The converter's inputs: the files of other writers of the format, the material file's two
 // places, bad input of every kind, and the command line.
 #include "gltf_output.h"
+#include "html_page.h"
 #include "icon_builder.h"
 #include "tool_run.h"
 
@@ -89,6 +90,28 @@ std::string nan_for_zero_texcoords(const std::string& geometry)
     }
     if (count < 4) ADD_FAILURE() << "only " << count << " texture coordinates of 0";
     return out;
+}
+
+// The bytes of base64 `text` (the standard alphabet, padded); "?" for a character outside it.
+std::string from_base64(const std::string& text)
+{
+    static const std::string alphabet =
+        "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string bytes;
+    uint32_t bits = 0;
+    int count = 0;
+    for (const char c : text) {
+        if (c == '=') break;
+        const size_t value = alphabet.find(c);
+        if (value == std::string::npos) return "?";
+        bits = bits << 6 | uint32_t(value);
+        count += 6;
+        if (count >= 8) {
+            count -= 8;
+            bytes += char(bits >> count & 0xff);
+        }
+    }
+    return bytes;
 }
 
 // The tool's files of a 12 x 12 icon cut by `rooms` (three rooms per side unless asked), in
@@ -487,6 +510,68 @@ TEST(GltfInput, ARoomThatIsNoGridIsRefusedOnlyWhenSimplified)
     }
 }
 
+TEST(GltfInput, HtmlOptionWritesThePageNamedAfterTheGlb)
+{
+    // The page's content is tried in a browser (tests/browser); here only its name and that it
+    // carries the .glb.
+    const std::string& obj_text = small_terrain().geometry;
+    const std::string& mtl_text = small_terrain().material;
+    struct Case {
+        Names arguments;
+        Names files;        // after the run: the .glb, the page, then the inputs
+        std::string shown;  // the .glb's name as the page's HTML writes it
+    };
+    const Case cases[] = {
+        {{"--html", "t_0.obj"}, {"t_0.glb", "t_0.html", "t_0.mtl", "t_0.obj"}, "t_0.glb"},
+        {{"t_0.obj", "--htm", "-o", "out.GLB"},
+         {"out.GLB", "out.html", "t_0.mtl", "t_0.obj"},
+         "out.GLB"},
+        {{"--html", "--output=out", "t_0.obj"}, {"out", "out.html", "t_0.mtl", "t_0.obj"}, "out"},
+        {{"--html", "-o", "<a&'b\">.glb", "t_0.obj"},
+         {"<a&'b\">.glb", "<a&'b\">.html", "t_0.mtl", "t_0.obj"},
+         "&lt;a&amp;&#39;b&quot;&gt;.glb"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.arguments));
+        const TempDir dir;
+        write_file(dir / "t_0.obj", Bytes(obj_text.begin(), obj_text.end()));
+        write_file(dir / "t_0.mtl", Bytes(mtl_text.begin(), mtl_text.end()));
+        const ToolRun run = run_converter(dir.path, c.arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out + run.err, "");
+        EXPECT_EQ(list_files(dir.path), c.files);
+        const std::string glb = read_file(dir / c.files[0]);
+        const std::string page = read_file(dir / c.files[1]);
+        EXPECT_TRUE(read_glb(dir / c.files[0]).ok);
+        EXPECT_EQ(page.rfind("<!DOCTYPE html>\n", 0), 0u);
+        EXPECT_NE(page.find("<title>" + c.shown + " (loading)</title>"), std::string::npos);
+        const std::string start = "data-name=\"" + c.shown + "\">";
+        const size_t from = page.find(start) + start.size();
+        const size_t to = page.find("</script>", from);
+        ASSERT_NE(to, std::string::npos);
+        EXPECT_EQ(from_base64(page.substr(from, to - from)), glb);
+    }
+}
+
+TEST(GltfInput, PageCarriesEveryByteOfTheGlbInBase64)
+{
+    // Each length modulo 3 ends the text its own way; bytes with the high bit set included.
+    const struct {
+        std::string bytes, text;
+    } cases[] = {{"", ""},
+                 {"a", "YQ=="},
+                 {"ab", "YWI="},
+                 {"abc", "YWJj"},
+                 {std::string("\xff\xfe\x00\x80", 4), "//4AgA=="},
+                 {std::string(1, '\0') + "glTF", "AGdsVEY="}};
+    ASSERT_TRUE(have_viewer());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string page = html_page(c.bytes, "n.glb");
+        EXPECT_NE(page.find("data-name=\"n.glb\">" + c.text + "</script>"), std::string::npos);
+    }
+}
+
 TEST(GltfInput, CommandLineErrorsEndWithStatusTwo)
 {
     struct Case {
@@ -515,6 +600,8 @@ TEST(GltfInput, CommandLineErrorsEndWithStatusTwo)
         {{"--max-error=-inf", "t_0.obj"}, "invalid --max-error value '-inf'"},
         {{"--max-error=1e999", "t_0.obj"}, "invalid --max-error value '1e999'"},
         {{"--max-error", "t_0.obj"}, "invalid --max-error value 't_0.obj'"},
+        {{"--html=yes", "t_0.obj"}, "option '--html' doesn't allow an argument"},
+        {{"--h", "t_0.obj"}, "option '--h' is ambiguous; possibilities: '--help' '--html'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -545,8 +632,10 @@ TEST(GltfInput, HelpAndVersion)
               "\n"
               "  -o, --output=FILE  write FILE instead (a single input only)\n"
               "      --max-error=E  simplify every room: at each pixel the surface stays within\n"
-              "                       E height units (E >= 0) of the full mesh; rooms still meet\n"
-              "                       edge to edge, and the colours go into a texture\n"
+              "                     E height units (E >= 0) of the full mesh; rooms still meet\n"
+              "                     edge to edge, and the colours go into a texture\n"
+              "      --html         also write a page that shows the terrain in a web\n"
+              "                     browser, named as the .glb with .html for .glb\n"
               "      --help         display this help and exit\n"
               "      --version      output version information and exit\n"
               "\n"

@@ -44,7 +44,8 @@ files)
   expected_files=$(printf './usr/%s\n' bin/vorn-terrain bin/vorn-terrain-gltf \
     share/doc/vorn-terrain/README.md "${pages[@]/#/share/doc/vorn-terrain/}" \
     share/doc/vorn-terrain/changelog.gz share/doc/vorn-terrain/copyright \
-    share/doc/vorn-terrain/doc/hill-simplified.png share/doc/vorn-terrain/doc/hill.png \
+    share/doc/vorn-terrain/doc/hill-page.png share/doc/vorn-terrain/doc/hill.png \
+    share/doc/vorn-terrain/doc/hill-simplified.png \
     share/doc/vorn-terrain/examples/hill.ico \
     share/man/man1/vorn-terrain-gltf.1.gz share/man/man1/vorn-terrain.1.gz | LC_ALL=C sort)
   diff <(echo "$expected_files") <(echo "$files") >&2
@@ -64,6 +65,7 @@ documentation)
 usr/share/doc/vorn-terrain/copyright LICENSE
 usr/share/doc/vorn-terrain/README.md README.md
 usr/share/doc/vorn-terrain/changelog.gz doc/changelog
+usr/share/doc/vorn-terrain/doc/hill-page.png doc/hill-page.png
 usr/share/doc/vorn-terrain/doc/hill.png doc/hill.png
 usr/share/doc/vorn-terrain/doc/hill-simplified.png doc/hill-simplified.png
 usr/share/doc/vorn-terrain/examples/hill.ico examples/hill.ico
@@ -117,7 +119,8 @@ installed_tool)
   ;;
 
 installed_converter)
-  # The installed converter and the built one on the example's first geometry file.
+  # The installed converter and the built one on the example's first geometry file, each with
+  # the preview page, which carries the viewer compiled into the converter.
   scratch=$work/installed_converter
   rm -rf "$scratch"
   for side in installed built; do
@@ -126,11 +129,13 @@ installed_converter)
     (cd "$scratch/$side" && "$build/vorn-terrain" hill.ico < /dev/null > /dev/null)
   done
   status=0
-  (cd "$scratch/installed" && "$root/usr/bin/vorn-terrain-gltf" hill_0.obj) || status=$?
-  (cd "$scratch/built" && "$build/vorn-terrain-gltf" hill_0.obj)
+  (cd "$scratch/installed" && "$root/usr/bin/vorn-terrain-gltf" --html hill_0.obj) || status=$?
+  (cd "$scratch/built" && "$build/vorn-terrain-gltf" --html hill_0.obj)
   echo "package-test: the installed converter ended with status $status"
   [ "$status" = 0 ] && [ -s "$scratch/installed/hill_0.glb" ] &&
-    cmp -s "$scratch/built/hill_0.glb" "$scratch/installed/hill_0.glb"
+    cmp -s "$scratch/built/hill_0.glb" "$scratch/installed/hill_0.glb" &&
+    cmp -s "$scratch/built/hill_0.html" "$scratch/installed/hill_0.html" &&
+    grep -q '<title>hill_0.glb (loading)</title>' "$scratch/installed/hill_0.html"
   ;;
 
 *)

@@ -71,7 +71,7 @@ package)
   archive=$(find "$scratch/package" -maxdepth 1 -name '*.zip')
   folder=$(basename "$archive" .zip)
   listing=$(cmake -E tar tf "$archive" | LC_ALL=C sort)
-  expected_listing=$(printf "$folder/%s\n" LICENSE README.md doc/ doc/hill.png \
+  expected_listing=$(printf "$folder/%s\n" LICENSE README.md doc/ doc/hill-page.png doc/hill.png \
     doc/hill-simplified.png doc/*.md examples/ examples/hill.ico vorn-terrain-gltf.exe \
     vorn-terrain.exe | LC_ALL=C sort)
   if [ "$listing" != "$expected_listing" ]; then
@@ -110,17 +110,19 @@ package)
     exit 1
   fi
 
-  # The glTF files of both converters, each on its own build's files, must be the same bytes,
-  # in full and simplified (with its PNG textures).
+  # The glTF files and preview pages of both converters, each on its own build's files, must be
+  # the same bytes, in full and simplified (with its PNG textures): the Windows converter carries
+  # the same viewer (bundled by the build machine's Node.js).
   posix_files=$scratch/example-posix/example/01/files
   for simplify in "" --max-error=1; do
     (cd "$run/files" &&
-      "$wine" "$scratch/unpacked/$folder/vorn-terrain-gltf.exe" $simplify hill_0.obj hill_1.obj) ||
+      "$wine" "$scratch/unpacked/$folder/vorn-terrain-gltf.exe" --html $simplify hill_0.obj \
+        hill_1.obj) ||
       { echo "windows-test: the unpacked converter failed on the example ($simplify)" >&2; exit 1; }
-    (cd "$posix_files" && "$posix_build/vorn-terrain-gltf" $simplify hill_0.obj hill_1.obj)
-    for glb in hill_0.glb hill_1.glb; do
-      cmp "$posix_files/$glb" "$run/files/$glb" ||
-        { echo "windows-test: the converters wrote other bytes for $glb ($simplify)" >&2; exit 1; }
+    (cd "$posix_files" && "$posix_build/vorn-terrain-gltf" --html $simplify hill_0.obj hill_1.obj)
+    for file in hill_0.glb hill_1.glb hill_0.html hill_1.html; do
+      cmp "$posix_files/$file" "$run/files/$file" ||
+        { echo "windows-test: the converters wrote other bytes for $file ($simplify)" >&2; exit 1; }
     done
   done
   ;;

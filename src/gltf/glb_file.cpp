@@ -1,10 +1,14 @@
 #include "glb_file.h"
 
+#include "html_page.h"
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <random>
+#include <sstream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -25,29 +29,87 @@ std::string temporary_name(const std::string& path)
     }
 }
 
+// The .glb file of `model` in `bytes`; false when tinygltf cannot write it.
+bool glb_bytes(const tinygltf::Model& model, std::string* bytes)
+{
+    std::ostringstream stream(std::ios::binary);
+    tinygltf::TinyGLTF gltf;
+    if (!gltf.WriteGltfSceneToStream(&model, stream, false, true)) return false;
+    *bytes = std::move(stream).str();
+    return true;
+}
+
+struct OutputFile {
+    std::string path;   // as the user named it
+    std::string bytes;  // the whole content
+};
+
+// Removes the files named in `paths`, as far as they exist.
+void remove_files(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+}
+
+// Writes each of `files` to a temporary file beside it, then, once all are whole, renames them
+// in order. On failure no temporary file is left.
+bool write_files_whole(const std::vector<OutputFile>& files, Problem* problem)
+{
+    std::vector<std::string> temporaries;
+    for (const OutputFile& file : files) {
+        const std::string temporary = temporary_name(file.path);
+        std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
+        if (!stream) {
+            const int error = errno;
+            remove_files(temporaries);
+            return fail(problem, file.path, 0,
+                        std::string("cannot create a temporary file beside it: ") +
+                            std::strerror(error));
+        }
+        temporaries.push_back(temporary);
+        stream.write(file.bytes.data(), std::streamsize(file.bytes.size()));
+        stream.close();
+        if (stream.fail()) {
+            remove_files(temporaries);
+            return fail(problem, file.path, 0, "cannot write the file (is the disk full?)");
+        }
+    }
+    for (size_t k = 0; k < files.size(); ++k) {
+        std::error_code error;
+        fs::rename(temporaries[k], files[k].path, error);
+        if (error) {
+            remove_files({temporaries.begin() + std::ptrdiff_t(k), temporaries.end()});
+            return fail(problem, files[k].path, 0,
+                        "cannot put the file in place: " + error.message());
+        }
+    }
+    return true;
+}
+
+// The name of `path` without its folders, as the page shows it.
+std::string file_name_of(const std::string& path)
+{
+    return fs::path(path).filename().string();
+}
+
 }  // namespace
 
 bool write_glb_file(const tinygltf::Model& model, const std::string& path, Problem* problem)
 {
-    const std::string temporary = temporary_name(path);
-    std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
-    if (!stream)
-        return fail(problem, path, 0,
-                    std::string("cannot create a temporary file beside it: ") +
-                        std::strerror(errno));
-    tinygltf::TinyGLTF gltf;
-    const bool written = gltf.WriteGltfSceneToStream(&model, stream, false, true);
-    stream.close();
-    std::error_code error;
-    if (!written || stream.fail()) {
-        fs::remove(temporary, error);
+    std::vector<OutputFile> files{{path, ""}};
+    if (!glb_bytes(model, &files[0].bytes))
         return fail(problem, path, 0, "cannot write the file (is the disk full?)");
-    }
-    fs::rename(temporary, path, error);
-    if (error) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        return fail(problem, path, 0, "cannot put the file in place: " + error.message());
-    }
-    return true;
+    return write_files_whole(files, problem);
+}
+
+bool write_glb_file_and_page(const tinygltf::Model& model, const std::string& glb_path,
+                             const std::string& html_path, Problem* problem)
+{
+    std::vector<OutputFile> files{{glb_path, ""}, {html_path, ""}};
+    if (!glb_bytes(model, &files[0].bytes))
+        return fail(problem, glb_path, 0, "cannot write the file (is the disk full?)");
+    files[1].bytes = html_page(files[0].bytes, file_name_of(glb_path));
+    return write_files_whole(files, problem);
 }

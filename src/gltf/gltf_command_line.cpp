@@ -7,16 +7,55 @@
 
 namespace {
 
+const char* const options[] = {"help", "version", "output", "max-error", "html"};
+
 // True when `given` (after "--", before any "=") is a prefix of `option` and of no other.
 bool long_option_is(const std::string& given, const char* option)
 {
-    static const char* const options[] = {"help", "version", "output", "max-error"};
     if (given.empty() || std::strncmp(option, given.c_str(), given.size()) != 0) return false;
     for (const char* other : options)
-        if (other != option && std::strncmp(other, given.c_str(), given.size()) == 0 &&
-            given != option)
+        if (std::strcmp(other, option) != 0 &&
+            std::strncmp(other, given.c_str(), given.size()) == 0 && given != option)
             return false;
     return true;
+}
+
+// "'--help' '--html'": the long options that `given` is a prefix of, as GNU lists them.
+std::string options_starting(const std::string& given)
+{
+    std::string list;
+    for (const char* option : options)
+        if (std::strncmp(option, given.c_str(), given.size()) == 0)
+            list += std::string(list.empty() ? "" : " ") + "'--" + option + "'";
+    return list;
+}
+
+// The long option without a value that `given` names ("help", "version" or "html"), or null.
+const char* flag_named(const std::string& given)
+{
+    for (const char* flag : {"help", "version", "html"})
+        if (long_option_is(given, flag)) return flag;
+    return nullptr;
+}
+
+// The field of `command` that the flag `flag` (as flag_named returns it) sets.
+bool* flag_field(GltfCommand* command, const char* flag)
+{
+    if (std::strcmp(flag, "help") == 0) return &command->help;
+    if (std::strcmp(flag, "version") == 0) return &command->version;
+    return &command->html;
+}
+
+// `name` with its final `from` (lower case; matched in any case) replaced by `to`, or with `to`
+// appended when it does not end so.
+std::string with_suffix_replaced(const std::string& name, const char* from, const char* to)
+{
+    const size_t length = std::strlen(from);
+    if (name.size() <= length) return name + to;
+    const size_t start = name.size() - length;
+    for (size_t k = 0; k < length; ++k)
+        if (std::tolower(static_cast<unsigned char>(name[start + k])) != from[k]) return name + to;
+    return name.substr(0, start) + to;
 }
 
 // Takes the value of -o or --output: `attached` when the argument holds it, else argv[*k + 1].
@@ -87,14 +126,17 @@ GltfCommand parse_gltf_command(int argc, char** argv)
                 }
                 if (!take_max_error(&command, has_value ? value : std::string(argv[++k])))
                     return command;
-            } else if (long_option_is(name, "help") || long_option_is(name, "version")) {
+            } else if (const char* flag = flag_named(name)) {
                 if (has_value) {
-                    command.error = "option '--" +
-                                    std::string(long_option_is(name, "help") ? "help" : "version") +
-                                    "' doesn't allow an argument";
+                    command.error =
+                        "option '--" + std::string(flag) + "' doesn't allow an argument";
                     return command;
                 }
-                (long_option_is(name, "help") ? command.help : command.version) = true;
+                *flag_field(&command, flag) = true;
+            } else if (!name.empty() && options_starting(name).find(' ') != std::string::npos) {
+                command.error = "option '--" + name + "' is ambiguous; possibilities: " +
+                                options_starting(name);
+                return command;
             } else {
                 command.error = "unrecognized option '" + argument + "'";
                 return command;
@@ -122,32 +164,36 @@ GltfCommand parse_gltf_command(int argc, char** argv)
 
 std::string glb_name_for(const std::string& input)
 {
-    const size_t size = input.size();
-    if (size > 4 && input[size - 4] == '.' &&
-        std::tolower(static_cast<unsigned char>(input[size - 3])) == 'o' &&
-        std::tolower(static_cast<unsigned char>(input[size - 2])) == 'b' &&
-        std::tolower(static_cast<unsigned char>(input[size - 1])) == 'j')
-        return input.substr(0, size - 4) + ".glb";
-    return input + ".glb";
+    return with_suffix_replaced(input, ".obj", ".glb");
 }
 
-const char* gltf_help_text()
+std::string html_name_for(const std::string& glb)
 {
-    return "Usage: vorn-terrain-gltf [OPTION]... FILE.obj...\n"
-           "Convert terrain that vorn-terrain wrote (a Wavefront .obj file and the .mtl file\n"
-           "its mtllib line names) to binary glTF 2.0, with the pixels' colours as vertex\n"
-           "colours. Each FILE.obj gives FILE.glb beside it.\n"
-           "\n"
-           "  -o, --output=FILE  write FILE instead (a single input only)\n"
-           "      --max-error=E  simplify every room: at each pixel the surface stays within\n"
-           "                       E height units (E >= 0) of the full mesh; rooms still meet\n"
-           "                       edge to edge, and the colours go into a texture\n"
-           "      --help         display this help and exit\n"
-           "      --version      output version information and exit\n"
-           "\n"
-           "The material file is looked for as its name is written (from the current\n"
-           "directory), then beside FILE.obj. A room without triangles gets no node.\n"
-           "\n"
-           "Exit status: 0 when every input was converted, 1 when one or more were not,\n"
-           "2 when the command line is wrong.\n";
+    return with_suffix_replaced(glb, ".glb", ".html");
+}
+
+std::string gltf_help_text(bool with_html)
+{
+    std::string text =
+        "Usage: vorn-terrain-gltf [OPTION]... FILE.obj...\n"
+        "Convert terrain that vorn-terrain wrote (a Wavefront .obj file and the .mtl file\n"
+        "its mtllib line names) to binary glTF 2.0, with the pixels' colours as vertex\n"
+        "colours. Each FILE.obj gives FILE.glb beside it.\n"
+        "\n"
+        "  -o, --output=FILE  write FILE instead (a single input only)\n"
+        "      --max-error=E  simplify every room: at each pixel the surface stays within\n"
+        "                     E height units (E >= 0) of the full mesh; rooms still meet\n"
+        "                     edge to edge, and the colours go into a texture\n";
+    if (with_html)
+        text += "      --html         also write a page that shows the terrain in a web\n"
+                "                     browser, named as the .glb with .html for .glb\n";
+    text += "      --help         display this help and exit\n"
+            "      --version      output version information and exit\n"
+            "\n"
+            "The material file is looked for as its name is written (from the current\n"
+            "directory), then beside FILE.obj. A room without triangles gets no node.\n"
+            "\n"
+            "Exit status: 0 when every input was converted, 1 when one or more were not,\n"
+            "2 when the command line is wrong.\n";
+    return text;
 }

@@ -7,6 +7,7 @@
 struct GltfCommand {
     bool help = false;
     bool version = false;
+    bool html = false;                // --html: a preview page beside each .glb
     std::string output;               // -o FILE, "" when not given
     bool simplify = false;            // --max-error was given
     double max_error = 0;             // its value: >= 0 and finite
@@ -21,5 +22,8 @@ GltfCommand parse_gltf_command(int argc, char** argv);
 // The output beside `input`: a final ".obj" (any case) becomes ".glb", else ".glb" is added.
 std::string glb_name_for(const std::string& input);
 
-// The text --help prints.
-const char* gltf_help_text();
+// The page beside `glb`: a final ".glb" (any case) becomes ".html", else ".html" is added.
+std::string html_name_for(const std::string& glb);
+
+// The text --help prints; `with_html` when this build writes pages.
+std::string gltf_help_text(bool with_html);

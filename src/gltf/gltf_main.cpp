@@ -2,6 +2,7 @@
 #include "glb_file.h"
 #include "gltf_command_line.h"
 #include "gltf_model.h"
+#include "html_page.h"
 #include "problem.h"
 #include "terrain_reader.h"
 
@@ -21,23 +22,28 @@ bool same_file(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, error);
 }
 
-// Converts `input` to `output`; false with `problem` set when it cannot.
-bool convert(const std::string& input, const std::string& output, const ModelOptions& options,
-             Problem* problem)
+// Converts `input` to `output`, and to the page `page` unless it is ""; false with `problem`
+// set when it cannot.
+bool convert(const std::string& input, const std::string& output, const std::string& page,
+             const ModelOptions& options, Problem* problem)
 {
-    if (same_file(input, output))
-        return fail(problem, input, 0, "the output " + output + " would replace the input");
+    for (const std::string& written : {output, page})
+        if (!written.empty() && same_file(input, written))
+            return fail(problem, input, 0, "the output " + written + " would replace the input");
     tinygltf::Model model;
     {
         // The parsed terrain goes before the file is written, which copies the buffer once more.
         Terrain terrain;
         if (!read_terrain(input, &terrain, problem)) return false;
-        if (same_file(terrain.material_file, output))
-            return fail(problem, terrain.material_file, 0,
-                        "the output " + output + " would replace the material file of " + input);
+        for (const std::string& written : {output, page})
+            if (!written.empty() && same_file(terrain.material_file, written))
+                return fail(problem, terrain.material_file, 0,
+                            "the output " + written + " would replace the material file of " +
+                                input);
         if (!build_model(terrain, options, input, &model, problem)) return false;
     }
-    return write_glb_file(model, output, problem);
+    if (page.empty()) return write_glb_file(model, output, problem);
+    return write_glb_file_and_page(model, output, page, problem);
 }
 
 }  // namespace
@@ -50,8 +56,15 @@ int main(int argc, char** argv)
                      command.error.c_str(), PROGRAM);
         return 2;
     }
+    if (command.html && !have_viewer()) {
+        std::fprintf(stderr,
+                     "%s: option '--html' is not available: this build has no viewer (it needs "
+                     "Node.js and npm when it is built)\nTry '%s --help' for more information.\n",
+                     PROGRAM, PROGRAM);
+        return 2;
+    }
     if (command.help) {
-        std::fputs(gltf_help_text(), stdout);
+        std::fputs(gltf_help_text(have_viewer()).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (command.version) {
@@ -65,9 +78,10 @@ int main(int argc, char** argv)
         Problem problem;
         bool converted = false;
         try {
-            converted =
-                convert(input, command.output.empty() ? glb_name_for(input) : command.output,
-                        options, &problem);
+            const std::string output =
+                command.output.empty() ? glb_name_for(input) : command.output;
+            converted = convert(input, output, command.html ? html_name_for(output) : "",
+                                options, &problem);
         } catch (const std::bad_alloc&) {
             problem = Problem{input, 0, "not enough memory"};
         } catch (const std::exception& error) {

@@ -1,0 +1,5 @@
+// The viewer of a build without Node.js and npm: none, and so no --html.
+#include "viewer_bundle.h"
+
+const unsigned char viewer_bundle[] = {0};
+const size_t viewer_bundle_size = 0;

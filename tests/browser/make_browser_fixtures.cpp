@@ -1,0 +1,101 @@
+// Writes the icons that the browser tests convert and show, and what their pictures must show:
+//   make_browser_fixtures DIRECTORY
+// gives DIRECTORY/holes.ico, clockwise.ico and rooms.ico (one 256 x 256 picture, flat, in four
+// colours, with square holes; three names, so that each conversion has files of its own) and
+// DIRECTORY/holes.json: the colour of known parts, the holes and the room edges at /R4, in
+// pixels (column, row of the picture as stored: row 0 is its bottom row).
+#include "icon_builder.h"
+
+#include <cstdio>
+#include <exception>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int SIZE = 256;
+constexpr uint8_t HEIGHT = 200;  // alpha: flat ground, so that its shading is the colour itself
+constexpr int HOLE = 20;         // side of a square hole, in pixels
+
+struct Colour {
+    uint8_t red, green, blue;
+};
+
+// The four quadrants' colours: columns below SIZE / 2 first, rows below SIZE / 2 first.
+constexpr Colour QUADRANTS[2][2] = {{{200, 60, 40}, {40, 90, 200}},
+                                    {{60, 170, 70}, {230, 200, 60}}};
+
+// The lower-left corners of the holes, inside rooms and clear of their edges at /R4 (every 64
+// pixels) and of the quadrants' borders.
+constexpr int HOLES[][2] = {{20, 20}, {150, 30}, {90, 170}, {200, 200}};
+
+bool in_hole(int column, int row)
+{
+    for (const auto& hole : HOLES)
+        if (column >= hole[0] && column < hole[0] + HOLE && row >= hole[1] && row < hole[1] + HOLE)
+            return true;
+    return false;
+}
+
+const Colour& colour_at(int column, int row)
+{
+    return QUADRANTS[column >= SIZE / 2][row >= SIZE / 2];
+}
+
+std::vector<uint32_t> picture()
+{
+    std::vector<uint32_t> pixels;
+    for (int row = 0; row < SIZE; ++row)
+        for (int column = 0; column < SIZE; ++column) {
+            const Colour& c = colour_at(column, row);
+            pixels.push_back(bgra(c.blue, c.green, c.red, in_hole(column, row) ? 0 : HEIGHT));
+        }
+    return pixels;
+}
+
+// The expectations as JSON: parts in the middle of each quadrant's rooms, away from holes.
+std::string expectations()
+{
+    std::string parts, holes;
+    for (int column = 32; column < SIZE; column += 64)
+        for (int row = 32; row < SIZE; row += 64) {
+            if (in_hole(column, row)) continue;
+            const Colour& c = colour_at(column, row);
+            parts += std::string(parts.empty() ? "" : ",\n    ") + "{\"column\": " +
+                     std::to_string(column) + ", \"row\": " + std::to_string(row) +
+                     ", \"colour\": [" + std::to_string(c.red) + ", " + std::to_string(c.green) +
+                     ", " + std::to_string(c.blue) + "]}";
+        }
+    for (const auto& hole : HOLES)
+        holes += std::string(holes.empty() ? "" : ", ") + "{\"column\": " +
+                 std::to_string(hole[0] + HOLE / 2) + ", \"row\": " +
+                 std::to_string(hole[1] + HOLE / 2) + "}";
+    return "{\n  \"size\": " + std::to_string(SIZE) + ",\n  \"height\": " + std::to_string(HEIGHT) +
+           ",\n  \"parts\": [\n    " + parts + "\n  ],\n  \"holes\": [" + holes +
+           "],\n  \"room_edges\": [64, 128, 192]\n}\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: make_browser_fixtures DIRECTORY\n");
+        return 2;
+    }
+    try {
+        const std::string directory = argv[1];
+        const Bytes icon = icon_file(1, {icon_bitmap(SIZE, SIZE, picture())});
+        for (const char* name : {"holes.ico", "clockwise.ico", "rooms.ico"})
+            write_file(directory + "/" + name, icon);
+        std::ofstream json(directory + "/holes.json");
+        json << expectations();
+        if (!json.flush()) throw std::runtime_error("cannot write holes.json");
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "make_browser_fixtures: %s\n", error.what());
+        return 1;
+    }
+    return 0;
+}

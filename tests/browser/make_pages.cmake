@@ -1,0 +1,27 @@
+# The browser tests' pages, made as a user makes them: icons written by make_browser_fixtures,
+# converted by the built vorn-terrain and vorn-terrain-gltf --html.
+#   cmake -DFIXTURES=make_browser_fixtures -DTERRAIN=vorn-terrain -DGLTF=vorn-terrain-gltf
+#         -DEXAMPLE=examples/hill.ico -DDIR=PAGES -P make_pages.cmake
+file(REMOVE_RECURSE "${DIR}")
+file(MAKE_DIRECTORY "${DIR}")
+file(COPY "${EXAMPLE}" DESTINATION "${DIR}")
+file(COPY_FILE "${EXAMPLE}" "${DIR}/hill_rooms.ico")
+
+# Runs COMMAND... in DIR and stops the script when it fails.
+function(run)
+  execute_process(COMMAND ${ARGN} WORKING_DIRECTORY "${DIR}" RESULT_VARIABLE status
+                  OUTPUT_QUIET ERROR_VARIABLE errors INPUT_FILE /dev/null)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${ARGN}: status ${status}\n${errors}")
+  endif()
+endfunction()
+
+run("${FIXTURES}" .)
+# The icon's name, then vorn-terrain's options: hill_0 and holes_0 as given, clockwise_0 wound
+# the other way, rooms_0 in 16 x 16 rooms, hill_rooms_0 the example in 4 x 4 rooms.
+foreach(conversion "hill" "holes /R4" "clockwise /R4 /C" "rooms /R16" "hill_rooms /R4")
+  separate_arguments(words UNIX_COMMAND "${conversion}")
+  list(POP_FRONT words name)
+  run("${TERRAIN}" ${name}.ico ${words})
+  run("${GLTF}" --html ${name}_0.obj)
+endforeach()

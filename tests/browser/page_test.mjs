@@ -1,0 +1,346 @@
+// The preview pages in a real browser: node page_test.mjs CASE PAGES_DIRECTORY
+// PAGES_DIRECTORY is what make_pages.cmake made; CASE one of the names in CASES below. Prints
+// what is wrong and exits 1 when a check fails.
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { PNG } from "pngjs";
+import { afterNextFrame, launchBrowser, openPage, pixelAt, screenshotPixels } from "./browser.mjs";
+
+const [caseName, pages] = process.argv.slice(2);
+const failures = [];
+// Notes a failure unless `ok`.
+function check(ok, what) {
+  if (!ok) failures.push(what);
+}
+
+// What the viewer draws holes and outlines in (viewer/src/scene.js).
+const BACKGROUND = [0x30, 0x34, 0x3a];
+const OUTLINE = [0xff, 0x40, 0xff];
+const TOLERANCE = 4; // per channel, for flat ground lit from above
+const SCALE = 16; // vorn-terrain's default
+
+function near(colour, expected, tolerance = TOLERANCE) {
+  return colour.every((value, k) => Math.abs(value - expected[k]) <= tolerance);
+}
+
+// Where pixel (column, row) of a `size`-wide picture lies in the terrain: x along the columns
+// and z along the stored rows, both from the picture's centre, y the height (alpha - 127).
+function terrainPoint(size, height, column, row) {
+  return [(column - size / 2) * SCALE, height - 127, (row - size / 2) * SCALE];
+}
+
+// Every page opened, for the checks at the end of a case: { name, requests, errors, url }.
+const openedPages = [];
+
+// Checks that no page of the case made a request but for itself or wrote an error, from its
+// load to the end of the case.
+function checkRequestsAndErrors() {
+  for (const { name, url, requests, errors } of openedPages) {
+    check(errors.length === 0, `${name}: errors: ${errors.join("; ")}`);
+    check(
+      requests.length === 1 && requests[0] === url,
+      `${name}: requests beyond the page: ${requests.filter((u) => u !== url)}`,
+    );
+  }
+}
+
+// Opens `name`.html, checks its title, and switches to the top view. Returns what openPage
+// returns, plus the panel's box.
+async function openChecked(browser, name) {
+  const opened = await openPage(browser, join(pages, `${name}.html`));
+  openedPages.push({ name, ...opened });
+  const title = await opened.page.title();
+  check(title === `${name}.glb`, `${name}: the title is "${title}"`);
+  await afterNextFrame(opened.page, () => opened.page.keyboard.press("t"));
+  const panel = await opened.page.$eval(".vorn-panel", (element) => {
+    const box = element.getBoundingClientRect();
+    return { right: box.right, bottom: box.bottom };
+  });
+  return { ...opened, panel };
+}
+
+// The page position of terrain point `point` in the current view.
+function project(page, point) {
+  return page.evaluate((p) => window.vornViewer.project(...p), point);
+}
+
+// Checks in a top-view screenshot that the known parts of the holes picture show their colour
+// and its holes the background. Returns the screenshot.
+async function checkPicture(opened, name, expected) {
+  const image = await screenshotPixels(opened.page);
+  let seen = 0;
+  const hidden = ([x, y]) => x <= opened.panel.right && y <= opened.panel.bottom;
+  for (const part of expected.parts) {
+    const at = await project(
+      opened.page,
+      terrainPoint(expected.size, expected.height, part.column, part.row),
+    );
+    if (hidden(at)) continue;
+    ++seen;
+    const colour = pixelAt(image, ...at);
+    check(
+      near(colour, part.colour),
+      `${name}: pixel ${part.column},${part.row} shows ${colour}, not ${part.colour}`,
+    );
+  }
+  for (const hole of expected.holes) {
+    const at = await project(
+      opened.page,
+      terrainPoint(expected.size, expected.height, hole.column, hole.row),
+    );
+    if (hidden(at)) continue;
+    ++seen;
+    const colour = pixelAt(image, ...at);
+    check(
+      near(colour, BACKGROUND, 1),
+      `${name}: the hole at ${hole.column},${hole.row} shows ${colour}`,
+    );
+  }
+  check(seen >= 12, `${name}: only ${seen} known points lie outside the panel`);
+  return image;
+}
+
+// The squared distance of colours `a` and `b`.
+function distance(a, b) {
+  return a.reduce((sum, value, k) => sum + (value - b[k]) ** 2, 0);
+}
+
+// Checks that an outline runs along each room edge (a column of pixels in the picture) at
+// rows between the holes: one of the three screen pixels across it is nearer the outline's
+// colour than the ground's beside it (a line that falls between pixels is blended). The middle
+// of the room shows the ground's colour.
+async function checkOutlines(opened, name, image, expected) {
+  const at = (column, row) =>
+    project(opened.page, terrainPoint(expected.size, expected.height, column, row));
+  for (const column of expected.room_edges)
+    for (const row of [100, 140, 240]) {
+      const edge = await at(column, row);
+      const ground = pixelAt(image, ...(await at(column + 8, row)));
+      const across = [-1, 0, 1].map((dx) => pixelAt(image, edge[0] + dx, edge[1]));
+      check(
+        across.some((colour) => distance(colour, OUTLINE) < distance(colour, ground)),
+        `${name}: no outline at the room edge, pixel ${column},${row}: ${across.join(" ")}`,
+      );
+      const middle = pixelAt(image, ...(await at(column + 32, row)));
+      check(near(middle, ground), `${name}: the middle of a room shows ${middle}, not ${ground}`);
+    }
+}
+
+// The share of the pixels right of or below `panel` (the panel's box, which shows the file's
+// own name and numbers) in which screenshots `a` and `b` differ by more than 8 in a channel.
+function differingShare(a, b, panel) {
+  let differing = 0;
+  let compared = 0;
+  for (let y = 0; y < a.height; ++y)
+    for (let x = 0; x < a.width; ++x) {
+      if (x <= panel.right && y <= panel.bottom) continue;
+      ++compared;
+      const k = 4 * (y * a.width + x);
+      for (let c = 0; c < 3; ++c)
+        if (Math.abs(a.data[k + c] - b.data[k + c]) > 8) {
+          ++differing;
+          break;
+        }
+    }
+  return differing / compared;
+}
+
+// sRGB byte `value` as a linear value, and back.
+function linear(value) {
+  const v = value / 255;
+  return v <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4;
+}
+function srgb(value) {
+  const v = value <= 0.0031308 ? value * 12.92 : 1.055 * value ** (1 / 2.4) - 0.055;
+  return Math.round(v * 255);
+}
+
+// The .glb `glb` (a Buffer) with a base colour texture added to its one material: the PNG
+// `png`, kept in the binary chunk, as a .glb with an embedded image has it.
+function withTexture(glb, png) {
+  const jsonLength = glb.readUInt32LE(12);
+  const json = JSON.parse(glb.subarray(20, 20 + jsonLength).toString("utf8"));
+  const binary = glb.subarray(28 + jsonLength, 28 + jsonLength + glb.readUInt32LE(20 + jsonLength));
+  const pad = (bytes, fill) =>
+    Buffer.concat([bytes, Buffer.alloc((4 - (bytes.length % 4)) % 4, fill)]);
+  const offset = binary.length;
+  json.bufferViews.push({ buffer: 0, byteOffset: offset, byteLength: png.length });
+  json.images = [{ bufferView: json.bufferViews.length - 1, mimeType: "image/png" }];
+  json.textures = [{ source: 0 }];
+  json.materials[0].pbrMetallicRoughness.baseColorTexture = { index: 0 };
+  const newBinary = pad(Buffer.concat([binary, png]), 0);
+  json.buffers[0].byteLength = newBinary.length;
+  const newJson = pad(Buffer.from(JSON.stringify(json)), 0x20);
+  const header = Buffer.alloc(12);
+  header.write("glTF", 0);
+  header.writeUInt32LE(2, 4);
+  header.writeUInt32LE(12 + 8 + newJson.length + 8 + newBinary.length, 8);
+  const chunk = (bytes, type) => {
+    const head = Buffer.alloc(8);
+    head.writeUInt32LE(bytes.length, 0);
+    head.write(type, 4);
+    return Buffer.concat([head, bytes]);
+  };
+  return Buffer.concat([header, chunk(newJson, "JSON"), chunk(newBinary, "BIN\0")]);
+}
+
+const CASES = {
+  // The example: its grass corner in its colour, the pond a hole.
+  async hill(browser) {
+    const opened = await openChecked(browser, "hill_0");
+    const image = await screenshotPixels(opened.page);
+    const grass = pixelAt(image, ...(await project(opened.page, terrainPoint(32, 1, 30, 1))));
+    check(near(grass, [60, 150, 50], 8), `hill_0: the grass corner shows ${grass}`);
+    const pond = pixelAt(image, ...(await project(opened.page, terrainPoint(32, 60, 9.6, 9.6))));
+    check(near(pond, BACKGROUND, 1), `hill_0: the pond shows ${pond}`);
+  },
+  // 256 x 256 at /R4: colours, holes and room outlines seen from above.
+  async holes(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    const opened = await openChecked(browser, "holes_0");
+    const image = await checkPicture(opened, "holes_0", expected);
+    await checkOutlines(opened, "holes_0", image, expected);
+    // The panel names the room under the pointer, and nothing over a hole.
+    const pointerText = () =>
+      opened.page.$eval(".vorn-panel tr:last-child td:last-child", (cell) => cell.textContent);
+    const rooms = new Set();
+    for (const part of expected.parts) {
+      const at = await project(
+        opened.page,
+        terrainPoint(expected.size, expected.height, part.column, part.row),
+      );
+      await opened.page.mouse.move(...at);
+      await opened.page.waitForFunction(() => true, { polling: "raf" });
+      await new Promise((done) => setTimeout(done, 50));
+      rooms.add(await pointerText());
+    }
+    check(
+      rooms.size === expected.parts.length && [...rooms].every((name) => /^room_\d+$/.test(name)),
+      `holes_0: the pointer's rooms read ${[...rooms]}`,
+    );
+    const hole = expected.holes[expected.holes.length - 1];
+    await opened.page.mouse.move(
+      ...(await project(
+        opened.page,
+        terrainPoint(expected.size, expected.height, hole.column, hole.row),
+      )),
+    );
+    await new Promise((done) => setTimeout(done, 100));
+    check(
+      (await pointerText()) === "\u2014",
+      `holes_0: over a hole the pointer reads ${await pointerText()}`,
+    );
+  },
+  // A page whose .glb embeds its texture (made here from holes_0.html: the converter writes
+  // none yet): the image is decoded without a request, and the ground shows vertex colour
+  // times texture colour, multiplied as linear values.
+  async texture(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    const grey = [128, 160, 200];
+    const image = new PNG({ width: 2, height: 2 });
+    for (let k = 0; k < 4; ++k) image.data.set([...grey, 255], 4 * k);
+    const page = readFileSync(join(pages, "holes_0.html"), "latin1");
+    const start = page.indexOf('data-name="holes_0.glb">') + 'data-name="holes_0.glb">'.length;
+    const end = page.indexOf("</script>", start);
+    const glb = Buffer.from(page.slice(start, end), "base64");
+    const textured = withTexture(glb, PNG.sync.write(image)).toString("base64");
+    writeFileSync(
+      join(pages, "textured_0.html"),
+      (page.slice(0, start) + textured + page.slice(end)).replaceAll(
+        "holes_0.glb",
+        "textured_0.glb",
+      ),
+      "latin1",
+    );
+    const times = (colour) => colour.map((value, k) => srgb(linear(value) * linear(grey[k])));
+    const opened = await openChecked(browser, "textured_0");
+    await checkPicture(opened, "textured_0", {
+      ...expected,
+      parts: expected.parts.map((part) => ({ ...part, colour: times(part.colour) })),
+    });
+  },
+  // The example in 4 x 4 rooms looks as in one: the normals computed in the page are the same
+  // on both sides of a room edge, in the top view and in the three-quarter view.
+  async seams(browser) {
+    const pictures = {};
+    let panel = { right: 0, bottom: 0 };
+    for (const name of ["hill_0", "hill_rooms_0"]) {
+      const opened = await openChecked(browser, name);
+      panel = {
+        right: Math.max(panel.right, opened.panel.right),
+        bottom: Math.max(panel.bottom, opened.panel.bottom),
+      };
+      const outlines = await opened.page.$$(".vorn-panel input[type=checkbox]");
+      await afterNextFrame(opened.page, () => outlines[1].click());
+      const top = await screenshotPixels(opened.page);
+      await afterNextFrame(opened.page, () => opened.page.keyboard.press("t"));
+      pictures[name] = [top, await screenshotPixels(opened.page)];
+    }
+    for (const view of [0, 1]) {
+      const share = differingShare(pictures.hill_0[view], pictures.hill_rooms_0[view], panel);
+      check(
+        share < 0.0001,
+        `hill_rooms_0: ${(share * 100).toFixed(2)}% of view ${view} differs from hill_0`,
+      );
+    }
+  },
+  // Wound clockwise, facing down: from above it shows as the counter-clockwise one does.
+  async clockwise(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    const clockwise = await openChecked(browser, "clockwise_0");
+    const image = await checkPicture(clockwise, "clockwise_0", expected);
+    const counter = await openChecked(browser, "holes_0");
+    const share = differingShare(image, await screenshotPixels(counter.page), clockwise.panel);
+    check(
+      share < 0.0001,
+      `clockwise_0: ${(share * 100).toFixed(2)}% of the view differs from holes_0`,
+    );
+  },
+  // 16 x 16 rooms: all of them, and the same picture.
+  async rooms(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    const opened = await openChecked(browser, "rooms_0");
+    const panel = await opened.page.$eval(".vorn-panel", (element) => element.textContent);
+    check(/rooms256triangles/.test(panel), `rooms_0: the panel reads ${panel}`);
+    // Its parts lie on room edges: the outlines go off first.
+    const outlines = await opened.page.$$(".vorn-panel input[type=checkbox]");
+    await afterNextFrame(opened.page, () => outlines[1].click());
+    await checkPicture(opened, "rooms_0", expected);
+  },
+  // The wireframe key changes the picture, and again brings it back; so does the checkbox.
+  async wireframe(browser) {
+    const opened = await openChecked(browser, "holes_0");
+    const page = opened.page;
+    const solid = await screenshotPixels(page);
+    await afterNextFrame(page, () => page.keyboard.press("w"));
+    const lines = await screenshotPixels(page);
+    const share = differingShare(solid, lines, opened.panel);
+    check(
+      share > 0.2,
+      `holes_0: the wireframe changes only ${(share * 100).toFixed(2)}% of the view`,
+    );
+    await afterNextFrame(page, () => page.keyboard.press("W"));
+    const back = differingShare(solid, await screenshotPixels(page), opened.panel);
+    check(back === 0, `holes_0: after W twice ${(back * 100).toFixed(2)}% of the view differs`);
+    await afterNextFrame(page, () => page.click(".vorn-panel input[type=checkbox]"));
+    const clicked = differingShare(lines, await screenshotPixels(page), opened.panel);
+    check(clicked === 0, `holes_0: the checkbox's wireframe differs from W's by ${clicked}`);
+  },
+};
+
+if (!CASES[caseName]) {
+  console.error(`usage: node page_test.mjs {${Object.keys(CASES).join(",")}} PAGES_DIRECTORY`);
+  process.exit(2);
+}
+const { browser, close } = await launchBrowser();
+try {
+  await CASES[caseName](browser);
+  checkRequestsAndErrors();
+} catch (error) {
+  failures.push(`${caseName}: ${error.stack || error}`);
+} finally {
+  await close();
+}
+for (const failure of failures) console.error(`page_test: ${failure}`);
+console.log(`page_test: ${caseName}: ${failures.length === 0 ? "passed" : "FAILED"}`);
+process.exit(failures.length === 0 ? 0 : 1);
