@@ -77,12 +77,13 @@ END
   ;;
 
 readme_names)
-  # What the installed README links to and the icons it converts lie beside it.
+  # What the installed README links to (the file, without its #part) and the icons it converts
+  # lie beside it.
   status=0
   while read -r name; do
     [ -e "$doc/$name" ] || { echo "package-test: the installed README names $name" >&2; status=1; }
   done < <(grep -oE '\]\([^)]+\)|examples/[A-Za-z0-9_]+\.(ico|cur)' "$doc/README.md" |
-    sed -E 's/^\]\((.*)\)$/\1/' | grep -vE '^([a-z]+://|#)' | LC_ALL=C sort -u)
+    sed -E 's/^\]\((.*)\)$/\1/' | grep -vE '^([a-z]+://|#)' | sed 's/#.*//' | LC_ALL=C sort -u)
   # Every link of the installed README and of its pages leads to a file and heading.
   cmake -DDIR="$doc" -P tests/doc_links_check.cmake >&2 || status=1
   exit $status
