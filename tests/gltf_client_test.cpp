@@ -1,7 +1,9 @@
-// The converter's glTF read by real clients: the Khronos glTF Validator must report no error
-// and no warning, and Blender's own glTF importer must make one object per room that has
-// triangles, with the room's faces and, at every face corner, the colour of the pixel the
-// corner stands on. The expected colours and heights come from the icon's pixels.
+// The converter's glTF read by real clients, in full and simplified (--max-error): the Khronos
+// glTF Validator must report no error and no warning, and Blender's own glTF importer must make
+// one object per room that has triangles, with the room's faces (fewer when simplified) and, at
+// every face corner, the colour of the pixel the corner stands on: from the colour attribute in
+// full, from the texture sampled at the corner's texture coordinate when simplified. The
+// expected colours and heights come from the icon's pixels.
 #include "icon_builder.h"
 #include "tool_run.h"
 #include "triangle_facing.h"
@@ -106,7 +108,7 @@ std::vector<uint32_t> pointer_pixels()
 }
 
 // One terrain: the tool run on `icon` in folder `folder` with `options`, giving `geometry`, of
-// image `image` of the icon.
+// image `image` of the icon, converted in full or with `max_error`.
 struct Case {
     std::string folder;
     std::string icon;
@@ -114,6 +116,7 @@ struct Case {
     int scale;
     std::string geometry;  // the tool's geometry file, in `folder`
     int image;
+    std::string max_error = "";  // the --max-error value; "" for the full mesh
 };
 
 const Case CASES[] = {
@@ -124,6 +127,11 @@ const Case CASES[] = {
     {"dome-r4-c", "dome.ico", {"/R4", "/C"}, 16, "dome_0.obj", 0},
     {"pointer", "pointer.cur", {"/R2", "/S-4"}, -4, "pointer.cur_0.obj", 0},  // only ".ico" is cut off
     {"pond", "pond.ico", {"/R4"}, 16, "pond_0.obj", 0},
+    {"example", "hill.ico", {}, 16, "hill_0.obj", 0, "1"},
+    {"dome-r1", "dome.ico", {"/R1"}, 16, "dome_0.obj", 0, "1"},
+    {"dome-r4", "dome.ico", {"/R4"}, 16, "dome_0.obj", 0, "0.5"},
+    {"dome-r4-c", "dome.ico", {"/R4", "/C"}, 16, "dome_0.obj", 0, "1"},
+    {"pond", "pond.ico", {"/R4"}, 16, "pond_0.obj", 0, "1"},
 };
 
 // True when the case's options wind the triangles clockwise.
@@ -152,12 +160,16 @@ Bytes icon_bytes(const std::string& name)
     return icon_file(2, {cursor_bitmap(32, 24, pointer_pixels(), 5, 19)});
 }
 
-// The converter's output for the case, relative to the test's directory: beside the geometry
-// file, its ".obj" replaced.
-std::string glb_name(const Case& c)
+// The converter's output for the case, relative to the case's folder: the geometry file's name,
+// its ".obj" replaced by ".glb" in full, by "-e" and the error and ".glb" when simplified.
+std::string output_name(const Case& c)
 {
-    return c.folder + "/" + c.geometry.substr(0, c.geometry.size() - 4) + ".glb";
+    const std::string stem = c.geometry.substr(0, c.geometry.size() - 4);
+    return c.max_error.empty() ? stem + ".glb" : stem + "-e" + c.max_error + ".glb";
 }
+
+// The converter's output for the case, relative to the test's directory.
+std::string glb_name(const Case& c) { return c.folder + "/" + output_name(c); }
 
 // Runs the tool and the converter for every case in `dir`; the .glb files are then at
 // dir / glb_name(c).
@@ -173,7 +185,10 @@ void convert_all(const TempDir& dir)
             const ToolRun run = run_tool(folder, arguments);
             ASSERT_EQ(run.status, 0) << c.folder << ": " << run.err;
         }
-        const ToolRun run = run_program(folder, {VORN_TERRAIN_GLTF_EXE, c.geometry});
+        std::vector<std::string> command = {VORN_TERRAIN_GLTF_EXE, c.geometry};
+        if (!c.max_error.empty())
+            command.insert(command.end(), {"--max-error=" + c.max_error, "-o", output_name(c)});
+        const ToolRun run = run_program(folder, command);
         ASSERT_EQ(run.status, 0) << c.folder << "/" << c.geometry << ": " << run.err;
         ASSERT_TRUE(fs::exists(dir / glb_name(c))) << glb_name(c);
     }
@@ -206,6 +221,7 @@ std::map<std::string, int> faces_per_room(const std::string& geometry_path)
 // One object of Blender's scene, as tests/gltf/blender_dump.py writes it.
 struct BlenderObject {
     std::string type;
+    std::string source;  // where the corners' colours come from: "attribute", "texture", ...
     int faces = 0;
     int triangles = 0;  // faces with three corners
     std::vector<std::array<double, 3>> positions;  // per face corner, glTF axes
@@ -231,7 +247,8 @@ std::map<std::string, BlenderScene> read_dump(const std::string& path, bool* com
             std::string name;
             BlenderObject object;
             int corners = 0;
-            in >> name >> object.type >> object.faces >> object.triangles >> corners;
+            in >> name >> object.type >> object.faces >> object.triangles >> corners >>
+                object.source;
             for (int k = 0; k < corners && in; ++k) {
                 std::array<double, 3> position;
                 std::array<int, 3> colour;
@@ -315,16 +332,29 @@ TEST(GltfClients, BlenderImportsRoomsFacesAndPixelColours)
         const Bytes icon = icon_bytes(c.icon);
         const Picture picture = read_picture(std::string(icon.begin(), icon.end()), c.image);
 
+        // Simplified, a room keeps at least one of its faces and never gains one.
+        const bool simplified = !c.max_error.empty();
         std::map<std::string, int> faces;
         for (const auto& [name, object] : scene) {
             EXPECT_EQ(object.type, "MESH") << name;
+            EXPECT_EQ(object.source, simplified ? "texture" : "attribute") << name;
             EXPECT_EQ(object.triangles, object.faces) << name;
             EXPECT_EQ(object.positions.size(), 3 * size_t(object.faces)) << name;
             faces[name] = object.faces;
         }
         const std::map<std::string, int> expected_faces =
             faces_per_room(dir / (c.folder + "/" + c.geometry));
-        EXPECT_EQ(faces, expected_faces);
+        if (simplified) {
+            std::map<std::string, int> bounded = faces;
+            for (auto& [name, count] : bounded) {
+                const auto full = expected_faces.find(name);
+                if (full != expected_faces.end() && count >= 1 && count <= full->second)
+                    count = full->second;
+            }
+            EXPECT_EQ(bounded, expected_faces);
+        } else {
+            EXPECT_EQ(faces, expected_faces);
+        }
         if (c.icon == "pond.ico") {
             EXPECT_EQ(expected_faces.count("room_1"), 0u);  // all of it in the hole
         }

@@ -45,6 +45,7 @@ files)
     share/doc/vorn-terrain/README.md "${pages[@]/#/share/doc/vorn-terrain/}" \
     share/doc/vorn-terrain/changelog.gz share/doc/vorn-terrain/copyright \
     share/doc/vorn-terrain/doc/hill-page.png share/doc/vorn-terrain/doc/hill.png \
+    share/doc/vorn-terrain/doc/hill-simplified.png \
     share/doc/vorn-terrain/examples/hill.ico \
     share/man/man1/vorn-terrain-gltf.1.gz share/man/man1/vorn-terrain.1.gz | LC_ALL=C sort)
   diff <(echo "$expected_files") <(echo "$files") >&2
@@ -66,6 +67,7 @@ usr/share/doc/vorn-terrain/README.md README.md
 usr/share/doc/vorn-terrain/changelog.gz doc/changelog
 usr/share/doc/vorn-terrain/doc/hill-page.png doc/hill-page.png
 usr/share/doc/vorn-terrain/doc/hill.png doc/hill.png
+usr/share/doc/vorn-terrain/doc/hill-simplified.png doc/hill-simplified.png
 usr/share/doc/vorn-terrain/examples/hill.ico examples/hill.ico
 usr/share/man/man1/vorn-terrain.1.gz doc/vorn-terrain.1
 usr/share/man/man1/vorn-terrain-gltf.1.gz doc/vorn-terrain-gltf.1
@@ -75,12 +77,13 @@ END
   ;;
 
 readme_names)
-  # What the installed README links to and the icons it converts lie beside it.
+  # What the installed README links to (the file, without its #part) and the icons it converts
+  # lie beside it.
   status=0
   while read -r name; do
     [ -e "$doc/$name" ] || { echo "package-test: the installed README names $name" >&2; status=1; }
   done < <(grep -oE '\]\([^)]+\)|examples/[A-Za-z0-9_]+\.(ico|cur)' "$doc/README.md" |
-    sed -E 's/^\]\((.*)\)$/\1/' | grep -vE '^([a-z]+://|#)' | LC_ALL=C sort -u)
+    sed -E 's/^\]\((.*)\)$/\1/' | grep -vE '^([a-z]+://|#)' | sed 's/#.*//' | LC_ALL=C sort -u)
   # Every link of the installed README and of its pages leads to a file and heading.
   cmake -DDIR="$doc" -P tests/doc_links_check.cmake >&2 || status=1
   exit $status
