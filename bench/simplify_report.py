@@ -27,6 +27,7 @@ import sys
 
 MAPS = ["elevation", "hills", "terraces", "noise"]
 ERRORS = ["1", "0.5"]
+FULL_MESH = 2 * 255 * 255  # triangles of a hole-free 256 x 256 image
 ROOM_LIMITS = {1: 1.15, 4: 1.30}
 TIME_LIMIT = 2.0
 MEMORY_LIMIT = 3.0
@@ -74,19 +75,21 @@ def main():
     missing = []
     missed = []
 
-    print("Triangles of the four hole-free 256 x 256 maps (the full mesh has 130050):")
-    print(f"  {'map':<10} {'E':>3} {'delatin':>8} {'/R1':>8} {'ratio':>6} {'/R4':>8} "
+    print(f"Triangles of the four hole-free 256 x 256 maps (the full mesh has {FULL_MESH}; kept is"
+          " delatin's share of it):")
+    print(f"  {'map':<10} {'E':>3} {'delatin':>8} {'kept':>6} {'/R1':>8} {'ratio':>6} {'/R4':>8} "
           f"{'ratio':>6}   {'simplify_room /R1':>17}")
     for name in MAPS:
         for error in ERRORS:
             theirs = delatin.get((name, error), (None,))[0]
             step = ours.get((name, error), (None,))[0]
             row = f"  {name:<10} {error:>3} {theirs if theirs else '-':>8}"
+            row += f" {theirs / FULL_MESH:>6.1%}" if theirs else f" {'':>6}"
             for rooms, limit in ROOM_LIMITS.items():
                 count = glb_triangles(os.path.join(folder, f"r{rooms}", f"{name}_{error}.glb"))
                 if count is None or theirs is None:
                     row += f" {'-':>8} {'':>6}"
-                    missing.append(f"{name} /R{rooms} at {error}: no count")
+                    missing.append("triangle counts of the converter's .glb files")
                     continue
                 ratio = count / theirs
                 row += f" {count:>8} {ratio:>6.3f}"
@@ -103,7 +106,7 @@ def main():
     for name in MAPS:
         for error in ERRORS:
             if (name, error) not in ours or (name, error) not in delatin:
-                missing.append(f"{name} at {error}: no time")
+                missing.append("in-process times")
                 continue
             step, theirs = ours[name, error][1], delatin[name, error][1]
             print(f"  {name:<10} {error:>3} {step * 1e3:>13.2f} {theirs * 1e3:>8.2f} "
@@ -121,7 +124,7 @@ def main():
         for rooms in ROOM_LIMITS:
             path = os.path.join(folder, f"time_r{rooms}_{name}.json")
             if not os.path.exists(path):
-                missing.append(f"{name} /R{rooms}: no conversion time")
+                missing.append("conversion times")
                 continue
             plain, simplified = (result["median"] for result in json.load(open(path))["results"])
             ratio = simplified / plain
@@ -139,7 +142,7 @@ def main():
         kib = int(geometry) / 1024
         row = f"  {name:<10} {kib:>8.0f} {plain:>8} {int(plain) / kib:>6.2f}"
         if simplified == "-":
-            missing.append(f"{name}: no peak memory with --max-error")
+            missing.append("peak memory with --max-error")
             print(row + f" {'-':>8}")
             continue
         ratio = int(simplified) / kib
@@ -148,12 +151,12 @@ def main():
             missed.append(f"{name}: peak memory {ratio:.2f} x the geometry file")
     print(f"  limit: with --max-error=1 at most {MEMORY_LIMIT} x the geometry file")
 
-    for what in missing:
+    for what in dict.fromkeys(missing):
         print(f"missing: {what}")
     for what in missed:
         print(f"limit NOT met: {what}")
     print("\nall limits met" if not missing and not missed else
-          f"\n{len(missed)} limits not met, {len(missing)} figures missing")
+          f"\n{len(missed)} limits not met, {len(dict.fromkeys(missing))} kinds of figure missing")
     return 0 if not missing and not missed else 1
 
 
