@@ -38,6 +38,14 @@ const TerrainText& small_terrain()
     return text;
 }
 
+// Writes small_terrain() into `dir` as t_0.obj and t_0.mtl.
+void write_small_terrain(const TempDir& dir)
+{
+    const TerrainText& text = small_terrain();
+    write_file(dir / "t_0.obj", Bytes(text.geometry.begin(), text.geometry.end()));
+    write_file(dir / "t_0.mtl", Bytes(text.material.begin(), text.material.end()));
+}
+
 const std::string TRY_HELP = "Try 'vorn-terrain-gltf --help' for more information.\n";
 
 // `text` with its first `from` replaced by `to`. Precondition: `text` holds `from`.
@@ -369,15 +377,12 @@ TEST(GltfInput, EveryInputIsConvertedAfterOneFails)
 
 TEST(GltfInput, OutputOptionNamesTheFile)
 {
-    const std::string& obj_text = small_terrain().geometry;
-    const std::string& mtl_text = small_terrain().material;
     for (const Names& arguments :
          {Names{"-o", "out.glb", "t_0.obj"}, Names{"t_0.obj", "-oout.glb"},
           Names{"--output", "out.glb", "t_0.obj"}, Names{"--out=out.glb", "t_0.obj"}}) {
         SCOPED_TRACE(testing::PrintToString(arguments));
         const TempDir dir;
-        write_file(dir / "t_0.obj", Bytes(obj_text.begin(), obj_text.end()));
-        write_file(dir / "t_0.mtl", Bytes(mtl_text.begin(), mtl_text.end()));
+        write_small_terrain(dir);
         const ToolRun run = run_converter(dir.path, arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(list_files(dir.path), Names({"out.glb", "t_0.mtl", "t_0.obj"}));
@@ -385,10 +390,25 @@ TEST(GltfInput, OutputOptionNamesTheFile)
     }
 }
 
+TEST(GltfInput, MaxErrorTakesAnyFiniteNumberFromZeroUp)
+{
+    for (const Names& arguments :
+         {Names{"--max-error=1", "t_0.obj"}, Names{"t_0.obj", "--max-error", "0.25"},
+          Names{"--max=0", "t_0.obj"}, Names{"--max-error=-0", "t_0.obj"},
+          Names{"--max-error=1e-3", "t_0.obj"}, Names{"--max-error=300", "t_0.obj"},
+          Names{"--max-error=2", "--max-error=0.5", "t_0.obj"}}) {
+        SCOPED_TRACE(testing::PrintToString(arguments));
+        const TempDir dir;
+        write_small_terrain(dir);
+        const ToolRun run = run_converter(dir.path, arguments);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        EXPECT_TRUE(read_glb(dir / "t_0.glb").ok);
+    }
+}
+
 TEST(GltfInput, CommandLineErrorsEndWithStatusTwo)
 {
-    const std::string& obj_text = small_terrain().geometry;
-    const std::string& mtl_text = small_terrain().material;
     struct Case {
         Names arguments;
         std::string error;
@@ -403,12 +423,23 @@ TEST(GltfInput, CommandLineErrorsEndWithStatusTwo)
         {{"-x", "t_0.obj"}, "invalid option -- 'x'"},
         {{"--verbose", "t_0.obj"}, "unrecognized option '--verbose'"},
         {{"--help=all"}, "option '--help' doesn't allow an argument"},
+        {{"t_0.obj", "--max-error"}, "option '--max-error' requires an argument"},
+        {{"--max-error=-1", "t_0.obj"}, "invalid --max-error value '-1'"},
+        {{"--max-error", "-0.5", "t_0.obj"}, "invalid --max-error value '-0.5'"},
+        {{"--max-error=", "t_0.obj"}, "invalid --max-error value ''"},
+        {{"--max-error=one", "t_0.obj"}, "invalid --max-error value 'one'"},
+        {{"--max-error=1x", "t_0.obj"}, "invalid --max-error value '1x'"},
+        {{"--max-error= 1", "t_0.obj"}, "invalid --max-error value ' 1'"},
+        {{"--max-error=nan", "t_0.obj"}, "invalid --max-error value 'nan'"},
+        {{"--max-error=inf", "t_0.obj"}, "invalid --max-error value 'inf'"},
+        {{"--max-error=-inf", "t_0.obj"}, "invalid --max-error value '-inf'"},
+        {{"--max-error=1e999", "t_0.obj"}, "invalid --max-error value '1e999'"},
+        {{"--max-error", "t_0.obj"}, "invalid --max-error value 't_0.obj'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
         const TempDir dir;
-        write_file(dir / "t_0.obj", Bytes(obj_text.begin(), obj_text.end()));
-        write_file(dir / "t_0.mtl", Bytes(mtl_text.begin(), mtl_text.end()));
+        write_small_terrain(dir);
         const ToolRun run = run_converter(dir.path, c.arguments);
         EXPECT_EQ(run.status, 2);
         EXPECT_EQ(run.err, "vorn-terrain-gltf: " + c.error + "\n" + TRY_HELP);
@@ -433,6 +464,9 @@ TEST(GltfInput, HelpAndVersion)
               "colours. Each FILE.obj gives FILE.glb beside it.\n"
               "\n"
               "  -o, --output=FILE  write FILE instead (a single input only)\n"
+              "      --max-error=E  simplify every room: at each pixel the surface stays within\n"
+              "                       E height units (E >= 0) of the full mesh; rooms still meet\n"
+              "                       edge to edge, and the colours go into a texture\n"
               "      --help         display this help and exit\n"
               "      --version      output version information and exit\n"
               "\n"

@@ -1,6 +1,8 @@
 #include "gltf_command_line.h"
 
 #include <cctype>
+#include <charconv>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -8,7 +10,7 @@ namespace {
 // True when `given` (after "--", before any "=") is a prefix of `option` and of no other.
 bool long_option_is(const std::string& given, const char* option)
 {
-    static const char* const options[] = {"help", "version", "output"};
+    static const char* const options[] = {"help", "version", "output", "max-error"};
     if (given.empty() || std::strncmp(option, given.c_str(), given.size()) != 0) return false;
     for (const char* other : options)
         if (other != option && std::strncmp(other, given.c_str(), given.size()) == 0 &&
@@ -38,6 +40,22 @@ bool take_output(GltfCommand* command, bool* have_output, const std::string* att
     return true;
 }
 
+// Reads the value of --max-error: a decimal number, the whole text, finite and not below 0.
+// Returns false with command->error set when `text` is none.
+bool take_max_error(GltfCommand* command, const std::string& text)
+{
+    double value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, status] = std::from_chars(text.data(), end, value);
+    if (status != std::errc() || stop != end || !std::isfinite(value) || value < 0) {
+        command->error = "invalid --max-error value '" + text + "'";
+        return false;
+    }
+    command->simplify = true;
+    command->max_error = value + 0.0;  // -0 counts as 0
+    return true;
+}
+
 }  // namespace
 
 GltfCommand parse_gltf_command(int argc, char** argv)
@@ -61,6 +79,13 @@ GltfCommand parse_gltf_command(int argc, char** argv)
             if (long_option_is(name, "output")) {
                 if (!take_output(&command, &have_output, has_value ? &value : nullptr, &k, argc,
                                  argv, "option '--output' requires an argument"))
+                    return command;
+            } else if (long_option_is(name, "max-error")) {
+                if (!has_value && k + 1 >= argc) {
+                    command.error = "option '--max-error' requires an argument";
+                    return command;
+                }
+                if (!take_max_error(&command, has_value ? value : std::string(argv[++k])))
                     return command;
             } else if (long_option_is(name, "help") || long_option_is(name, "version")) {
                 if (has_value) {
@@ -114,6 +139,9 @@ const char* gltf_help_text()
            "colours. Each FILE.obj gives FILE.glb beside it.\n"
            "\n"
            "  -o, --output=FILE  write FILE instead (a single input only)\n"
+           "      --max-error=E  simplify every room: at each pixel the surface stays within\n"
+           "                       E height units (E >= 0) of the full mesh; rooms still meet\n"
+           "                       edge to edge, and the colours go into a texture\n"
            "      --help         display this help and exit\n"
            "      --version      output version information and exit\n"
            "\n"

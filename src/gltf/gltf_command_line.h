@@ -8,6 +8,8 @@ struct GltfCommand {
     bool help = false;
     bool version = false;
     std::string output;               // -o FILE, "" when not given
+    bool simplify = false;            // --max-error was given
+    double max_error = 0;             // its value: >= 0 and finite
     std::vector<std::string> inputs;  // in the order given
     std::string error;                // what is wrong with the command line, "" when nothing
 };

@@ -1,0 +1,4 @@
+#include "height_simplifier.h"
+#include "surface_checks.h"
+
+#include <gtest/gtest.h>
