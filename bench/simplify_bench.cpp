@@ -12,13 +12,14 @@
 // The second form prints one line per file and maximum error, tab-separated:
 //   FILE  MAX_ERROR  TRIANGLES  SECONDS  WORST_ERROR
 // with the triangles summed over the rooms, the best time of one pass over all rooms, and the
-// largest vertical distance found between a sample and the simplified surface above it. It
-// checks the result before it trusts the count: the run fails when a sample lies farther than
-// the maximum error from the surface, or when a sample the full mesh covers lies on no
-// simplified triangle. Every room is simplified on its own, with no sample kept for a
+// largest vertical distance between a sample and the simplified surface above it. It checks
+// the result before it trusts the count, with the tests' own checks of a simplified surface
+// (tests/support/surface_checks.h): the run fails when a sample lies farther than the maximum
+// error from the surface, when the covered ground differs, or when the winding changed. Every room is simplified on its own, with no sample kept for a
 // neighbour: at one room per side this is the converter's whole step.
 #include "height_simplifier.h"
 #include "icon_builder.h"
+#include "surface_checks.h"
 #include "terrain_reader.h"
 
 #include <algorithm>
@@ -144,53 +145,19 @@ HeightGrid room_grid(const Terrain& terrain, const TerrainRoom& room)
     return grid;
 }
 
-// How far the simplified surface strays from the samples.
-struct BoundCheck {
-    double worst = 0;        // the largest vertical distance between a sample and the surface
-    uint64_t uncovered = 0;  // samples of the full mesh on no simplified triangle
-};
-
-// Measures `triangles` (three sample numbers each) against every sample of `grid`.
-// Requires is_height_grid(grid) and sample numbers below columns * rows.
-BoundCheck check_bound(const HeightGrid& grid, const std::vector<uint32_t>& triangles)
+// The surface of `triangles` over the samples of `grid`, in grid units: sample (j, n) at x = j,
+// z = n. Requires sample numbers below columns * rows.
+Surface grid_surface(const HeightGrid& grid, const std::vector<uint32_t>& triangles)
 {
-    BoundCheck check;
-    std::vector<uint8_t> covered(grid.heights.size(), 0);
-    for (size_t t = 0; t + 2 < triangles.size(); t += 3) {
-        int64_t j[3], n[3];
-        for (int c = 0; c < 3; ++c) {
-            j[c] = triangles[t + c] % grid.columns;
-            n[c] = triangles[t + c] / grid.columns;
-        }
-        // Twice the signed area, and per corner the twice-area of the opposite sub-triangle:
-        // a sample is on the triangle when no sub-area has the sign opposite to the whole.
-        const int64_t area = (j[1] - j[0]) * (n[2] - n[0]) - (j[2] - j[0]) * (n[1] - n[0]);
-        if (area == 0) continue;
-        const int64_t sign = area > 0 ? 1 : -1;
-        for (int64_t q = *std::min_element(n, n + 3); q <= *std::max_element(n, n + 3); ++q)
-            for (int64_t p = *std::min_element(j, j + 3); p <= *std::max_element(j, j + 3); ++p) {
-                double surface = 0;
-                bool inside = true;
-                for (int c = 0; c < 3 && inside; ++c) {
-                    const int a = (c + 1) % 3, b = (c + 2) % 3;
-                    const int64_t part =
-                        (j[b] - j[a]) * (q - n[a]) - (p - j[a]) * (n[b] - n[a]);
-                    inside = part * sign >= 0;
-                    surface += double(part) * grid.heights[triangles[t + c]];
-                }
-                if (!inside) continue;
-                const size_t sample = size_t(q) * grid.columns + size_t(p);
-                covered[sample] = 1;
-                const double distance = std::fabs(surface / double(area) - grid.heights[sample]);
-                check.worst = std::max(check.worst, distance);
-            }
+    Surface surface;
+    surface.xyz.reserve(grid.heights.size() * 3);
+    for (size_t k = 0; k < grid.heights.size(); ++k) {
+        surface.xyz.push_back(double(k % grid.columns));
+        surface.xyz.push_back(grid.heights[k]);
+        surface.xyz.push_back(double(k / grid.columns));
     }
-    for (uint32_t sample : grid.triangles)
-        if (!covered[sample]) {
-            ++check.uncovered;
-            covered[sample] = 1;  // counted once
-        }
-    return check;
+    surface.triangles = triangles;
+    return surface;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -214,22 +181,33 @@ bool measure_file(const std::string& file, const std::vector<HeightGrid>& grids,
         best = std::min(best, seconds_since(start));
     }
     size_t triangles = 0;
-    BoundCheck whole;
+    double worst = 0;
+    bool met = true;
     for (size_t r = 0; r < grids.size(); ++r) {
         triangles += results[r].size() / 3;
-        const BoundCheck check = check_bound(grids[r], results[r]);
-        whole.worst = std::max(whole.worst, check.worst);
-        whole.uncovered += check.uncovered;
+        const Surface full = grid_surface(grids[r], grids[r].triangles);
+        const Surface simplified = grid_surface(grids[r], results[r]);
+        worst = std::max(worst, worst_vertical_error(full, simplified));
+        const std::string ground = ground_difference(full, simplified);
+        if (!ground.empty()) {
+            std::fprintf(stderr, "simplify_bench: %s at %g: %s\n", file.c_str(), max_error,
+                         ground.c_str());
+            met = false;
+        }
+        if (winding(simplified) != winding(full)) {
+            std::fprintf(stderr, "simplify_bench: %s at %g: the winding changed\n", file.c_str(),
+                         max_error);
+            met = false;
+        }
     }
-    std::printf("%s\t%g\t%zu\t%.6f\t%.6f\n", file.c_str(), max_error, triangles, best, whole.worst);
+    std::printf("%s\t%g\t%zu\t%.6f\t%.6f\n", file.c_str(), max_error, triangles, best, worst);
     std::fflush(stdout);
-    if (whole.worst > max_error + 1e-6)
+    if (worst > max_error + 1e-6) {
         std::fprintf(stderr, "simplify_bench: %s: a sample lies %g from the surface at %g\n",
-                     file.c_str(), whole.worst, max_error);
-    if (whole.uncovered > 0)
-        std::fprintf(stderr, "simplify_bench: %s: %llu samples on no triangle at %g\n",
-                     file.c_str(), (unsigned long long)whole.uncovered, max_error);
-    return whole.worst <= max_error + 1e-6 && whole.uncovered == 0;
+                     file.c_str(), worst, max_error);
+        met = false;
+    }
+    return met;
 }
 
 // Requires a readable geometry file whose material file resolves from here.
