@@ -4,7 +4,7 @@
     elevation_sample.py SAMPLE.npz OUT
 
 SAMPLE.npz is a NumPy archive holding an array `elevation` of 16-bit integers, at least 256 x
-256 (python3-matplotlib's jacksboro_fault_dem.npz: 344 x 403 samples, 3 arc-seconds apart).
+256 (python-matplotlib-data's jacksboro_fault_dem.npz: 344 x 403 samples, 3 arc-seconds apart).
 OUT gets the 65536 alpha bytes of the map, row by row: the central 256 x 256 samples, as they
 are (cut out, not resampled, so that no sample is smoothed), mapped linearly from their lowest
 to their highest value onto 1..255. Reads the archive with the standard library alone.

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The simplifier against delatin (npm, run with Node.js) on four hole-free 256 x 256 height maps
-# made here: a real elevation map (cut from the sample that python3-matplotlib-data ships),
+# made here: a real elevation map (cut from the sample that python-matplotlib-data ships),
 # smooth hills, terraces and noise.
 #   - triangles of vorn-terrain-gltf --max-error=E (E 1 and 0.5) at /R1 and /R4, summed over
 #     the rooms of the .glb, against delatin's count for the whole image's heights;
@@ -17,7 +17,7 @@ sample=${ELEVATION_SAMPLE:-/usr/share/matplotlib/mpl-data/sample_data/jacksboro_
 for program in node npm hyperfine /usr/bin/time python3; do
   command -v "$program" >/dev/null || { echo "needs $program"; exit 1; }
 done
-[ -r "$sample" ] || { echo "needs the elevation sample $sample (apt-get install python3-matplotlib)"; exit 1; }
+[ -r "$sample" ] || { echo "needs the elevation sample $sample (apt-get install python-matplotlib-data)"; exit 1; }
 [ -x "$build/bench/simplify_bench" ] || { echo "needs $build/bench/simplify_bench (build first)"; exit 1; }
 npm ci --prefix "$here" --no-audit --no-fund --silent
 
@@ -57,10 +57,11 @@ for rooms in 1 4; do
     for error in 1 0.5; do
       "$converter" "--max-error=$error" -o "${map}_$error.glb" "${map}_0.obj"
     done
-    hyperfine -N --warmup 2 --runs "${RUNS:-20}" --style none \
+    hyperfine -N --warmup 3 --runs "${RUNS:-20}" --style none \
       --export-json "$dir/time_r${rooms}_$map.json" \
       "$converter -o plain.glb ${map}_0.obj" \
-      "$converter --max-error=1 -o simplified.glb ${map}_0.obj" >/dev/null
+      "$converter --max-error=1 -o simplified.glb ${map}_0.obj" >/dev/null 2>"$dir/hyperfine.err" ||
+      { cat "$dir/hyperfine.err"; exit 1; }
   done
 done
 
