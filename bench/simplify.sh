@@ -17,8 +17,10 @@ sample=${ELEVATION_SAMPLE:-/usr/share/matplotlib/mpl-data/sample_data/jacksboro_
 for program in node npm hyperfine /usr/bin/time python3; do
   command -v "$program" >/dev/null || { echo "needs $program"; exit 1; }
 done
-[ -r "$sample" ] || { echo "needs the elevation sample $sample (apt-get install python-matplotlib-data)"; exit 1; }
-[ -x "$build/bench/simplify_bench" ] || { echo "needs $build/bench/simplify_bench (build first)"; exit 1; }
+[ -r "$sample" ] ||
+  { echo "needs the elevation sample $sample (apt-get install python-matplotlib-data)"; exit 1; }
+[ -x "$build/bench/simplify_bench" ] ||
+  { echo "needs $build/bench/simplify_bench (build first)"; exit 1; }
 npm ci --prefix "$here" --no-audit --no-fund --silent
 
 dir=$(mktemp -d)
@@ -70,7 +72,8 @@ peak_kib() { /usr/bin/time -f %M "$@" 2>&1 >/dev/null </dev/null | tail -n 1; }
 for map in $maps; do
   plain=$(peak_kib "$converter" -o plain.glb "${map}_0.obj")
   simplified=-
-  [ $simplifies = no ] || simplified=$(peak_kib "$converter" --max-error=1 -o simplified.glb "${map}_0.obj")
+  [ $simplifies = no ] ||
+    simplified=$(peak_kib "$converter" --max-error=1 -o simplified.glb "${map}_0.obj")
   echo "$map $plain $simplified $(stat -c %s "${map}_0.obj")" >>"$dir/memory.tsv"
 done
 

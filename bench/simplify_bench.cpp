@@ -15,8 +15,9 @@
 // largest vertical distance between a sample and the simplified surface above it. It checks
 // the result before it trusts the count, with the tests' own checks of a simplified surface
 // (tests/support/surface_checks.h): the run fails when a sample lies farther than the maximum
-// error from the surface, when the covered ground differs, or when the winding changed. Every room is simplified on its own, with no sample kept for a
-// neighbour: at one room per side this is the converter's whole step.
+// error from the surface, when the covered ground differs, or when the winding changed. Every
+// room is simplified on its own, with no sample kept for a neighbour: at one room per side this
+// is the converter's whole step.
 #include "height_simplifier.h"
 #include "icon_builder.h"
 #include "surface_checks.h"
