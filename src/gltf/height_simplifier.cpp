@@ -1,17 +1,409 @@
+// Greedy insertion (Garland and Heckbert's method for height fields), with the outline of the
+// covered ground kept as constrained edges:
+// 1. the outline is cut at its corners into straight runs, and each run is simplified on its
+//    own, in one dimension, walked in increasing sample order so that two rooms that share a
+//    border line keep the same samples on it;
+// 2. the room's rectangle is triangulated with the corners and the kept run samples as
+//    vertices and the pieces of the runs between them as constrained edges;
+// 3. while some triangle is farther than the bound from a sample under it, its worst sample
+//    becomes a vertex; flips keep the triangulation constrained Delaunay;
+// 4. the triangles that lie in the covered ground are the result. No triangle crosses the
+//    outline, so each lies wholly inside or wholly outside the ground.
 #include "height_simplifier.h"
 
-// A stand-in until the greedy insertion lands: the full mesh is within every bound.
+#include "grid_triangulation.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+
+namespace {
+
+// Errors this small are rounding, not shape: planar ground needs no vertex at a bound of 0.
+constexpr double rounding_tolerance = 1e-9;
+
+// The corners of a square, numbered dj + 2 dn from its lowest sample (j, n).
+enum Corner { pp = 0, pc = 1, cp = 2, cc = 3 };
+
+// One full-mesh triangle as a half of a square: the square's lowest sample and the corner
+// that the triangle leaves out. valid is false when the triangle is no such half.
+struct SquareHalf {
+    bool valid = false;
+    uint32_t j = 0, n = 0;
+    int missing = 0;
+};
+
+// Triangle t of the grid as a half of a square. Requires t < grid.triangles.size() / 3.
+SquareHalf square_half(const HeightGrid& grid, size_t t)
+{
+    const uint64_t samples = uint64_t(grid.columns) * grid.rows;
+    const uint32_t* s = &grid.triangles[t * 3];
+    SquareHalf half;
+    if (s[0] >= samples || s[1] >= samples || s[2] >= samples) return half;
+    const uint32_t j0 = std::min({s[0] % grid.columns, s[1] % grid.columns, s[2] % grid.columns});
+    const uint32_t n0 = std::min({s[0] / grid.columns, s[1] / grid.columns, s[2] / grid.columns});
+    int seen = 0;
+    for (int k = 0; k < 3; ++k) {
+        const uint32_t dj = s[k] % grid.columns - j0, dn = s[k] / grid.columns - n0;
+        if (dj > 1 || dn > 1) return half;
+        seen |= 1 << (dj + 2 * dn);
+    }
+    if (std::popcount(unsigned(seen)) != 3) return half;
+    half.valid = true;
+    half.j = j0, half.n = n0;
+    half.missing = std::countr_zero(unsigned(~seen & 15));
+    return half;
+}
+
+// Per square (numbered n * (columns - 1) + j by its lowest sample), a bit 1 << missing for
+// each half the full mesh has. Requires every triangle a valid half.
+std::vector<uint8_t> square_halves(const HeightGrid& grid)
+{
+    std::vector<uint8_t> halves(size_t(grid.columns - 1) * (grid.rows - 1), 0);
+    for (size_t t = 0; t < grid.triangles.size() / 3; ++t) {
+        const SquareHalf half = square_half(grid, t);
+        halves[size_t(half.n) * (grid.columns - 1) + half.j] |= uint8_t(1 << half.missing);
+    }
+    return halves;
+}
+
+// The eight directions from a sample, as bits of an outline byte: bit d and bit d + 4 are
+// opposite. The first four go to higher sample numbers.
+constexpr int step_j[8] = {1, 1, 0, -1, -1, -1, 0, 1};
+constexpr int step_n[8] = {0, 1, 1, 1, 0, -1, -1, -1};
+
+// The direction (0 to 3) from sample a to sample b > a, one step apart.
+int forward_direction(uint32_t columns, uint32_t a, uint32_t b)
+{
+    const int dj = int(b % columns) - int(a % columns);
+    if (b / columns == a / columns) return 0;
+    return dj == 1 ? 1 : dj == 0 ? 2 : 3;
+}
+
+// Per sample, a bit per direction in which an outline edge leaves it: an edge that only one
+// triangle of the full mesh uses. Requires is_height_grid(grid).
+std::vector<uint8_t> outline_directions(const HeightGrid& grid)
+{
+    // Uses of each edge, by its lower sample and forward direction.
+    std::vector<uint8_t> uses(grid.heights.size() * 4, 0);
+    for (size_t i = 0; i < grid.triangles.size(); ++i) {
+        const uint32_t a = grid.triangles[i];
+        const uint32_t b = grid.triangles[i - i % 3 + (i + 1) % 3];
+        const uint32_t low = std::min(a, b), high = std::max(a, b);
+        ++uses[size_t(low) * 4 + size_t(forward_direction(grid.columns, low, high))];
+    }
+    std::vector<uint8_t> directions(grid.heights.size(), 0);
+    for (size_t low = 0; low < grid.heights.size(); ++low) {
+        for (int d = 0; d < 4; ++d) {
+            if (uses[low * 4 + size_t(d)] != 1) continue;
+            const size_t high = low + size_t(step_n[d]) * grid.columns + size_t(step_j[d]);
+            directions[low] |= uint8_t(1 << d);
+            directions[high] |= uint8_t(1 << (d + 4));
+        }
+    }
+    return directions;
+}
+
+// Whether the outline runs straight through a sample with these outline bits.
+bool is_straight(uint8_t bits)
+{
+    return bits == 0x11 || bits == 0x22 || bits == 0x44 || bits == 0x88;
+}
+
+// Per sample, 1 where the outline must keep a vertex whatever the heights.
+std::vector<uint8_t> corners_of(const HeightGrid& grid, const std::vector<uint8_t>& directions)
+{
+    std::vector<uint8_t> corners(directions.size(), 0);
+    for (size_t s = 0; s < directions.size(); ++s) {
+        corners[s] = directions[s] != 0 && !is_straight(directions[s]);
+    }
+    const size_t last_row = size_t(grid.rows - 1) * grid.columns;
+    for (size_t s : {size_t(0), size_t(grid.columns - 1), last_row, last_row + grid.columns - 1}) {
+        corners[s] = 1;
+    }
+    return corners;
+}
+
+// Keeps, of the samples strictly inside run[0 .. count - 1] (one outline line, in increasing
+// sample order), those that one-dimensional greedy insertion needs within `limit`: the worst
+// sample of a piece first, against the line through the piece's ends. Sets keep[s] = 1.
+void simplify_run(const HeightGrid& grid, const uint32_t* run, size_t count, double limit,
+                  std::vector<uint8_t>* keep, std::vector<std::pair<size_t, size_t>>* pieces)
+{
+    pieces->assign(1, {0, count - 1});
+    while (!pieces->empty()) {
+        const auto [lo, hi] = pieces->back();
+        pieces->pop_back();
+        const double h_lo = grid.heights[run[lo]], h_hi = grid.heights[run[hi]];
+        double worst = limit;
+        size_t at = 0;
+        for (size_t i = lo + 1; i < hi; ++i) {
+            const double line = h_lo + (h_hi - h_lo) * double(i - lo) / double(hi - lo);
+            const double error = std::fabs(line - grid.heights[run[i]]);
+            if (error > worst) worst = error, at = i;
+        }
+        if (at == 0) continue;
+        (*keep)[run[at]] = 1;
+        pieces->push_back({lo, at});
+        pieces->push_back({at, hi});
+    }
+}
+
+// The outline's vertices: sets vertex[s] = 1 for each kept sample, and returns the
+// constrained segments between consecutive kept samples along each run, two samples each.
+std::vector<uint32_t> outline_segments(const HeightGrid& grid,
+                                       const std::vector<uint8_t>& directions, double limit,
+                                       std::vector<uint8_t>* vertex)
+{
+    std::vector<uint32_t> segments, run;
+    std::vector<std::pair<size_t, size_t>> pieces;
+    for (uint32_t s = 0; s < directions.size(); ++s) {
+        if (!(*vertex)[s]) continue;
+        for (int d = 0; d < 4; ++d) {
+            if (!(directions[s] & (1 << d))) continue;
+            const uint32_t step = uint32_t(step_n[d]) * grid.columns + uint32_t(step_j[d]);
+            run.assign(1, s);
+            do run.push_back(run.back() + step);
+            while (!(*vertex)[run.back()]);
+            simplify_run(grid, run.data(), run.size(), limit, vertex, &pieces);
+            uint32_t from = s;
+            for (size_t i = 1; i < run.size(); ++i) {
+                if (!(*vertex)[run[i]]) continue;
+                segments.insert(segments.end(), {from, run[i]});
+                from = run[i];
+            }
+        }
+    }
+    return segments;
+}
+
+// A triangle's worst candidate sample and its vertical error.
+struct Worst {
+    int32_t sample = -1;
+    double error = 0;
+};
+
+// floor(a / b) for b > 0.
+int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+
+// The candidate under triangle t (inside it or on its boundary) farthest in height from the
+// triangle's plane. `candidate` has 1 per sample that may become a vertex.
+Worst worst_sample(const GridTriangulation& tr, const HeightGrid& grid,
+                   const std::vector<uint8_t>& candidate, uint32_t t)
+{
+    const uint32_t* v = &tr.start[size_t(t) * 3];
+    int64_t x[3], y[3];
+    double h[3];
+    for (int k = 0; k < 3; ++k) x[k] = v[k] % grid.columns, y[k] = v[k] / grid.columns;
+    for (int k = 0; k < 3; ++k) h[k] = grid.heights[v[k]];
+    // The plane h = h0 + gx (j - x0) + gy (n - y0).
+    const double area = double((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]));
+    const double gx = ((h[1] - h[0]) * double(y[2] - y[0]) - (h[2] - h[0]) * double(y[1] - y[0])) / area;
+    const double gy = ((h[2] - h[0]) * double(x[1] - x[0]) - (h[1] - h[0]) * double(x[2] - x[0])) / area;
+    Worst worst;
+    const int64_t row_low = std::min({y[0], y[1], y[2]}), row_high = std::max({y[0], y[1], y[2]});
+    for (int64_t n = row_low; n <= row_high; ++n) {
+        // Each edge a-b keeps the samples with (bx - ax)(n - ay) - (by - ay)(j - ax) >= 0.
+        int64_t low = std::min({x[0], x[1], x[2]}), high = std::max({x[0], x[1], x[2]});
+        for (int k = 0; k < 3; ++k) {
+            const int k1 = (k + 1) % 3;
+            const int64_t slope = -(y[k1] - y[k]);
+            const int64_t rest = (x[k1] - x[k]) * (n - y[k]) + (y[k1] - y[k]) * x[k];
+            if (slope > 0) low = std::max(low, -floor_div(rest, slope));
+            else if (slope < 0) high = std::min(high, floor_div(rest, -slope));
+            else if (rest < 0) high = low - 1;
+        }
+        const size_t row = size_t(n) * grid.columns;
+        const double row_base = h[0] + gy * double(n - y[0]) - gx * double(x[0]);
+        for (int64_t j = low; j <= high; ++j) {
+            const size_t s = row + size_t(j);
+            if (!candidate[s]) continue;
+            const double error = std::fabs(row_base + gx * double(j) - grid.heights[s]);
+            if (error > worst.error) worst.error = error, worst.sample = int32_t(s);
+        }
+    }
+    return worst;
+}
+
+// The triangles whose worst sample lies beyond the bound, in a binary max-heap by error,
+// with each triangle's place in it.
+struct TriangleQueue {
+    std::vector<uint32_t> heap;
+    std::vector<int32_t> place;  // per triangle, its index in heap, or -1
+    std::vector<Worst> worst;    // per triangle
+    std::vector<uint32_t> seen;  // per triangle, the last round that looked at it
+    uint32_t round = 0;
+};
+
+bool comes_first(const TriangleQueue& q, uint32_t a, uint32_t b)
+{
+    return q.worst[a].error > q.worst[b].error;
+}
+
+void swap_places(TriangleQueue* q, size_t i, size_t k)
+{
+    std::swap(q->heap[i], q->heap[k]);
+    q->place[q->heap[i]] = int32_t(i);
+    q->place[q->heap[k]] = int32_t(k);
+}
+
+// Restores the heap order around index i after its triangle changed or moved there.
+void reheap(TriangleQueue* q, size_t i)
+{
+    while (i > 0 && comes_first(*q, q->heap[i], q->heap[(i - 1) / 2])) {
+        swap_places(q, i, (i - 1) / 2);
+        i = (i - 1) / 2;
+    }
+    while (true) {
+        size_t top = i;
+        for (size_t child : {2 * i + 1, 2 * i + 2}) {
+            if (child < q->heap.size() && comes_first(*q, q->heap[child], q->heap[top])) top = child;
+        }
+        if (top == i) return;
+        swap_places(q, i, top);
+        i = top;
+    }
+}
+
+void remove_from_queue(TriangleQueue* q, uint32_t t)
+{
+    const int32_t at = q->place[t];
+    if (at < 0) return;
+    q->place[t] = -1;
+    const uint32_t last = q->heap.back();
+    q->heap.pop_back();
+    if (last == t) return;
+    q->heap[size_t(at)] = last;
+    q->place[last] = at;
+    reheap(q, size_t(at));
+}
+
+// Finds the worst sample of every triangle changed since the last call, and queues those
+// beyond `limit`.
+void requeue_changed(GridTriangulation* tr, const HeightGrid& grid,
+                     const std::vector<uint8_t>& candidate, double limit, TriangleQueue* q)
+{
+    const size_t triangles = tr->start.size() / 3;
+    q->place.resize(triangles, -1);
+    q->worst.resize(triangles);
+    q->seen.resize(triangles, 0);
+    ++q->round;
+    for (uint32_t t : tr->changed) {
+        if (q->seen[t] == q->round) continue;  // changed twice
+        q->seen[t] = q->round;
+        remove_from_queue(q, t);
+        q->worst[t] = worst_sample(*tr, grid, candidate, t);
+        if (q->worst[t].error <= limit) continue;
+        q->place[t] = int32_t(q->heap.size());
+        q->heap.push_back(t);
+        reheap(q, q->heap.size() - 1);
+    }
+    tr->changed.clear();
+}
+
+// Whether triangle t lies in the covered ground: the half-square under a point just off its
+// centroid is in the full mesh. The point is (X + d1, Y + d2) / 3 with (X, Y) three times the
+// centroid and 0 < d2 << d1 << 1, so it lies on no grid line, and ties resolve exactly.
+bool is_covered(const GridTriangulation& tr, const HeightGrid& grid,
+                const std::vector<uint8_t>& halves, uint32_t t)
+{
+    const uint32_t* v = &tr.start[size_t(t) * 3];
+    uint64_t x = 0, y = 0;
+    for (int k = 0; k < 3; ++k) x += v[k] % grid.columns, y += v[k] / grid.columns;
+    const uint64_t j = x / 3, n = y / 3;
+    const int64_t u = int64_t(x - 3 * j), w = int64_t(y - 3 * n);  // in thirds, in the square
+    const uint8_t bits = halves[n * (grid.columns - 1) + j];
+    const bool below_main = u >= w;        // the side of the pp-cc diagonal that holds pc
+    const bool beyond_cross = u + w >= 3;  // the side of the pc-cp diagonal that holds cc
+    return ((bits & 1 << cp) && below_main) || ((bits & 1 << pc) && !below_main) ||
+           ((bits & 1 << cc) && !beyond_cross) || ((bits & 1 << pp) && beyond_cross);
+}
+
+}  // namespace
+
 bool is_height_grid(const HeightGrid& grid)
 {
-    return grid.heights.size() == uint64_t(grid.columns) * grid.rows;
+    if (grid.heights.size() != uint64_t(grid.columns) * grid.rows) return false;
+    if (grid.triangles.size() % 3 != 0) return false;
+    if (grid.triangles.empty()) return true;
+    if (grid.columns < 2 || grid.rows < 2) return false;
+    if (grid.columns > max_grid_side || grid.rows > max_grid_side) return false;
+    std::vector<uint8_t> halves(size_t(grid.columns - 1) * (grid.rows - 1), 0);
+    int sign = 0;
+    for (size_t t = 0; t < grid.triangles.size() / 3; ++t) {
+        const SquareHalf half = square_half(grid, t);
+        if (!half.valid) return false;
+        uint8_t& bits = halves[size_t(half.n) * (grid.columns - 1) + half.j];
+        const uint8_t bit = uint8_t(1 << half.missing);
+        if (bits & bit) return false;
+        bits |= bit;
+        // Two halves overlap unless they are the two of one diagonal.
+        if ((bits & (1 << pp | 1 << cc)) && (bits & (1 << pc | 1 << cp))) return false;
+        const uint32_t* s = &grid.triangles[t * 3];
+        const int64_t x0 = s[0] % grid.columns, y0 = s[0] / grid.columns;
+        const int64_t x1 = s[1] % grid.columns, y1 = s[1] / grid.columns;
+        const int64_t x2 = s[2] % grid.columns, y2 = s[2] / grid.columns;
+        const int this_sign = (x1 - x0) * (y2 - y0) - (y1 - y0) * (x2 - x0) > 0 ? 1 : -1;
+        if (sign != 0 && this_sign != sign) return false;
+        sign = this_sign;
+    }
+    return true;
 }
 
 std::vector<uint8_t> outline_corners(const HeightGrid& grid)
 {
-    return std::vector<uint8_t>(grid.heights.size(), 0);
+    if (grid.columns == 0 || grid.rows == 0) return {};
+    return corners_of(grid, outline_directions(grid));
 }
 
-std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<uint8_t>&, double)
+std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<uint8_t>& keep,
+                                    double max_error)
 {
-    return grid.triangles;
+    if (grid.triangles.empty()) return {};
+    const double limit = max_error + rounding_tolerance;
+    const std::vector<uint8_t> directions = outline_directions(grid);
+    std::vector<uint8_t> used(grid.heights.size(), 0);
+    for (uint32_t s : grid.triangles) used[s] = 1;
+    std::vector<uint8_t> vertex = corners_of(grid, directions);
+    for (size_t s = 0; s < vertex.size(); ++s) vertex[s] |= uint8_t(keep[s] && used[s]);
+    const std::vector<uint32_t> segments = outline_segments(grid, directions, limit, &vertex);
+    // The outline's samples were settled along their runs; the others wait for the greedy
+    // insertion.
+    std::vector<uint8_t> candidate(grid.heights.size(), 0);
+    for (size_t s = 0; s < candidate.size(); ++s) {
+        candidate[s] = used[s] && directions[s] == 0 && !vertex[s];
+    }
+
+    GridTriangulation tr;
+    start_rectangle(&tr, grid.columns, grid.rows);
+    for (uint32_t s = 0; s < vertex.size(); ++s) {
+        if (vertex[s]) insert_point(&tr, s);
+    }
+    for (size_t i = 0; i < segments.size(); i += 2) {
+        constrain_segment(&tr, segments[i], segments[i + 1]);
+    }
+    restore_delaunay(&tr);
+
+    TriangleQueue queue;
+    requeue_changed(&tr, grid, candidate, limit, &queue);
+    while (!queue.heap.empty()) {
+        const uint32_t t = queue.heap[0];
+        const uint32_t s = uint32_t(queue.worst[t].sample);
+        remove_from_queue(&queue, t);
+        candidate[s] = 0;
+        insert_point_in(&tr, t, s);
+        requeue_changed(&tr, grid, candidate, limit, &queue);
+    }
+
+    const std::vector<uint8_t> halves = square_halves(grid);
+    const uint32_t* first = grid.triangles.data();
+    const bool clockwise = orientation(tr, first[0], first[1], first[2]) < 0;
+    std::vector<uint32_t> result;
+    for (uint32_t t = 0; t < tr.start.size() / 3; ++t) {
+        if (!is_covered(tr, grid, halves, t)) continue;
+        const uint32_t* v = &tr.start[size_t(t) * 3];
+        if (clockwise) result.insert(result.end(), {v[0], v[2], v[1]});
+        else result.insert(result.end(), {v[0], v[1], v[2]});
+    }
+    return result;
 }

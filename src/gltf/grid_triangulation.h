@@ -1,0 +1,49 @@
+// A triangulation of samples of a grid, for the height simplifier: Delaunay where it may be,
+// with constrained edges that no flip touches. Sample s lies at (s % columns, s / columns);
+// the coordinates are small integers, so every predicate is exact in 64-bit arithmetic.
+//
+// Half-edge arrays: triangle t is half-edges 3t, 3t + 1, 3t + 2, counter-clockwise in (j, n)
+// (a positive orientation below); half-edge e runs from start[e] to the start of the next
+// half-edge of its triangle. Triangle slots are reused when triangles are split or flipped,
+// so triangles only ever grow in number.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct GridTriangulation {
+    uint32_t columns = 1;
+    std::vector<uint32_t> start;       // per half-edge, the sample it starts at
+    std::vector<int32_t> twin;         // per half-edge, the other half of its edge; -1 on the hull
+    std::vector<uint8_t> constrained;  // per half-edge, 1 where no flip may go
+    std::vector<int32_t> edge_from;    // per sample, a half-edge that starts there, or -1
+    std::vector<uint32_t> changed;     // triangles made or remade; the caller clears it
+};
+
+// The largest number of columns or rows whose in-circle test fits in 64 bits.
+constexpr uint32_t max_grid_side = 16384;
+
+// Twice the signed area of samples a, b, c in (j, n): positive when they run counter-clockwise
+// there (j to the right, n up). Requires a, b, c < columns * rows.
+int64_t orientation(const GridTriangulation& tr, uint32_t a, uint32_t b, uint32_t c);
+
+// The two triangles of the rectangle [0, columns - 1] x [0, rows - 1]. Requires
+// 2 <= columns, rows <= max_grid_side.
+void start_rectangle(GridTriangulation* tr, uint32_t columns, uint32_t rows);
+
+// Adds `sample` as a vertex, found by a walk from the last triangle changed, keeping the
+// triangulation Delaunay. Does nothing when it is a vertex already. Requires that no edge is
+// constrained yet and that the sample lies in the rectangle.
+void insert_point(GridTriangulation* tr, uint32_t sample);
+
+// Adds `sample`, which lies in triangle t (inside it or on an edge, not a corner), and
+// restores the Delaunay property by flips, none across a constrained edge. A constrained edge
+// that the sample splits stays constrained in both halves.
+void insert_point_in(GridTriangulation* tr, uint32_t t, uint32_t sample);
+
+// Makes a-b an edge of the triangulation, by flipping the edges that cross it, and marks it
+// constrained. Requires that a and b are vertices and that no constrained edge crosses a-b.
+void constrain_segment(GridTriangulation* tr, uint32_t a, uint32_t b);
+
+// Flips edges, none constrained, until the triangulation is constrained Delaunay.
+void restore_delaunay(GridTriangulation* tr);
