@@ -45,7 +45,7 @@ bool convert_all(const std::vector<std::string>& files)
         {
             Terrain terrain;
             if (!read_terrain(file, &terrain, &problem) ||
-                !build_model(terrain, &model, &problem.what)) {
+                !build_model(terrain, ModelOptions{}, file, &model, &problem)) {
                 std::fprintf(stderr, "gltf_bench: %s\n", problem_text(problem).c_str());
                 return false;
             }

@@ -1,7 +1,7 @@
 // libFuzzer target of the glTF converter: arbitrary bytes as a geometry file and its material
-// file, parsed, built into a glTF model and serialized as .glb into memory. The bytes up to the
-// first NUL byte are the geometry file, the bytes after it the material file that its mtllib
-// line names, whatever the name.
+// file, parsed, built into a glTF model in full and simplified, and serialized as .glb into
+// memory. The bytes up to the first NUL byte are the geometry file, the bytes after it the
+// material file that its mtllib line names, whatever the name.
 #include "gltf_model.h"
 #include "terrain_reader.h"
 
@@ -50,11 +50,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         check_problem(problem, geometry, material);
         return 0;
     }
-    tinygltf::Model model;
-    std::string what;
-    if (!build_model(terrain, &model, &what)) std::abort();  // no input this small is too large
-    std::ostringstream glb;
-    tinygltf::TinyGLTF gltf;
-    if (!gltf.WriteGltfSceneToStream(&model, glb, false, true)) std::abort();
+    // In full, and simplified to within 1 height unit, where a room that is no grid of
+    // samples may be refused, at its o line.
+    for (const ModelOptions options : {ModelOptions{false, 0}, ModelOptions{true, 1}}) {
+        tinygltf::Model model;
+        if (!build_model(terrain, options, "fuzz.obj", &model, &problem)) {
+            if (!options.simplify) std::abort();  // no input this small is too large
+            check_problem(problem, geometry, material);
+            continue;
+        }
+        std::ostringstream glb;
+        tinygltf::TinyGLTF gltf;
+        if (!gltf.WriteGltfSceneToStream(&model, glb, false, true)) std::abort();
+    }
     return 0;
 }

@@ -1,6 +1,8 @@
 // The converter on real output of the built tool: the glTF read back must show the picture the
 // icon holds. Positions come from each pixel's column, row and alpha, colours from its bytes
-// through the sRGB transfer function, triangles from the alpha bytes, not from the OBJ text.
+// through the sRGB transfer function, triangles from the alpha bytes, not from the OBJ text;
+// normals are of unit length, face the way the triangles do and are one at a place that rooms
+// share.
 #include "gltf_output.h"
 #include "icon_builder.h"
 #include "tool_run.h"
@@ -8,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -108,17 +112,23 @@ int expected_index_type(size_t vertices)
     return TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
 }
 
+// The normal at each place, in every mesh that has a vertex there.
+using Place = std::array<float, 3>;
+using NormalsByPlace = std::map<Place, std::vector<Place>>;
+
 // Checks one mesh against its room of the picture, cut by `rooms` with `scale` and default
-// texture values.
+// texture values; adds its normals to `normals`.
 void expect_room_mesh(const tinygltf::Model& model, const tinygltf::Mesh& mesh,
-                      const ExpectedRoom& room, const Picture& picture, int scale, bool clockwise)
+                      const ExpectedRoom& room, const Picture& picture, int scale, bool clockwise,
+                      NormalsByPlace* normals)
 {
     SCOPED_TRACE(room.name);
     ASSERT_EQ(mesh.primitives.size(), 1u);
     const tinygltf::Primitive& primitive = mesh.primitives[0];
     EXPECT_EQ(primitive.mode, TINYGLTF_MODE_TRIANGLES);
     EXPECT_EQ(primitive.material, 0);
-    ASSERT_EQ(primitive.attributes.size(), 3u);
+    ASSERT_EQ(primitive.attributes.size(), 4u);
+    EXPECT_EQ(model.accessors[size_t(primitive.attributes.at("NORMAL"))].type, TINYGLTF_TYPE_VEC3);
     const int position_index = primitive.attributes.at("POSITION");
     const tinygltf::Accessor& position_accessor = model.accessors[size_t(position_index)];
     EXPECT_EQ(position_accessor.type, TINYGLTF_TYPE_VEC3);
@@ -129,13 +139,16 @@ void expect_room_mesh(const tinygltf::Model& model, const tinygltf::Mesh& mesh,
     const std::vector<float> colours = accessor_floats(model, primitive.attributes.at("COLOR_0"));
     const std::vector<float> texcoords =
         accessor_floats(model, primitive.attributes.at("TEXCOORD_0"));
+    const std::vector<float> normal_values = accessor_floats(model, primitive.attributes.at("NORMAL"));
     const size_t count = room.used.size();
     ASSERT_EQ(positions.size(), 3 * count);
+    ASSERT_EQ(normal_values.size(), 3 * count);
     ASSERT_EQ(colours.size(), 3 * count);
     ASSERT_EQ(texcoords.size(), 2 * count);
 
     std::vector<double> low(3, INFINITY), high(3, -INFINITY);
     int wrong_positions = 0, wrong_colours = 0, wrong_bytes = 0, wrong_texcoords = 0;
+    int wrong_normals = 0;
     for (size_t k = 0; k < count; ++k) {
         const Sample& sample = room.used[k];
         const uint32_t pixel = picture.at(sample.column, sample.row);
@@ -157,11 +170,18 @@ void expect_room_mesh(const tinygltf::Model& model, const tinygltf::Mesh& mesh,
         const double t = 128.0 * sample.n / (room.sample_rows - 1);
         wrong_texcoords +=
             std::fabs(texcoords[2 * k] - s) > 1e-5 || std::fabs(texcoords[2 * k + 1] - t) > 1e-5;
+        // A height field's triangles all face up, or all down with /C, and so does their sum.
+        const float* normal = &normal_values[3 * k];
+        const double length = std::hypot(normal[0], normal[1], normal[2]);
+        wrong_normals += std::fabs(length - 1) > 1e-6 || (normal[1] > 0) == clockwise;
+        (*normals)[{expected[0], expected[1], expected[2]}].push_back(
+            {normal[0], normal[1], normal[2]});
     }
     EXPECT_EQ(wrong_positions, 0);
     EXPECT_EQ(wrong_colours, 0);
     EXPECT_EQ(wrong_bytes, 0);
     EXPECT_EQ(wrong_texcoords, 0);
+    EXPECT_EQ(wrong_normals, 0);
     EXPECT_EQ(position_accessor.minValues, low);
     EXPECT_EQ(position_accessor.maxValues, high);
 
@@ -230,11 +250,24 @@ void expect_converted(const Bytes& icon, const Picture& picture,
     EXPECT_EQ(pbr.metallicFactor, 0.0);
     EXPECT_EQ(pbr.roughnessFactor, 1.0);
 
+    NormalsByPlace normals;
     for (size_t k = 0; k < with_triangles.size(); ++k) {
         const tinygltf::Node& node = model.nodes[k];
         ASSERT_EQ(node.mesh, int(k));
         EXPECT_EQ(model.meshes[k].name, with_triangles[k].name);
-        expect_room_mesh(model, model.meshes[k], with_triangles[k], picture, scale, clockwise);
+        expect_room_mesh(model, model.meshes[k], with_triangles[k], picture, scale, clockwise,
+                         &normals);
+    }
+    // Where rooms meet, their vertices share a place and must share the normal there too.
+    size_t shared = 0, unequal = 0;
+    for (const auto& [place, at_place] : normals) {
+        shared += at_place.size() > 1;
+        unequal += size_t(std::count(at_place.begin(), at_place.end(), at_place[0])) !=
+                   at_place.size();
+    }
+    EXPECT_EQ(unequal, 0u) << "of " << shared << " places shared by rooms";
+    if (rooms > 1) {
+        EXPECT_GT(shared, 0u);
     }
 }
 
@@ -279,6 +312,49 @@ TEST(GltfConversion, ShowsThePictureInEveryTilingAndWinding)
     };
     for (const Case& c : cases)
         expect_converted(icon, picture, c.options, c.rooms, c.scale, c.clockwise);
+}
+
+TEST(GltfConversion, NormalsOfAPlaneAreThePlanesNormal)
+{
+    // Heights rise by 3 a column and 2 a row, a plane broken by the pond: every vertex, on a rim
+    // or a room's border or inside, has the plane's normal, (-3, s, -2) / |...| at scale s > 0
+    // (turned half round with the terrain when s < 0), and its opposite with /C.
+    const Picture picture = make_picture(12, 12, 6, 6, [](int x, int y) {
+        return (x - 4) * (x - 4) + (y - 7) * (y - 7) <= 5 ? 0 : 20 + 3 * x + 2 * y;
+    });
+    const Bytes icon = icon_file(1, {icon_bitmap(picture.width, picture.height, picture.pixels)});
+    struct Case {
+        std::vector<std::string> options;
+        int scale;
+        bool clockwise;
+    };
+    const Case cases[] = {{{}, 16, false}, {{"/C"}, 16, true}, {{"/R3", "/S-8"}, -8, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        const TempDir dir;
+        write_file(dir / "plane.ico", icon);
+        std::vector<std::string> arguments = c.options;
+        arguments.push_back("plane.ico");
+        ASSERT_EQ(run_tool(dir.path, arguments).status, 0);
+        ASSERT_EQ(run_converter(dir.path, {"plane_0.obj"}).status, 0);
+        const ReadGlb glb = read_glb(dir / "plane_0.glb");
+        ASSERT_TRUE(glb.ok) << glb.error;
+        const double side = c.scale > 0 ? 1 : -1, facing = c.clockwise ? -1 : 1;
+        const double length = std::sqrt(9.0 + c.scale * c.scale + 4.0);
+        const double expected[3] = {-3 * side * facing / length,
+                                    std::abs(c.scale) * facing / length,
+                                    -2 * side * facing / length};
+        size_t vertices = 0, wrong = 0;
+        for (const tinygltf::Mesh& mesh : glb.model.meshes) {
+            const std::vector<float> normals =
+                accessor_floats(glb.model, mesh.primitives.at(0).attributes.at("NORMAL"));
+            for (size_t k = 0; k < normals.size(); k += 3, ++vertices)
+                for (size_t axis = 0; axis < 3; ++axis)
+                    wrong += std::fabs(normals[k + axis] - expected[axis]) > 1e-6;
+        }
+        EXPECT_EQ(wrong, 0u) << "of " << vertices << " vertices";
+        EXPECT_GT(vertices, 100u);
+    }
 }
 
 TEST(GltfConversion, CursorStandsAtItsHotspot)

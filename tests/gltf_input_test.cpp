@@ -407,6 +407,40 @@ TEST(GltfInput, MaxErrorTakesAnyFiniteNumberFromZeroUp)
     }
 }
 
+TEST(GltfInput, ARoomThatIsNoGridIsRefusedOnlyWhenSimplified)
+{
+    // t_0.obj's vertices, lines 6 to 9: (-16, 128, -16), (0, 1, -16), (-16, 0, 0), (0, -126, 0).
+    const std::string& obj_text = small_terrain().geometry;
+    struct Case {
+        std::string geometry, what;
+    };
+    const Case cases[] = {
+        {replaced(obj_text, "v -16.000000 0.000000 0.000000", "v -15.000000 0.000000 0.000000"),
+         "its vertex 3 lies off the grid of its first vertices"},
+        {replaced(obj_text, "v 0.000000 1.000000 -16.000000", "v 16.000000 1.000000 -16.000000"),
+         "its rows lie 16.000000 apart, its columns 32.000000"},
+        {replaced(obj_text, "v -16.000000 0.000000 0.000000", "v -16.000000 0.000000 -16.000000"),
+         "its 4 vertices make no whole rows of 3"},
+        {replaced(replaced(obj_text, "v -16.000000 0.000000 0.000000", "v 16.000000 0.000000 -16.000000"),
+                  "v 0.000000 -126.000000 0.000000", "v 32.000000 -126.000000 -16.000000"),
+         "its vertices make 1 rows of 4, too few for a square"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TempDir dir;
+        write_small_terrain(dir);
+        write_file(dir / "t_0.obj", Bytes(c.geometry.begin(), c.geometry.end()));
+        const ToolRun refused = run_converter(dir.path, {"--max-error=0.5", "t_0.obj"});
+        EXPECT_EQ(refused.status, 1);
+        EXPECT_EQ(refused.err,
+                  "vorn-terrain-gltf: t_0.obj:5: room_1 cannot be simplified: " + c.what + "\n");
+        EXPECT_EQ(list_files(dir.path), Names({"t_0.mtl", "t_0.obj"}));
+        const ToolRun full = run_converter(dir.path, {"t_0.obj"});
+        EXPECT_EQ(full.status, 0) << full.err;
+        EXPECT_TRUE(read_glb(dir / "t_0.glb").ok);
+    }
+}
+
 TEST(GltfInput, CommandLineErrorsEndWithStatusTwo)
 {
     struct Case {

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 # GoogleTest (cmake/test-tools.cmake requires the programs among them).
 packages=(libgtest-dev icoutils libtinyobjloader-dev mandoc groff-base clang libclang-rt-14-dev
           dpkg-dev file lintian g++-mingw-w64-x86-64 wine64 libtinygltf-dev nlohmann-json3-dev
-          blender python3-numpy)
+          libstb-dev blender python3-numpy)
 # Node.js and npm run the glTF validator: Debian's, unless the machine has its own.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)
 missing=()

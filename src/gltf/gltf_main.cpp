@@ -22,7 +22,8 @@ bool same_file(const std::string& a, const std::string& b)
 }
 
 // Converts `input` to `output`; false with `problem` set when it cannot.
-bool convert(const std::string& input, const std::string& output, Problem* problem)
+bool convert(const std::string& input, const std::string& output, const ModelOptions& options,
+             Problem* problem)
 {
     if (same_file(input, output))
         return fail(problem, input, 0, "the output " + output + " would replace the input");
@@ -34,8 +35,7 @@ bool convert(const std::string& input, const std::string& output, Problem* probl
         if (same_file(terrain.material_file, output))
             return fail(problem, terrain.material_file, 0,
                         "the output " + output + " would replace the material file of " + input);
-        std::string what;
-        if (!build_model(terrain, &model, &what)) return fail(problem, input, 0, what);
+        if (!build_model(terrain, options, input, &model, problem)) return false;
     }
     return write_glb_file(model, output, problem);
 }
@@ -59,13 +59,15 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
+    const ModelOptions options{command.simplify, command.max_error};
     int status = 0;
     for (const std::string& input : command.inputs) {
         Problem problem;
         bool converted = false;
         try {
-            converted = convert(
-                input, command.output.empty() ? glb_name_for(input) : command.output, &problem);
+            converted =
+                convert(input, command.output.empty() ? glb_name_for(input) : command.output,
+                        options, &problem);
         } catch (const std::bad_alloc&) {
             problem = Problem{input, 0, "not enough memory"};
         } catch (const std::exception& error) {

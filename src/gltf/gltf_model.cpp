@@ -1,5 +1,11 @@
 #include "gltf_model.h"
 
+#include "gltf_buffer.h"
+#include "room_texture.h"
+#include "simplified_rooms.h"
+#include "srgb.h"
+#include "vertex_normals.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -7,10 +13,8 @@
 namespace {
 
 constexpr uint32_t NOT_USED = 0xFFFFFFFFu;
-// A .glb file states its whole length in 32 bits; the JSON part needs room beside the binary.
-constexpr uint64_t LARGEST_BINARY = 0xFFFFFFFFull - (uint64_t(256) << 20);
 
-uint64_t padded4(uint64_t bytes) { return (bytes + 3) & ~uint64_t(3); }
+std::string too_large() { return "the terrain is too large for one .glb file (4 GiB at most)"; }
 
 // glTF forbids the all-ones index (primitive restart), so a type serves up to its maximum - 1.
 int index_type(uint64_t used_vertices)
@@ -28,111 +32,146 @@ uint64_t index_size(int type)
                                                             : 4;
 }
 
-// Numbers the vertices of `room` that its triangles use, in vertex order, into
-// numbers[0 .. room.vertex_count - 1] (NOT_USED for the others); returns how many there are.
-uint64_t number_used_vertices(const Terrain& terrain, const TerrainRoom& room, uint32_t* numbers)
+// A room's triangles, three room-local vertex numbers each.
+struct RoomTriangles {
+    const uint32_t* corners;
+    uint64_t corner_count;
+};
+
+// Numbers the vertices of `room` that `triangles` use, in vertex order, into `numbers`
+// (NOT_USED for the others); returns how many there are.
+uint32_t number_used_vertices(const TerrainRoom& room, RoomTriangles triangles,
+                              std::vector<uint32_t>* numbers)
 {
-    std::fill(numbers, numbers + room.vertex_count, NOT_USED);
-    const uint32_t* corners = terrain.corners.data() + room.first_corner;
-    for (uint64_t k = 0; k < room.corner_count; ++k) numbers[corners[k]] = 0;
+    numbers->assign(room.vertex_count, NOT_USED);
+    for (uint64_t k = 0; k < triangles.corner_count; ++k) (*numbers)[triangles.corners[k]] = 0;
     uint32_t used = 0;
-    for (uint32_t vertex = 0; vertex < room.vertex_count; ++vertex)
-        if (numbers[vertex] != NOT_USED) numbers[vertex] = used++;
+    for (uint32_t& number : *numbers)
+        if (number != NOT_USED) number = used++;
     return used;
 }
 
-// Appends a view of `bytes` bytes at `offset` of buffer 0 and an accessor of all of it.
-int add_accessor(tinygltf::Model* model, uint64_t offset, uint64_t bytes, int target,
-                 int component_type, int type, uint64_t count)
+// Appends a part of `used` elements of `components` floats each, element k taken from
+// `values` + stride * vertex for the k-th used vertex, and its accessor of glTF `type`.
+// Returns the accessor, or -1 when the buffer is full.
+int add_float_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers, uint32_t used,
+                   const float* values, int components, int type)
 {
-    tinygltf::BufferView view;
-    view.buffer = 0;
-    view.byteOffset = size_t(offset);
-    view.byteLength = size_t(bytes);
-    view.target = target;
-    model->bufferViews.push_back(view);
-    tinygltf::Accessor accessor;
-    accessor.bufferView = int(model->bufferViews.size() - 1);
-    accessor.componentType = component_type;
-    accessor.type = type;
-    accessor.count = size_t(count);
-    model->accessors.push_back(accessor);
-    return int(model->accessors.size() - 1);
+    int view = 0;
+    unsigned char* const bytes =
+        append_part(model, uint64_t(used) * 4 * components, TINYGLTF_TARGET_ARRAY_BUFFER, &view);
+    if (!bytes) return -1;
+    // Bytes, not floats: the buffer holds no float objects, so every value is copied in.
+    const size_t size = 4 * size_t(components);
+    for (size_t vertex = 0; vertex < numbers.size(); ++vertex)
+        if (numbers[vertex] != NOT_USED)
+            std::memcpy(bytes + size * numbers[vertex], values + components * vertex, size);
+    return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, used);
 }
 
-// A room's part of the buffer: positions, colours, texture coordinates, indices.
-struct RoomLayout {
-    uint64_t used;  // vertices that a triangle uses
-    int index_type;
-    uint64_t bytes;  // of its four parts, each padded to 4 bytes
-};
-
-// The part of the buffer for a room of `used` vertices and `corners` triangle corners.
-RoomLayout room_layout(uint64_t used, uint64_t corners)
+// Appends the indices of `triangles`, renumbered by `numbers`, and their accessor; -1 when the
+// buffer is full.
+int add_index_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers, uint32_t used,
+                   RoomTriangles triangles)
 {
     const int type = index_type(used);
-    return RoomLayout{used, type, used * (12 + 12 + 8) + padded4(corners * index_size(type))};
+    const uint64_t size = index_size(type);
+    int view = 0;
+    unsigned char* const bytes = append_part(model, triangles.corner_count * size,
+                                             TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, &view);
+    if (!bytes) return -1;
+    for (uint64_t k = 0; k < triangles.corner_count; ++k) {
+        const uint32_t number = numbers[triangles.corners[k]];
+        if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
+            bytes[k] = uint8_t(number);
+        } else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
+            const uint16_t value = uint16_t(number);
+            std::memcpy(bytes + 2 * k, &value, 2);
+        } else {
+            std::memcpy(bytes + 4 * k, &number, 4);
+        }
+    }
+    return add_accessor(model, view, type, TINYGLTF_TYPE_SCALAR, triangles.corner_count);
 }
 
-// Writes the parts of `room` at `offset` of the buffer and adds its accessors and mesh to
-// `model`; `numbers` are the room's vertex numbers from number_used_vertices.
-void add_room(const Terrain& terrain, const TerrainRoom& room, const RoomLayout& layout,
-              const uint32_t* numbers, uint64_t offset, tinygltf::Model* model)
+// Per vertex of `room`, the linear value of its colour, for COLOR_0.
+std::vector<float> linear_colours(const Terrain& terrain, const TerrainRoom& room)
 {
-    // Bytes, not floats: the buffer holds no float objects, so every value is copied in.
-    unsigned char* const positions = model->buffers[0].data.data() + offset;
-    const uint64_t used = layout.used;
-    unsigned char* const colours = positions + 12 * used;
-    unsigned char* const texcoords = colours + 12 * used;
-    unsigned char* const indices = texcoords + 8 * used;
-    float low[3] = {INFINITY, INFINITY, INFINITY};
-    float high[3] = {-INFINITY, -INFINITY, -INFINITY};
-    for (uint32_t vertex = 0; vertex < room.vertex_count; ++vertex) {
-        const uint64_t number = numbers[vertex];
-        if (number == NOT_USED) continue;
-        const float* position = &terrain.positions[3 * (room.first_vertex + vertex)];
-        for (int axis = 0; axis < 3; ++axis) {
-            low[axis] = std::min(low[axis], position[axis]);
-            high[axis] = std::max(high[axis], position[axis]);
-        }
-        std::memcpy(positions + 12 * number, position, 12);
-        std::memcpy(colours + 12 * number, &terrain.colours[3 * (room.first_colour + vertex)], 12);
-        std::memcpy(texcoords + 8 * number, &terrain.texcoords[2 * (room.first_vertex + vertex)],
-                    8);
-    }
+    std::vector<float> linear(3 * size_t(room.vertex_count));
+    const float* const colours = terrain.colours.data() + 3 * room.first_colour;
+    for (size_t k = 0; k < linear.size(); ++k) linear[k] = srgb_to_linear(colours[k]);
+    return linear;
+}
 
-    const uint32_t* corners = terrain.corners.data() + room.first_corner;
-    for (uint64_t k = 0; k < room.corner_count; ++k) {
-        const uint32_t number = numbers[corners[k]];
-        if (layout.index_type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
-            indices[k] = uint8_t(number);
-        } else if (layout.index_type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
-            const uint16_t value = uint16_t(number);
-            std::memcpy(indices + 2 * k, &value, 2);
-        } else {
-            std::memcpy(indices + 4 * k, &number, 4);
+// Per vertex of a room of `shape`, the centre of its texel: ((j + 0.5) / columns,
+// (n + 0.5) / rows).
+std::vector<float> texel_centres(RoomShape shape)
+{
+    std::vector<float> centres;
+    centres.reserve(2 * size_t(shape.columns) * shape.rows);
+    for (uint32_t n = 0; n < shape.rows; ++n) {
+        for (uint32_t j = 0; j < shape.columns; ++j) {
+            centres.push_back(float((j + 0.5) / shape.columns));
+            centres.push_back(float((n + 0.5) / shape.rows));
         }
     }
+    return centres;
+}
 
+// How a room's mesh shows its colours: as vertex colours with `material`, or, when `texture`
+// is set, through the texture of its grid `shape` that `material` holds.
+struct RoomLooks {
+    int material;
+    bool texture;
+    RoomShape shape;
+};
+
+// Adds the mesh and node of `room`, made of `triangles`, to `model`; false when the buffer is
+// full. `normals` holds the terrain's vertex normals.
+bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles triangles,
+              const std::vector<float>& normals, RoomLooks looks, tinygltf::Model* model)
+{
+    std::vector<uint32_t> numbers;
+    const uint32_t used = number_used_vertices(room, triangles, &numbers);
+    const float* const positions = terrain.positions.data() + 3 * room.first_vertex;
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
-    primitive.material = 0;
-    const int position_accessor =
-        add_accessor(model, offset, used * 12, TINYGLTF_TARGET_ARRAY_BUFFER,
-                     TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, used);
-    model->accessors.back().minValues.assign(low, low + 3);
-    model->accessors.back().maxValues.assign(high, high + 3);
-    primitive.attributes["POSITION"] = position_accessor;
-    primitive.attributes["COLOR_0"] =
-        add_accessor(model, offset + used * 12, used * 12, TINYGLTF_TARGET_ARRAY_BUFFER,
-                     TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3, used);
-    primitive.attributes["TEXCOORD_0"] =
-        add_accessor(model, offset + used * 24, used * 8, TINYGLTF_TARGET_ARRAY_BUFFER,
-                     TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC2, used);
-    primitive.indices =
-        add_accessor(model, offset + used * 32, room.corner_count * index_size(layout.index_type),
-                     TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, layout.index_type, TINYGLTF_TYPE_SCALAR,
-                     room.corner_count);
+    primitive.material = looks.material;
+    const auto add_floats = [&](const char* attribute, const float* values, int components,
+                                int type) {
+        const int accessor = add_float_part(model, numbers, used, values, components, type);
+        primitive.attributes[attribute] = accessor;
+        return accessor >= 0;
+    };
+    if (!add_floats("POSITION", positions, 3, TINYGLTF_TYPE_VEC3) ||
+        !add_floats("NORMAL", normals.data() + 3 * room.first_vertex, 3, TINYGLTF_TYPE_VEC3))
+        return false;
+    const float* const texcoords = terrain.texcoords.data() + 2 * room.first_vertex;
+    if (looks.texture) {
+        if (!add_floats("TEXCOORD_0", texel_centres(looks.shape).data(), 2, TINYGLTF_TYPE_VEC2) ||
+            !add_floats("TEXCOORD_1", texcoords, 2, TINYGLTF_TYPE_VEC2))
+            return false;
+    } else {
+        if (!add_floats("COLOR_0", linear_colours(terrain, room).data(), 3, TINYGLTF_TYPE_VEC3) ||
+            !add_floats("TEXCOORD_0", texcoords, 2, TINYGLTF_TYPE_VEC2))
+            return false;
+    }
+    primitive.indices = add_index_part(model, numbers, used, triangles);
+    if (primitive.indices < 0) return false;
+
+    // glTF requires the bounds of the positions.
+    std::vector<double> low(3, INFINITY), high(3, -INFINITY);
+    for (uint32_t vertex = 0; vertex < room.vertex_count; ++vertex) {
+        if (numbers[vertex] == NOT_USED) continue;
+        for (size_t axis = 0; axis < 3; ++axis) {
+            low[axis] = std::min(low[axis], double(positions[3 * vertex + axis]));
+            high[axis] = std::max(high[axis], double(positions[3 * vertex + axis]));
+        }
+    }
+    tinygltf::Accessor& position_accessor =
+        model->accessors[size_t(primitive.attributes["POSITION"])];
+    position_accessor.minValues = low;
+    position_accessor.maxValues = high;
 
     tinygltf::Mesh mesh;
     mesh.name = room.name;
@@ -143,11 +182,67 @@ void add_room(const Terrain& terrain, const TerrainRoom& room, const RoomLayout&
     node.mesh = int(model->meshes.size() - 1);
     model->nodes.push_back(node);
     model->scenes[0].nodes.push_back(int(model->nodes.size() - 1));
+    return true;
+}
+
+// A material of white base colour, not metallic, fully rough: the colours come from the
+// vertices or the texture alone.
+tinygltf::Material plain_material(const std::string& name)
+{
+    tinygltf::Material material;
+    material.name = name;
+    material.pbrMetallicRoughness.baseColorFactor = {1.0, 1.0, 1.0, 1.0};
+    material.pbrMetallicRoughness.metallicFactor = 0.0;
+    material.pbrMetallicRoughness.roughnessFactor = 1.0;
+    return material;
+}
+
+// Adds the texture of `room`'s colours over its grid `shape`, its image in the buffer, and a
+// material that shows it through TEXCOORD_0; returns the material, or -1 with `what` set.
+int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape shape,
+                      tinygltf::Model* model, std::string* what)
+{
+    std::vector<unsigned char> png;
+    if (!room_texture(terrain, room, shape.columns, shape.rows, &png)) {
+        *what = room.name + " is too large for a texture";
+        return -1;
+    }
+    int view = 0;
+    unsigned char* const bytes = append_part(model, png.size(), 0, &view);
+    if (!bytes) {
+        *what = too_large();
+        return -1;
+    }
+    std::memcpy(bytes, png.data(), png.size());
+    if (model->samplers.empty()) {
+        // Texel centres sit on the samples: linear filtering blends between them as the full
+        // mesh's vertex colours do, and no mipmap mixes a room's far texels.
+        tinygltf::Sampler sampler;
+        sampler.magFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+        sampler.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+        sampler.wrapS = TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
+        sampler.wrapT = TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE;
+        model->samplers.push_back(sampler);
+    }
+    tinygltf::Image image;
+    image.name = room.name;
+    image.bufferView = view;
+    image.mimeType = "image/png";
+    model->images.push_back(image);
+    tinygltf::Texture texture;
+    texture.sampler = 0;
+    texture.source = int(model->images.size() - 1);
+    model->textures.push_back(texture);
+    tinygltf::Material material = plain_material(room.name);
+    material.pbrMetallicRoughness.baseColorTexture.index = int(model->textures.size() - 1);
+    model->materials.push_back(material);
+    return int(model->materials.size() - 1);
 }
 
 }  // namespace
 
-bool build_model(const Terrain& terrain, tinygltf::Model* model, std::string* what)
+bool build_model(const Terrain& terrain, const ModelOptions& options, const std::string& name,
+                 tinygltf::Model* model, Problem* problem)
 {
     model->asset.version = "2.0";
     model->asset.generator = "vorn-terrain-gltf " VORN_VERSION;
@@ -156,42 +251,28 @@ bool build_model(const Terrain& terrain, tinygltf::Model* model, std::string* wh
     model->scenes[0].name = "terrain";
     model->defaultScene = 0;
 
-    // First the size of every room's part of the one buffer, so that it is taken once. The
-    // vertex numbers of all rooms are kept for the second pass, at the rooms' first_vertex.
-    std::vector<uint32_t> numbers(terrain.positions.size() / 3);
-    std::vector<RoomLayout> layouts;
-    uint64_t total = 0;
-    for (const TerrainRoom& room : terrain.rooms) {
-        if (room.corner_count == 0) {
-            layouts.push_back(RoomLayout{0, 0, 0});
-            continue;
-        }
-        const uint64_t used =
-            number_used_vertices(terrain, room, numbers.data() + room.first_vertex);
-        layouts.push_back(room_layout(used, room.corner_count));
-        total += layouts.back().bytes;
-        if (total > LARGEST_BINARY) {
-            *what = "the terrain is too large for one .glb file (4 GiB at most)";
-            return false;
-        }
-    }
-    if (total == 0) return true;  // a scene without nodes
-
-    model->buffers.resize(1);
-    model->buffers[0].data.resize(size_t(total));
-    tinygltf::Material material;
-    material.name = "vertex colours";
-    material.pbrMetallicRoughness.baseColorFactor = {1.0, 1.0, 1.0, 1.0};
-    material.pbrMetallicRoughness.metallicFactor = 0.0;
-    material.pbrMetallicRoughness.roughnessFactor = 1.0;
-    model->materials.push_back(material);
-
-    uint64_t offset = 0;
+    SimplifiedRooms simplified;
+    if (options.simplify &&
+        !simplify_rooms(terrain, options.max_error, name, &simplified, problem))
+        return false;
+    const std::vector<float> normals = vertex_normals(terrain);
+    std::string what;
     for (size_t k = 0; k < terrain.rooms.size(); ++k) {
-        if (layouts[k].bytes == 0) continue;
         const TerrainRoom& room = terrain.rooms[k];
-        add_room(terrain, room, layouts[k], numbers.data() + room.first_vertex, offset, model);
-        offset += layouts[k].bytes;
+        if (room.corner_count == 0) continue;
+        RoomTriangles triangles{terrain.corners.data() + room.first_corner, room.corner_count};
+        RoomLooks looks{0, options.simplify, RoomShape{}};
+        if (options.simplify) {
+            triangles = RoomTriangles{simplified.triangles[k].data(),
+                                      simplified.triangles[k].size()};
+            looks.shape = simplified.shapes[k];
+            looks.material = add_room_material(terrain, room, looks.shape, model, &what);
+            if (looks.material < 0) return fail(problem, name, 0, what);
+        } else if (model->materials.empty()) {
+            model->materials.push_back(plain_material("vertex colours"));
+        }
+        if (!add_room(terrain, room, triangles, normals, looks, model))
+            return fail(problem, name, 0, too_large());
     }
     return true;
 }

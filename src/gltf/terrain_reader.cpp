@@ -1,6 +1,5 @@
 #include "terrain_reader.h"
 
-#include "srgb.h"
 #include "text_fields.h"
 
 #include <algorithm>
@@ -160,7 +159,8 @@ bool read_geometry_line(GeometryState* state, std::string_view text, uint64_t li
             room_name.find_first_not_of("0123456789", 5) == std::string_view::npos;
         if (!numbered)
             return fail(problem, name, line, in_quotes(room_name) + " is not a room name (room_N)");
-        terrain.rooms.push_back(TerrainRoom{std::string(room_name), terrain.positions.size() / 3, 0,
+        terrain.rooms.push_back(TerrainRoom{std::string(room_name), line,
+                                            terrain.positions.size() / 3, 0,
                                             state->room_material->first_colour,
                                             terrain.corners.size(), 0});
         state->texcoord_count = 0;
@@ -205,11 +205,10 @@ bool parse_material(std::string_view text, const std::string& name, Terrain* ter
             float rgb[3];
             if (!read_floats(&fields, 3, "Kd", rgb, &what))
                 return fail(problem, name, cursor.number, what);
-            for (float& value : rgb) {
+            for (const float value : rgb) {
                 if (value < 0.0f || value > 1.0f)
                     return fail(problem, name, cursor.number,
                                 "a colour value outside 0 to 1: " + std::to_string(value));
-                value = srgb_to_linear(value);
             }
             terrain->colours.insert(terrain->colours.end(), rgb, rgb + 3);
             ++current->colour_count;

@@ -19,6 +19,7 @@
 
 struct TerrainRoom {
     std::string name;       // "room_N", as its o line names it
+    uint64_t line;          // of its o line
     uint64_t first_vertex;  // into Terrain::positions and texcoords, in vertices
     uint32_t vertex_count;
     uint64_t first_colour;  // into Terrain::colours, in colours
@@ -29,7 +30,7 @@ struct TerrainRoom {
 struct Terrain {
     std::vector<float> positions;   // x, y, z per vertex, as written
     std::vector<float> texcoords;   // s, t per vertex, as written
-    std::vector<float> colours;     // linear red, green, blue per Kd line of the material file
+    std::vector<float> colours;     // sRGB red, green, blue per Kd line of the material file, 0 to 1
     std::vector<uint32_t> corners;  // per triangle corner, the vertex number within its room
     std::vector<TerrainRoom> rooms;
     std::string material_file;  // the material file read, as found
@@ -48,8 +49,8 @@ struct MaterialFile {
     std::unordered_map<std::string, MaterialRange> materials;
 };
 
-// Parses the text of a material file named `name` for messages, appending its colours,
-// decoded to linear, to terrain->colours. Returns false with `problem` set on bad input.
+// Parses the text of a material file named `name` for messages, appending its colours to
+// terrain->colours. Returns false with `problem` set on bad input.
 bool parse_material(std::string_view text, const std::string& name, Terrain* terrain,
                     MaterialFile* material, Problem* problem);
 

@@ -1,4 +1,5 @@
-// tinygltf's code, compiled once. The converter reads and writes no images, so the library's
-// image coders are left out (see TINYGLTF_NO_STB_IMAGE in CMakeLists.txt).
+// tinygltf's code, compiled once. The converter reads no images and encodes the textures it
+// writes itself (room_texture.h), so the library's image coders are left out (see
+// TINYGLTF_NO_STB_IMAGE in CMakeLists.txt).
 #define TINYGLTF_IMPLEMENTATION
 #include <tiny_gltf.h>

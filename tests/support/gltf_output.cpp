@@ -2,6 +2,8 @@
 
 #include "tool_run.h"
 
+#include <stb_image.h>
+
 #include <cstring>
 
 #ifndef VORN_TERRAIN_GLTF_EXE
@@ -19,12 +21,35 @@ const unsigned char* accessor_bytes(const tinygltf::Model& model, int index)
            accessor.byteOffset;
 }
 
+// tinygltf's image loader: decodes the PNG stream of `size` bytes at `bytes` into `image`, as
+// many channels as it has, 8 bits each.
+bool decode_png(tinygltf::Image* image, int, std::string* error, std::string*, int, int,
+                const unsigned char* bytes, int size, void*)
+{
+    int width = 0, height = 0, channels = 0;
+    unsigned char* const pixels =
+        stbi_load_from_memory(bytes, size, &width, &height, &channels, 0);
+    if (!pixels) {
+        *error += std::string("the image is no PNG stream: ") + stbi_failure_reason() + "\n";
+        return false;
+    }
+    image->width = width;
+    image->height = height;
+    image->component = channels;
+    image->bits = 8;
+    image->pixel_type = TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+    image->image.assign(pixels, pixels + size_t(width) * size_t(height) * size_t(channels));
+    stbi_image_free(pixels);
+    return true;
+}
+
 }  // namespace
 
 ReadGlb read_glb(const std::string& path)
 {
     ReadGlb read;
     tinygltf::TinyGLTF gltf;
+    gltf.SetImageLoader(decode_png, nullptr);
     read.ok = gltf.LoadBinaryFromFile(&read.model, &read.error, &read.warning, path);
     return read;
 }

@@ -1,5 +1,5 @@
 // The converter as the tests run it, and its .glb files read back with tinygltf, as glTF
-// programs read them.
+// programs read them, their PNG images decoded (with stb_image) into Image::image.
 #pragma once
 
 #include <tiny_gltf.h>

@@ -1,0 +1,37 @@
+#include "gltf_buffer.h"
+
+namespace {
+
+// A .glb file states its whole length in 32 bits; the JSON part needs room beside the binary.
+constexpr uint64_t LARGEST_BINARY = 0xFFFFFFFFull - (uint64_t(256) << 20);
+
+}  // namespace
+
+unsigned char* append_part(tinygltf::Model* model, uint64_t bytes, int target, int* view)
+{
+    if (model->buffers.empty()) model->buffers.resize(1);
+    std::vector<unsigned char>& data = model->buffers[0].data;
+    // Every accessor's components are at most 4 bytes, so 4-byte alignment serves them all.
+    const uint64_t offset = (data.size() + 3) & ~uint64_t(3);
+    if (offset + bytes > LARGEST_BINARY) return nullptr;
+    data.resize(size_t(offset + bytes));
+    tinygltf::BufferView part;
+    part.buffer = 0;
+    part.byteOffset = size_t(offset);
+    part.byteLength = size_t(bytes);
+    part.target = target;
+    model->bufferViews.push_back(part);
+    *view = int(model->bufferViews.size() - 1);
+    return data.data() + offset;
+}
+
+int add_accessor(tinygltf::Model* model, int view, int component_type, int type, uint64_t count)
+{
+    tinygltf::Accessor accessor;
+    accessor.bufferView = view;
+    accessor.componentType = component_type;
+    accessor.type = type;
+    accessor.count = size_t(count);
+    model->accessors.push_back(accessor);
+    return int(model->accessors.size() - 1);
+}

@@ -1,0 +1,18 @@
+// The one binary buffer of a .glb file, built part by part: each part's place is taken from the
+// buffer's size right before the part is appended, so that no earlier pass has to agree with it.
+#pragma once
+
+#include <tiny_gltf.h>
+
+#include <cstdint>
+
+// Appends a part of `bytes` bytes to buffer 0 of `model` (made when missing), after padding the
+// buffer to a multiple of 4 bytes, and a buffer view of it for `target` (0 for none). Sets
+// `*view` to the view's index and returns where the part's bytes begin, for the caller to fill
+// before its next append. Returns nullptr, and appends nothing, when the buffer would grow
+// beyond what one .glb file can hold.
+unsigned char* append_part(tinygltf::Model* model, uint64_t bytes, int target, int* view);
+
+// Adds an accessor of `count` elements of `type` and `component_type` over all of view `view`;
+// returns its index.
+int add_accessor(tinygltf::Model* model, int view, int component_type, int type, uint64_t count);

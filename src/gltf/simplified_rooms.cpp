@@ -1,0 +1,36 @@
+#include "simplified_rooms.h"
+
+#include "height_simplifier.h"
+#include "room_grid.h"
+
+bool simplify_rooms(const Terrain& terrain, double max_error, const std::string& name,
+                    SimplifiedRooms* rooms, Problem* problem)
+{
+    // First every room's grid and outline corners, which its neighbours keep; the grids are
+    // made again one by one below, so that only one is held at a time.
+    const size_t count = terrain.rooms.size();
+    rooms->shapes.assign(count, RoomShape{});
+    rooms->triangles.assign(count, {});
+    std::vector<std::vector<uint8_t>> corners(count);
+    HeightGrid grid;
+    std::string what;
+    for (size_t k = 0; k < count; ++k) {
+        const TerrainRoom& room = terrain.rooms[k];
+        if (!room_height_grid(terrain, room, &grid, &what)) {
+            if (room.corner_count == 0) continue;  // it shows nothing and meets no room
+            return fail(problem, name, room.line, room.name + " cannot be simplified: " + what);
+        }
+        rooms->shapes[k] = RoomShape{grid.columns, grid.rows};
+        corners[k] = outline_corners(grid);
+    }
+
+    const std::vector<RoomSides> sides = find_room_sides(terrain, rooms->shapes);
+    for (size_t k = 0; k < count; ++k) {
+        const TerrainRoom& room = terrain.rooms[k];
+        if (room.corner_count == 0) continue;
+        room_height_grid(terrain, room, &grid, &what);  // a grid, as found above
+        rooms->triangles[k] = simplify_room(
+            grid, room_keep_bytes(sides, rooms->shapes, corners, uint32_t(k)), max_error);
+    }
+    return true;
+}

@@ -1,0 +1,266 @@
+// The converter's simplified output (--max-error) on real output of the built tool: each room's
+// texture holds its samples' pixel bytes, texel by texel, and its texture coordinates put every
+// vertex at its texel's centre; its normals are the full mesh's; a room that is no grid of
+// samples is refused; and the sides of rooms whose sampling runs askew are kept whole.
+#include "gltf_output.h"
+#include "icon_builder.h"
+#include "tool_run.h"
+
+#include "room_grid.h"
+#include "room_stitching.h"
+#include "terrain_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cmath>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Names = std::vector<std::string>;
+using Place = std::array<float, 3>;
+
+// An icon image: `width` x `height` pixels, stored rows first-row first, origin at its centre.
+struct Image {
+    int width, height;
+    std::vector<uint32_t> pixels;  // bgra() words
+
+    // The pixel of a room's sample at `column` and stored row `row`; none (0) outside.
+    uint32_t at(int column, int row) const
+    {
+        return column < width && row < height ? pixels[size_t(row * width + column)] : 0;
+    }
+};
+
+// A slope with colours that differ from pixel to pixel, and a transparent pool whose pixels
+// still have colour bytes.
+Image pool_slope(int width, int height)
+{
+    Image image{width, height, {}};
+    for (int row = 0; row < height; ++row) {
+        for (int column = 0; column < width; ++column) {
+            const bool pool = (column - 3) * (column - 3) + (row - 4) * (row - 4) <= 2;
+            image.pixels.push_back(bgra(uint8_t(9 * column + row), uint8_t(250 - 11 * row),
+                                        uint8_t(17 * column * row + 3),
+                                        uint8_t(pool ? 0 : 1 + 7 * row + 3 * column)));
+        }
+    }
+    return image;
+}
+
+struct Converted {
+    tinygltf::Model full, simplified;
+};
+
+// Runs the tool on `image` with `options`, in `dir`, and converts its land_0.obj in full and
+// with --max-error=1.
+Converted convert_both(const TempDir& dir, const Image& image, const Names& options)
+{
+    write_file(dir / "land.ico", icon_file(1, {icon_bitmap(image.width, image.height,
+                                                           image.pixels)}));
+    Names arguments = options;
+    arguments.push_back("land.ico");
+    const ToolRun tool = run_tool(dir.path, arguments);
+    EXPECT_EQ(tool.status, 0) << tool.err;
+    Converted converted;
+    for (const bool simplified : {false, true}) {
+        Names command{"-o", simplified ? "simple.glb" : "full.glb", "land_0.obj"};
+        if (simplified) command.push_back("--max-error=1");
+        const ToolRun run = run_converter(dir.path, command);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.err, "");
+        ReadGlb glb = read_glb(dir / (simplified ? "simple.glb" : "full.glb"));
+        EXPECT_TRUE(glb.ok) << glb.error;
+        EXPECT_EQ(glb.warning, "");
+        (simplified ? converted.simplified : converted.full) = std::move(glb.model);
+    }
+    return converted;
+}
+
+// The positions of a mesh's one primitive, three floats each.
+std::vector<float> mesh_floats(const tinygltf::Model& model, const tinygltf::Mesh& mesh,
+                               const char* attribute)
+{
+    return accessor_floats(model, mesh.primitives.at(0).attributes.at(attribute));
+}
+
+// The normal at every vertex of every mesh of `model`, by place.
+std::map<Place, Place> normals_by_place(const tinygltf::Model& model)
+{
+    std::map<Place, Place> normals;
+    for (const tinygltf::Mesh& mesh : model.meshes) {
+        const std::vector<float> positions = mesh_floats(model, mesh, "POSITION");
+        const std::vector<float> values = mesh_floats(model, mesh, "NORMAL");
+        for (size_t k = 0; k + 2 < positions.size(); k += 3)
+            normals[{positions[k], positions[k + 1], positions[k + 2]}] = {
+                values[k], values[k + 1], values[k + 2]};
+    }
+    return normals;
+}
+
+TEST(GltfSimplified, TexturesHoldThePixelsAndTheVerticesSitAtTheirTexelsCentres)
+{
+    struct Case {
+        Names options;
+        int width, height, rooms, scale;
+    };
+    const Case cases[] = {{{}, 8, 6, 1, 16},
+                          {{"/R3"}, 12, 12, 3, 16},
+                          {{"/R4", "/C", "/S-8"}, 12, 12, 4, -8}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        const TempDir dir;
+        const Image image = pool_slope(c.width, c.height);
+        const Converted converted = convert_both(dir, image, c.options);
+        const tinygltf::Model& model = converted.simplified;
+        const std::map<Place, Place> full_normals = normals_by_place(converted.full);
+        ASSERT_EQ(model.meshes.size(), converted.full.meshes.size());
+        ASSERT_EQ(model.samplers.size(), 1u);
+        const tinygltf::Sampler& sampler = model.samplers[0];
+        EXPECT_EQ(sampler.magFilter, TINYGLTF_TEXTURE_FILTER_LINEAR);
+        EXPECT_EQ(sampler.minFilter, TINYGLTF_TEXTURE_FILTER_LINEAR);
+        EXPECT_EQ(sampler.wrapS, TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE);
+        EXPECT_EQ(sampler.wrapT, TINYGLTF_TEXTURE_WRAP_CLAMP_TO_EDGE);
+        // A room's samples: `columns` x `rows`, with more rooms one more each way than its
+        // share of the image, the first of its neighbours'.
+        const int share_columns = c.width / c.rooms, share_rows = c.height / c.rooms;
+        const int columns = c.rooms == 1 ? c.width : share_columns + 1;
+        const int rows = c.rooms == 1 ? c.height : share_rows + 1;
+
+        for (const tinygltf::Mesh& mesh : model.meshes) {
+            SCOPED_TRACE(mesh.name);
+            const int number = std::stoi(mesh.name.substr(5)) - 1;
+            const int first_column = share_columns * (number % c.rooms);
+            const int first_row = share_rows * (number / c.rooms);
+            const tinygltf::Primitive& primitive = mesh.primitives.at(0);
+            EXPECT_EQ(Names({"NORMAL", "POSITION", "TEXCOORD_0", "TEXCOORD_1"}), [&] {
+                Names names;
+                for (const auto& [name, accessor] : primitive.attributes) names.push_back(name);
+                return names;
+            }());
+
+            const tinygltf::Material& material = model.materials.at(size_t(primitive.material));
+            const tinygltf::PbrMetallicRoughness& pbr = material.pbrMetallicRoughness;
+            EXPECT_EQ(pbr.baseColorFactor, std::vector<double>({1, 1, 1, 1}));
+            EXPECT_EQ(pbr.metallicFactor, 0.0);
+            EXPECT_EQ(pbr.roughnessFactor, 1.0);
+            EXPECT_EQ(pbr.baseColorTexture.texCoord, 0);
+            const tinygltf::Texture& texture =
+                model.textures.at(size_t(pbr.baseColorTexture.index));
+            EXPECT_EQ(texture.sampler, 0);
+            const tinygltf::Image& png = model.images.at(size_t(texture.source));
+            EXPECT_EQ(png.mimeType, "image/png");
+            EXPECT_GE(png.bufferView, 0);
+            ASSERT_EQ(png.width, columns);
+            ASSERT_EQ(png.height, rows);
+            ASSERT_EQ(png.component, 3);
+            std::vector<unsigned char> expected;
+            for (int n = 0; n < rows; ++n) {
+                for (int j = 0; j < columns; ++j) {
+                    const uint32_t pixel = image.at(first_column + j, first_row + n);
+                    for (const int shift : {16, 8, 0}) expected.push_back(uint8_t(pixel >> shift));
+                }
+            }
+            EXPECT_EQ(png.image, expected);
+
+            const std::vector<float> positions = mesh_floats(model, mesh, "POSITION");
+            const std::vector<float> centres = mesh_floats(model, mesh, "TEXCOORD_0");
+            const std::vector<float> texcoords = mesh_floats(model, mesh, "TEXCOORD_1");
+            const std::vector<float> normals = mesh_floats(model, mesh, "NORMAL");
+            int wrong_centres = 0, wrong_texcoords = 0, wrong_normals = 0;
+            for (size_t k = 0; 3 * k < positions.size(); ++k) {
+                const int j =
+                    int(std::lround(positions[3 * k] / c.scale)) + c.width / 2 - first_column;
+                const int n =
+                    int(std::lround(positions[3 * k + 2] / c.scale)) + c.height / 2 - first_row;
+                wrong_centres += std::fabs(centres[2 * k] - (j + 0.5) / columns) > 1e-6 ||
+                                 std::fabs(centres[2 * k + 1] - (n + 0.5) / rows) > 1e-6;
+                wrong_texcoords += std::fabs(texcoords[2 * k] - 128.0 * j / (columns - 1)) > 1e-5 ||
+                                   std::fabs(texcoords[2 * k + 1] - 128.0 * n / (rows - 1)) > 1e-5;
+                const auto full = full_normals.find(
+                    {positions[3 * k], positions[3 * k + 1], positions[3 * k + 2]});
+                wrong_normals += full == full_normals.end() ||
+                                 full->second != Place{normals[3 * k], normals[3 * k + 1],
+                                                       normals[3 * k + 2]};
+            }
+            EXPECT_EQ(wrong_centres, 0);
+            EXPECT_EQ(wrong_texcoords, 0);
+            EXPECT_EQ(wrong_normals, 0);
+        }
+    }
+}
+
+// 8 x 6 at /R4: the rooms take 2 columns and 1.5 rows each, so the bands start at stored rows
+// 0, 1, 3 and 4, the last three inside a stored row, whose pixels they take from further on.
+// Rooms of one band meet; bands do not: their rows are other pixels or other rows.
+TEST(GltfSimplified, AskewRoomsKeepTheSidesThatMeetNoRoomWhole)
+{
+    const TempDir dir;
+    const Image image = pool_slope(8, 6);
+    const Converted converted = convert_both(dir, image, {"/R4"});
+    Terrain terrain;
+    Problem problem;
+    ASSERT_TRUE(read_terrain(dir / "land_0.obj", &terrain, &problem)) << problem.what;
+    ASSERT_EQ(terrain.rooms.size(), 16u);
+    std::vector<RoomShape> shapes;
+    for (const TerrainRoom& room : terrain.rooms) {
+        HeightGrid grid;
+        std::string what;
+        ASSERT_TRUE(room_height_grid(terrain, room, &grid, &what)) << room.name << ": " << what;
+        shapes.push_back(RoomShape{grid.columns, grid.rows});
+        ASSERT_EQ(grid.columns, 3u);
+        ASSERT_EQ(grid.rows, 2u);
+    }
+
+    const std::vector<RoomSides> sides = find_room_sides(terrain, shapes);
+    std::map<std::string, const tinygltf::Mesh*> simplified;
+    for (const tinygltf::Mesh& mesh : converted.simplified.meshes) simplified[mesh.name] = &mesh;
+    for (uint32_t k = 0; k < 16; ++k) {
+        const TerrainRoom& room = terrain.rooms[k];
+        SCOPED_TRACE(room.name);
+        const uint32_t band = k / 4, column = k % 4;
+        const SideKind expected[4] = {
+            band == 0 ? SideKind::outer : SideKind::alone,    // bottom
+            column == 3 ? SideKind::outer : SideKind::shared,  // right
+            band == 3 ? SideKind::outer : SideKind::alone,     // top
+            column == 0 ? SideKind::outer : SideKind::shared,  // left
+        };
+        for (uint8_t side = 0; side < 4; ++side) {
+            SCOPED_TRACE("side " + std::to_string(side));
+            EXPECT_EQ(sides[k].kinds[side], expected[side]);
+            if (expected[side] != SideKind::shared) continue;
+            ASSERT_EQ(sides[k].matches[side].size(), 1u);
+            const SideMatch match = sides[k].matches[side][0];
+            EXPECT_EQ(match.room, side == RIGHT_SIDE ? k + 1 : k - 1);
+            EXPECT_EQ(match.side, side == RIGHT_SIDE ? LEFT_SIDE : RIGHT_SIDE);
+            EXPECT_FALSE(match.reversed);
+        }
+
+        // Every sample of a side alone that a full-mesh triangle uses stays a vertex.
+        std::set<uint32_t> used(terrain.corners.begin() + long(room.first_corner),
+                                terrain.corners.begin() + long(room.first_corner + room.corner_count));
+        if (used.empty()) continue;
+        ASSERT_TRUE(simplified.count(room.name));
+        const std::vector<float> positions =
+            mesh_floats(converted.simplified, *simplified[room.name], "POSITION");
+        std::set<Place> kept;
+        for (size_t p = 0; p + 2 < positions.size(); p += 3)
+            kept.insert({positions[p], positions[p + 1], positions[p + 2]});
+        size_t checked = 0, lost = 0;
+        for (const uint32_t sample : used) {
+            const bool on_alone_side = (sample < 3 && expected[BOTTOM_SIDE] == SideKind::alone) ||
+                                       (sample >= 3 && expected[TOP_SIDE] == SideKind::alone);
+            if (!on_alone_side) continue;
+            const float* at = &terrain.positions[3 * (room.first_vertex + sample)];
+            ++checked;
+            lost += !kept.count({at[0], at[1], at[2]});
+        }
+        EXPECT_EQ(lost, 0u) << "of " << checked;
+    }
+}
+
+}  // namespace
