@@ -20,6 +20,7 @@
 // is the converter's whole step.
 #include "height_simplifier.h"
 #include "icon_builder.h"
+#include "room_grid.h"
 #include "surface_checks.h"
 #include "terrain_reader.h"
 
@@ -30,6 +31,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -129,23 +131,6 @@ void write_maps(const std::string& dir, const std::string& elevation_path)
     write_file(dir + "/noise.ico", map_icon(noise()));
 }
 
-// The height grid of one room as the converter reads it: its samples in vertex order, a sample
-// row being the vertices of one z, and its triangles as the file has them.
-// Requires a room with at least one vertex.
-HeightGrid room_grid(const Terrain& terrain, const TerrainRoom& room)
-{
-    const float* first = &terrain.positions[room.first_vertex * 3];
-    HeightGrid grid;
-    while (grid.columns < room.vertex_count && first[grid.columns * 3 + 2] == first[2])
-        ++grid.columns;
-    grid.rows = room.vertex_count / grid.columns;
-    grid.heights.resize(room.vertex_count);
-    for (uint32_t k = 0; k < room.vertex_count; ++k) grid.heights[k] = first[k * 3 + 1];
-    grid.triangles.assign(terrain.corners.begin() + long(room.first_corner),
-                          terrain.corners.begin() + long(room.first_corner + room.corner_count));
-    return grid;
-}
-
 // The surface of `triangles` over the samples of `grid`, in grid units: sample (j, n) at x = j,
 // z = n. Requires sample numbers below columns * rows.
 Surface grid_surface(const HeightGrid& grid, const std::vector<uint32_t>& triangles)
@@ -223,12 +208,14 @@ bool measure(const std::string& file, int repeats)
     std::vector<HeightGrid> grids;
     for (const TerrainRoom& room : terrain.rooms) {
         if (room.vertex_count == 0) continue;
-        grids.push_back(room_grid(terrain, room));
-        if (!is_height_grid(grids.back())) {
-            std::fprintf(stderr, "simplify_bench: %s: %s is no height grid\n", file.c_str(),
-                         room.name.c_str());
+        HeightGrid grid;
+        std::string what;
+        if (!room_height_grid(terrain, room, &grid, &what)) {
+            std::fprintf(stderr, "simplify_bench: %s: %s: %s\n", file.c_str(), room.name.c_str(),
+                         what.c_str());
             return false;
         }
+        grids.push_back(std::move(grid));
     }
     bool met = true;
     for (double max_error : MAX_ERRORS) met = measure_file(file, grids, max_error, repeats) && met;
