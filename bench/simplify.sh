@@ -51,11 +51,11 @@ else
   echo "the converter does not simplify: $(head -n 1 "$dir/probe.err")"
 fi
 
-echo "the conversions, timed..."
+[ $simplifies = no ] || echo "the conversions, timed..."
 for rooms in 1 4; do
   cd "$dir/r$rooms"
   for map in $maps; do
-    [ $simplifies = yes ] || continue
+    [ $simplifies = yes ] || break
     for error in 1 0.5; do
       "$converter" "--max-error=$error" -o "${map}_$error.glb" "${map}_0.obj"
     done

@@ -53,15 +53,21 @@ Heights scaled_to_alpha(const std::vector<double>& field)
     return heights;
 }
 
+// A number from `low` up to `high`, the same from every standard library (its distributions
+// are not). Requires a generator; draws one number from it.
+double uniform(std::mt19937* random, double low, double high)
+{
+    return low + (high - low) * double((*random)()) / 4294967296.0;
+}
+
 // A sum of round bumps of random place, width and height: a smooth field.
 // Requires a generator; draws from it.
 std::vector<double> bump_field(std::mt19937* random, int bumps)
 {
-    std::uniform_real_distribution<double> place(0, MAP_SIZE), width(15, 50), height(0.3, 1);
     std::vector<double> field(MAP_SAMPLES, 0.0);
     for (int b = 0; b < bumps; ++b) {
-        const double x0 = place(*random), z0 = place(*random);
-        const double radius = width(*random), top = height(*random);
+        const double x0 = uniform(random, 0, MAP_SIZE), z0 = uniform(random, 0, MAP_SIZE);
+        const double radius = uniform(random, 15, 50), top = uniform(random, 0.3, 1);
         for (int z = 0; z < MAP_SIZE; ++z)
             for (int x = 0; x < MAP_SIZE; ++x) {
                 const double d2 = (x - x0) * (x - x0) + (z - z0) * (z - z0);
