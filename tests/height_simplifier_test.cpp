@@ -27,7 +27,9 @@ HeightGrid picture_grid(const std::vector<std::string>& squares, double (*height
     grid.rows = uint32_t(squares.size() + 1);
     grid.columns = uint32_t(squares.empty() ? 1 : squares[0].size() + 1);
     for (uint32_t n = 0; n < grid.rows; ++n) {
-        for (uint32_t j = 0; j < grid.columns; ++j) grid.heights.push_back(float(height(int(j), int(n))));
+        for (uint32_t j = 0; j < grid.columns; ++j) {
+            grid.heights.push_back(float(height(int(j), int(n))));
+        }
     }
     auto add = [&](uint32_t a, uint32_t b, uint32_t c) {
         if (clockwise) std::swap(b, c);
@@ -195,9 +197,11 @@ TEST(HeightSimplifier, KeptSamplesStayVertices)
     expect_guarantees(grid, simplified, 0, "kept samples", keep);
 }
 
-// A field of hills with holes where a second field of hills is low, `side` samples a side;
-// deterministic, and rough enough that the bound matters everywhere.
-HeightGrid hills_with_holes(uint32_t side, uint32_t seed)
+// A field of hills with holes where a second field of hills is low, and one-sample pits at
+// the (j, n) in `pits`, `side` samples a side; deterministic, and rough enough that the bound
+// matters everywhere.
+HeightGrid hills_with_holes(uint32_t side, uint32_t seed,
+                            const std::vector<std::pair<uint32_t, uint32_t>>& pits = {})
 {
     std::mt19937 random(seed);
     std::uniform_real_distribution<double> unit(0, 1);
@@ -205,8 +209,12 @@ HeightGrid hills_with_holes(uint32_t side, uint32_t seed)
         double j, n, radius, height;
     };
     std::vector<Hill> hills(24), hollows(8);
-    for (Hill& h : hills) h = {unit(random) * side, unit(random) * side, 8 + 30 * unit(random), 60 * unit(random)};
-    for (Hill& h : hollows) h = {unit(random) * side, unit(random) * side, 3 + 10 * unit(random), 1};
+    for (Hill& h : hills) {
+        h = {unit(random) * side, unit(random) * side, 8 + 30 * unit(random), 60 * unit(random)};
+    }
+    for (Hill& h : hollows) {
+        h = {unit(random) * side, unit(random) * side, 3 + 10 * unit(random), 1};
+    }
     std::vector<bool> present(size_t(side) * side);
     std::vector<float> heights(present.size());
     for (uint32_t n = 0; n < side; ++n) {
@@ -224,6 +232,7 @@ HeightGrid hills_with_holes(uint32_t side, uint32_t seed)
             present[size_t(n) * side + j] = hollow <= 0;
         }
     }
+    for (const auto& [j, n] : pits) present[size_t(n) * side + j] = false;
     // The faces as the tool makes them: a square of four present samples whole, of three the
     // triangle of those three.
     std::vector<std::string> squares(side - 1, std::string(side - 1, '.'));
@@ -262,13 +271,15 @@ TEST(HeightSimplifier, LargeFieldWithHoles)
 TEST(HeightSimplifier, RoomsThatShareBordersStitch)
 {
     // 2 x 2 rooms of 33 x 33 samples cut from one 65 x 65 field; neighbours share a line.
-    const HeightGrid whole = hills_with_holes(65, 5);
+    // A pit beside a shared line makes the outline fork on the line in one room only.
+    const HeightGrid whole = hills_with_holes(65, 5, {{31, 10}, {33, 40}, {20, 31}, {45, 33}});
     const uint32_t side = 33, step = 32;
     auto room_grid = [&](uint32_t rj, uint32_t rn) {
         HeightGrid room{side, side, {}, {}};
         for (uint32_t n = 0; n < side; ++n) {
             for (uint32_t j = 0; j < side; ++j) {
-                room.heights.push_back(whole.heights[(rn * step + n) * whole.columns + rj * step + j]);
+                const size_t s = size_t(rn * step + n) * whole.columns + rj * step + j;
+                room.heights.push_back(whole.heights[s]);
             }
         }
         for (size_t i = 0; i < whole.triangles.size(); i += 3) {
@@ -342,10 +353,11 @@ TEST(HeightSimplifier, RandomTinyGrids)
             for (char& square : row) square = kinds[random() % (sizeof kinds - 1)];
         }
         HeightGrid grid = picture_grid(squares, flat, random() % 2);
-        for (float& h : grid.heights) h = float(random() % 4);
+        // Whole heights give ties and planes; fractions, errors just over the bound.
+        for (float& h : grid.heights) h = round % 2 ? float(random() % 400) / 97 : random() % 4;
         std::vector<uint8_t> keep(grid.heights.size(), 0);
         for (uint8_t& k : keep) k = random() % 8 == 0;
-        const double max_error = double(random() % 3) / 2;
+        const double max_error = double(random() % 5) * 0.3;
         ASSERT_TRUE(is_height_grid(grid));
         const std::vector<uint32_t> simplified = simplify_room(grid, keep, max_error);
         std::string picture;

@@ -263,7 +263,8 @@ void constrain_segment(GridTriangulation* tr, uint32_t a, uint32_t b)
         // the flips below renumber half-edges.
         std::vector<std::pair<uint32_t, uint32_t>> crossing;
         while (on_segment == a && crossed >= 0) {
-            crossing.push_back({tr->start[size_t(crossed)], tr->start[next_edge(uint32_t(crossed))]});
+            const uint32_t right = tr->start[size_t(crossed)];
+            crossing.push_back({right, tr->start[next_edge(uint32_t(crossed))]});
             const uint32_t beyond = uint32_t(tr->twin[size_t(crossed)]);  // from left to right
             const uint32_t w = tr->start[previous_edge(beyond)];
             if (w == b) break;

@@ -14,7 +14,6 @@
 #include "grid_triangulation.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 
 namespace {
@@ -37,21 +36,19 @@ struct SquareHalf {
 SquareHalf square_half(const HeightGrid& grid, size_t t)
 {
     const uint64_t samples = uint64_t(grid.columns) * grid.rows;
-    const uint32_t* s = &grid.triangles[t * 3];
-    SquareHalf half;
-    if (s[0] >= samples || s[1] >= samples || s[2] >= samples) return half;
-    const uint32_t j0 = std::min({s[0] % grid.columns, s[1] % grid.columns, s[2] % grid.columns});
-    const uint32_t n0 = std::min({s[0] / grid.columns, s[1] / grid.columns, s[2] / grid.columns});
-    int seen = 0;
-    for (int k = 0; k < 3; ++k) {
-        const uint32_t dj = s[k] % grid.columns - j0, dn = s[k] / grid.columns - n0;
-        if (dj > 1 || dn > 1) return half;
-        seen |= 1 << (dj + 2 * dn);
-    }
-    if (std::popcount(unsigned(seen)) != 3) return half;
-    half.valid = true;
-    half.j = j0, half.n = n0;
-    half.missing = std::countr_zero(unsigned(~seen & 15));
+    uint32_t s[3] = {grid.triangles[t * 3], grid.triangles[t * 3 + 1], grid.triangles[t * 3 + 2]};
+    if (s[0] >= samples || s[1] >= samples || s[2] >= samples) return {};
+    std::sort(s, s + 3);
+    // The lowest sample is the square's pp, or its pc when pp is the corner left out; the
+    // others lie one sample and one row on.
+    const uint32_t c = grid.columns, j = s[0] % c, n = s[0] / c;
+    const uint32_t o1 = s[1] - s[0], o2 = s[2] - s[0];
+    SquareHalf half{true, j, n, pp};
+    if (o1 == 1 && o2 == c && j + 1 < c) half.missing = cc;
+    else if (o1 == 1 && o2 == c + 1 && j + 1 < c) half.missing = cp;
+    else if (o1 == c && o2 == c + 1 && j + 1 < c) half.missing = pc;
+    else if (o1 == c - 1 && o2 == c && j >= 1) half.j = j - 1;
+    else return {};
     return half;
 }
 
@@ -67,36 +64,54 @@ std::vector<uint8_t> square_halves(const HeightGrid& grid)
     return halves;
 }
 
-// The eight directions from a sample, as bits of an outline byte: bit d and bit d + 4 are
-// opposite. The first four go to higher sample numbers.
-constexpr int step_j[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-constexpr int step_n[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-
-// The direction (0 to 3) from sample a to sample b > a, one step apart.
-int forward_direction(uint32_t columns, uint32_t a, uint32_t b)
+// The eight directions from a sample, as bits of an outline byte: (1, 0), (1, 1), (0, 1),
+// (-1, 1), then the opposite of each, so bit d and bit d + 4 are opposite. The first four go
+// to higher sample numbers: by this many.
+uint32_t forward_step(uint32_t columns, int direction)
 {
-    const int dj = int(b % columns) - int(a % columns);
-    if (b / columns == a / columns) return 0;
-    return dj == 1 ? 1 : dj == 0 ? 2 : 3;
+    const uint32_t steps[4] = {1, columns + 1, columns, columns - 1};
+    return steps[direction];
 }
 
+// The edges of each half of a square, by the corner they leave out: each edge as its lower
+// corner and its direction from there.
+struct HalfEdges {
+    int corner[3], direction[3];
+};
+constexpr HalfEdges half_edges[4] = {
+    {{pc, pc, cp}, {2, 3, 0}},  // without pp: pc-cc, pc-cp, cp-cc
+    {{pp, pp, cp}, {1, 2, 0}},  // without pc: pp-cc, pp-cp, cp-cc
+    {{pp, pp, pc}, {0, 1, 2}},  // without cp: pp-pc, pp-cc, pc-cc
+    {{pp, pp, pc}, {0, 2, 3}},  // without cc: pp-pc, pp-cp, pc-cp
+};
+
 // Per sample, a bit per direction in which an outline edge leaves it: an edge that only one
-// triangle of the full mesh uses. Requires is_height_grid(grid).
-std::vector<uint8_t> outline_directions(const HeightGrid& grid)
+// triangle of the full mesh uses. `halves` is square_halves(grid).
+std::vector<uint8_t> outline_directions(const HeightGrid& grid, const std::vector<uint8_t>& halves)
 {
     // Uses of each edge, by its lower sample and forward direction.
     std::vector<uint8_t> uses(grid.heights.size() * 4, 0);
-    for (size_t i = 0; i < grid.triangles.size(); ++i) {
-        const uint32_t a = grid.triangles[i];
-        const uint32_t b = grid.triangles[i - i % 3 + (i + 1) % 3];
-        const uint32_t low = std::min(a, b), high = std::max(a, b);
-        ++uses[size_t(low) * 4 + size_t(forward_direction(grid.columns, low, high))];
+    for (uint32_t n = 0; n + 1 < grid.rows; ++n) {
+        for (uint32_t j = 0; j + 1 < grid.columns; ++j) {
+            const uint8_t bits = halves[size_t(n) * (grid.columns - 1) + j];
+            if (bits == 0) continue;
+            const size_t pp_sample = size_t(n) * grid.columns + j;
+            const size_t corner_sample[4] = {pp_sample, pp_sample + 1, pp_sample + grid.columns,
+                                             pp_sample + grid.columns + 1};
+            for (int missing = 0; missing < 4; ++missing) {
+                if (!(bits & 1 << missing)) continue;
+                for (int k = 0; k < 3; ++k) {
+                    const HalfEdges& e = half_edges[missing];
+                    ++uses[corner_sample[e.corner[k]] * 4 + size_t(e.direction[k])];
+                }
+            }
+        }
     }
     std::vector<uint8_t> directions(grid.heights.size(), 0);
     for (size_t low = 0; low < grid.heights.size(); ++low) {
         for (int d = 0; d < 4; ++d) {
             if (uses[low * 4 + size_t(d)] != 1) continue;
-            const size_t high = low + size_t(step_n[d]) * grid.columns + size_t(step_j[d]);
+            const size_t high = low + forward_step(grid.columns, d);
             directions[low] |= uint8_t(1 << d);
             directions[high] |= uint8_t(1 << (d + 4));
         }
@@ -149,22 +164,25 @@ void simplify_run(const HeightGrid& grid, const uint32_t* run, size_t count, dou
     }
 }
 
-// The outline's vertices: sets vertex[s] = 1 for each kept sample, and returns the
-// constrained segments between consecutive kept samples along each run, two samples each.
+// The outline's vertices: the runs go from one sample of `vertex` (the corners and the kept
+// samples) to the next along the outline's straight lines. Sets vertex[s] = 1 for each
+// sample a run keeps, and returns the constrained segments between consecutive vertices
+// along each run, two samples each.
 std::vector<uint32_t> outline_segments(const HeightGrid& grid,
                                        const std::vector<uint8_t>& directions, double limit,
                                        std::vector<uint8_t>* vertex)
 {
+    const std::vector<uint8_t> ends = *vertex;
     std::vector<uint32_t> segments, run;
     std::vector<std::pair<size_t, size_t>> pieces;
     for (uint32_t s = 0; s < directions.size(); ++s) {
-        if (!(*vertex)[s]) continue;
+        if (!ends[s]) continue;
         for (int d = 0; d < 4; ++d) {
             if (!(directions[s] & (1 << d))) continue;
-            const uint32_t step = uint32_t(step_n[d]) * grid.columns + uint32_t(step_j[d]);
+            // Every sample between two ends has the outline straight through it.
             run.assign(1, s);
-            do run.push_back(run.back() + step);
-            while (!(*vertex)[run.back()]);
+            do run.push_back(run.back() + forward_step(grid.columns, d));
+            while (!ends[run.back()]);
             simplify_run(grid, run.data(), run.size(), limit, vertex, &pieces);
             uint32_t from = s;
             for (size_t i = 1; i < run.size(); ++i) {
@@ -197,9 +215,11 @@ Worst worst_sample(const GridTriangulation& tr, const HeightGrid& grid,
     for (int k = 0; k < 3; ++k) x[k] = v[k] % grid.columns, y[k] = v[k] / grid.columns;
     for (int k = 0; k < 3; ++k) h[k] = grid.heights[v[k]];
     // The plane h = h0 + gx (j - x0) + gy (n - y0).
-    const double area = double((x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]));
-    const double gx = ((h[1] - h[0]) * double(y[2] - y[0]) - (h[2] - h[0]) * double(y[1] - y[0])) / area;
-    const double gy = ((h[2] - h[0]) * double(x[1] - x[0]) - (h[1] - h[0]) * double(x[2] - x[0])) / area;
+    const double x1 = double(x[1] - x[0]), y1 = double(y[1] - y[0]);
+    const double x2 = double(x[2] - x[0]), y2 = double(y[2] - y[0]);
+    const double area = x1 * y2 - y1 * x2;
+    const double gx = ((h[1] - h[0]) * y2 - (h[2] - h[0]) * y1) / area;
+    const double gy = ((h[2] - h[0]) * x1 - (h[1] - h[0]) * x2) / area;
     Worst worst;
     const int64_t row_low = std::min({y[0], y[1], y[2]}), row_high = std::max({y[0], y[1], y[2]});
     for (int64_t n = row_low; n <= row_high; ++n) {
@@ -257,7 +277,9 @@ void reheap(TriangleQueue* q, size_t i)
     while (true) {
         size_t top = i;
         for (size_t child : {2 * i + 1, 2 * i + 2}) {
-            if (child < q->heap.size() && comes_first(*q, q->heap[child], q->heap[top])) top = child;
+            if (child < q->heap.size() && comes_first(*q, q->heap[child], q->heap[top])) {
+                top = child;
+            }
         }
         if (top == i) return;
         swap_places(q, i, top);
@@ -293,7 +315,7 @@ void requeue_changed(GridTriangulation* tr, const HeightGrid& grid,
         q->seen[t] = q->round;
         remove_from_queue(q, t);
         q->worst[t] = worst_sample(*tr, grid, candidate, t);
-        if (q->worst[t].error <= limit) continue;
+        if (q->worst[t].sample < 0 || !(q->worst[t].error > limit)) continue;
         q->place[t] = int32_t(q->heap.size());
         q->heap.push_back(t);
         reheap(q, q->heap.size() - 1);
@@ -353,7 +375,8 @@ bool is_height_grid(const HeightGrid& grid)
 std::vector<uint8_t> outline_corners(const HeightGrid& grid)
 {
     if (grid.columns == 0 || grid.rows == 0) return {};
-    return corners_of(grid, outline_directions(grid));
+    if (grid.triangles.empty()) return corners_of(grid, std::vector<uint8_t>(grid.heights.size()));
+    return corners_of(grid, outline_directions(grid, square_halves(grid)));
 }
 
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<uint8_t>& keep,
@@ -361,7 +384,8 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<ui
 {
     if (grid.triangles.empty()) return {};
     const double limit = max_error + rounding_tolerance;
-    const std::vector<uint8_t> directions = outline_directions(grid);
+    const std::vector<uint8_t> halves = square_halves(grid);
+    const std::vector<uint8_t> directions = outline_directions(grid, halves);
     std::vector<uint8_t> used(grid.heights.size(), 0);
     for (uint32_t s : grid.triangles) used[s] = 1;
     std::vector<uint8_t> vertex = corners_of(grid, directions);
@@ -395,7 +419,6 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<ui
         requeue_changed(&tr, grid, candidate, limit, &queue);
     }
 
-    const std::vector<uint8_t> halves = square_halves(grid);
     const uint32_t* first = grid.triangles.data();
     const bool clockwise = orientation(tr, first[0], first[1], first[2]) < 0;
     std::vector<uint32_t> result;

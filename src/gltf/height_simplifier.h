@@ -19,12 +19,14 @@ struct HeightGrid {
 };
 
 // True when every triangle of `grid` is one half of a grid square, no two overlap, all are
-// wound alike, and heights holds columns * rows values: what the functions below require.
+// wound alike, and heights holds columns * rows values: what the functions below require. A
+// grid with triangles also needs 2 to 16384 columns and rows (the exact predicates of the
+// triangulation work in 64-bit integers); one without any is always fine.
 bool is_height_grid(const HeightGrid& grid);
 
 // Per sample, 1 where the outline of the covered ground needs a vertex whatever the heights:
-// where it turns, forks or ends, at the room's corners, and where it meets the room's border
-// from inside; else 0. Requires is_height_grid(grid).
+// where it turns, forks or ends, at the room's corners (always, covered or not), and where it
+// meets the room's border from inside; else 0. Requires is_height_grid(grid).
 std::vector<uint8_t> outline_corners(const HeightGrid& grid);
 
 // Returns the simplified triangles of `grid`, three sample numbers each, wound as the full

@@ -337,7 +337,8 @@ std::string t_junctions(const Surface& surface)
     }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    for (const auto& [a, b] : edges) {
+    for (const auto& edge : edges) {
+        const uint32_t a = edge.first, b = edge.second;
         const Point2 pa = ground_point(surface, a), pb = ground_point(surface, b);
         const double length = std::hypot(pb.x - pa.x, pb.z - pa.z);
         if (length <= tolerance) continue;
