@@ -139,7 +139,8 @@ void expect_room_mesh(const tinygltf::Model& model, const tinygltf::Mesh& mesh,
     const std::vector<float> colours = accessor_floats(model, primitive.attributes.at("COLOR_0"));
     const std::vector<float> texcoords =
         accessor_floats(model, primitive.attributes.at("TEXCOORD_0"));
-    const std::vector<float> normal_values = accessor_floats(model, primitive.attributes.at("NORMAL"));
+    const std::vector<float> normal_values =
+        accessor_floats(model, primitive.attributes.at("NORMAL"));
     const size_t count = room.used.size();
     ASSERT_EQ(positions.size(), 3 * count);
     ASSERT_EQ(normal_values.size(), 3 * count);

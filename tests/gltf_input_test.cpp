@@ -403,7 +403,9 @@ TEST(GltfInput, MaxErrorTakesAnyFiniteNumberFromZeroUp)
         const ToolRun run = run_converter(dir.path, arguments);
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.err, "");
-        EXPECT_TRUE(read_glb(dir / "t_0.glb").ok);
+        const ReadGlb glb = read_glb(dir / "t_0.glb");
+        EXPECT_TRUE(glb.ok) << glb.error;
+        EXPECT_EQ(glb.model.images.size(), 1u);  // simplified: the room's colours as a texture
     }
 }
 
@@ -421,7 +423,8 @@ TEST(GltfInput, ARoomThatIsNoGridIsRefusedOnlyWhenSimplified)
          "its rows lie 16.000000 apart, its columns 32.000000"},
         {replaced(obj_text, "v -16.000000 0.000000 0.000000", "v -16.000000 0.000000 -16.000000"),
          "its 4 vertices make no whole rows of 3"},
-        {replaced(replaced(obj_text, "v -16.000000 0.000000 0.000000", "v 16.000000 0.000000 -16.000000"),
+        {replaced(replaced(obj_text, "v -16.000000 0.000000 0.000000",
+                           "v 16.000000 0.000000 -16.000000"),
                   "v 0.000000 -126.000000 0.000000", "v 32.000000 -126.000000 -16.000000"),
          "its vertices make 1 rows of 4, too few for a square"},
     };

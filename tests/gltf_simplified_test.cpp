@@ -81,7 +81,7 @@ Converted convert_both(const TempDir& dir, const Image& image, const Names& opti
     return converted;
 }
 
-// The positions of a mesh's one primitive, three floats each.
+// The values of `attribute` of a mesh's one primitive, all components in order.
 std::vector<float> mesh_floats(const tinygltf::Model& model, const tinygltf::Mesh& mesh,
                                const char* attribute)
 {
@@ -241,8 +241,8 @@ TEST(GltfSimplified, AskewRoomsKeepTheSidesThatMeetNoRoomWhole)
         }
 
         // Every sample of a side alone that a full-mesh triangle uses stays a vertex.
-        std::set<uint32_t> used(terrain.corners.begin() + long(room.first_corner),
-                                terrain.corners.begin() + long(room.first_corner + room.corner_count));
+        const auto first = terrain.corners.begin() + long(room.first_corner);
+        const std::set<uint32_t> used(first, first + long(room.corner_count));
         if (used.empty()) continue;
         ASSERT_TRUE(simplified.count(room.name));
         const std::vector<float> positions =

@@ -5,8 +5,8 @@
 # 2. the same runs of both builds compared byte for byte (tests/compare-runs.sh);
 # 3. the Windows .zip: its contents, the system DLLs the executables import, and a run of the
 #    unpacked executable on examples/hill.ico, alone in its folder, compared with the POSIX build;
-#    then the unpacked converter on those files (CR LF), compared with the POSIX converter on the
-#    POSIX files.
+#    then the unpacked converter on those files (CR LF), in full and with --max-error, compared
+#    with the POSIX converter on the POSIX files.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 posix_build=$(realpath "$1")
@@ -87,13 +87,17 @@ if [ "$(cat "$run/status")" != 0 ] ||
   exit 1
 fi
 
-# The glTF files of both converters, each on its own build's files, must be the same bytes.
-(cd "$run/files" && "$wine" "$scratch/unpacked/$folder/vorn-terrain-gltf.exe" hill_0.obj hill_1.obj) ||
-  { echo "windows-test: the unpacked converter failed on the example" >&2; exit 1; }
+# The glTF files of both converters, each on its own build's files, must be the same bytes, in
+# full and simplified (with its PNG textures).
 posix_files=$scratch/example-posix/example/01/files
-(cd "$posix_files" && "$posix_build/vorn-terrain-gltf" hill_0.obj hill_1.obj)
-for glb in hill_0.glb hill_1.glb; do
-  cmp "$posix_files/$glb" "$run/files/$glb" ||
-    { echo "windows-test: the converters wrote other bytes for $glb" >&2; exit 1; }
+for simplify in "" --max-error=1; do
+  (cd "$run/files" &&
+    "$wine" "$scratch/unpacked/$folder/vorn-terrain-gltf.exe" $simplify hill_0.obj hill_1.obj) ||
+    { echo "windows-test: the unpacked converter failed on the example ($simplify)" >&2; exit 1; }
+  (cd "$posix_files" && "$posix_build/vorn-terrain-gltf" $simplify hill_0.obj hill_1.obj)
+  for glb in hill_0.glb hill_1.glb; do
+    cmp "$posix_files/$glb" "$run/files/$glb" ||
+      { echo "windows-test: the converters wrote other bytes for $glb ($simplify)" >&2; exit 1; }
+  done
 done
 echo "windows-test: passed"

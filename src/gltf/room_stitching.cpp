@@ -102,7 +102,8 @@ uint64_t side_sample(RoomShape shape, uint8_t side, uint32_t t)
     }
 }
 
-std::vector<RoomSides> find_room_sides(const Terrain& terrain, const std::vector<RoomShape>& shapes)
+std::vector<RoomSides> find_room_sides(const Terrain& terrain,
+                                       const std::vector<RoomShape>& shapes)
 {
     std::vector<SideEntry> entries;
     for (uint32_t room = 0; room < shapes.size(); ++room) {

@@ -46,7 +46,8 @@ uint32_t side_length(RoomShape shape, uint8_t side);
 uint64_t side_sample(RoomShape shape, uint8_t side, uint32_t t);
 
 // The sides of every room of `terrain`, whose grids `shapes` gives room by room.
-std::vector<RoomSides> find_room_sides(const Terrain& terrain, const std::vector<RoomShape>& shapes);
+std::vector<RoomSides> find_room_sides(const Terrain& terrain,
+                                       const std::vector<RoomShape>& shapes);
 
 // The keep bytes of room `room` for simplify_room: on its shared sides the outline corners of
 // the rooms it meets there (`corners[k]` of room k), on its sides alone 1, elsewhere 0.

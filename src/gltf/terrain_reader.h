@@ -30,7 +30,7 @@ struct TerrainRoom {
 struct Terrain {
     std::vector<float> positions;   // x, y, z per vertex, as written
     std::vector<float> texcoords;   // s, t per vertex, as written
-    std::vector<float> colours;     // sRGB red, green, blue per Kd line of the material file, 0 to 1
+    std::vector<float> colours;     // sRGB red, green, blue (0 to 1) per Kd line of the material
     std::vector<uint32_t> corners;  // per triangle corner, the vertex number within its room
     std::vector<TerrainRoom> rooms;
     std::string material_file;  // the material file read, as found

@@ -2,7 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
+#include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -30,6 +31,44 @@ void add_face_normals(const Terrain& terrain, std::vector<double>* sums)
     }
 }
 
+// The bits of one coordinate, -0 as 0, since both are one place.
+uint32_t coordinate_bits(float value)
+{
+    value += 0.0f;
+    uint32_t bits;
+    std::memcpy(&bits, &value, 4);
+    return bits;
+}
+
+uint64_t place_hash(const float* place)
+{
+    uint64_t hash = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        hash = (hash ^ coordinate_bits(place[axis])) * 0x9E3779B97F4A7C15ull;
+    return hash ^ (hash >> 29);
+}
+
+// Per vertex of `positions` (x, y, z each), the first vertex at the same place.
+std::vector<uint64_t> first_at_place(const std::vector<float>& positions)
+{
+    const uint64_t count = positions.size() / 3;
+    uint64_t size = 1;
+    while (size < 2 * count) size *= 2;
+    constexpr uint64_t EMPTY = ~uint64_t(0);
+    std::vector<uint64_t> table(size, EMPTY);
+    std::vector<uint64_t> first(count);
+    for (uint64_t vertex = 0; vertex < count; ++vertex) {
+        const float* const place = &positions[3 * vertex];
+        uint64_t slot = place_hash(place) & (size - 1);
+        while (table[slot] != EMPTY &&
+               !std::equal(place, place + 3, &positions[3 * table[slot]]))
+            slot = (slot + 1) & (size - 1);
+        if (table[slot] == EMPTY) table[slot] = vertex;
+        first[vertex] = table[slot];
+    }
+    return first;
+}
+
 }  // namespace
 
 std::vector<float> vertex_normals(const Terrain& terrain)
@@ -38,31 +77,25 @@ std::vector<float> vertex_normals(const Terrain& terrain)
     std::vector<double> sums(3 * count, 0.0);
     add_face_normals(terrain, &sums);
 
-    // The vertices in order of their places, so that those at one place stand together.
-    std::vector<uint64_t> order(count);
-    std::iota(order.begin(), order.end(), uint64_t(0));
-    const float* const positions = terrain.positions.data();
-    const auto place_before = [positions](uint64_t a, uint64_t b) {
-        return std::lexicographical_compare(positions + 3 * a, positions + 3 * a + 3,
-                                            positions + 3 * b, positions + 3 * b + 3);
-    };
-    std::sort(order.begin(), order.end(), place_before);
-
+    // The first vertex at each place gathers the sums of all of them, which then share its
+    // normal. The places are found in a hash table of vertex numbers, open addressed.
+    const std::vector<uint64_t> first = first_at_place(terrain.positions);
+    for (uint64_t vertex = 0; vertex < count; ++vertex) {
+        if (first[vertex] == vertex) continue;
+        for (int axis = 0; axis < 3; ++axis)
+            sums[3 * first[vertex] + axis] += sums[3 * vertex + axis];
+    }
     std::vector<float> normals(3 * count);
-    for (uint64_t first = 0; first < count;) {
-        uint64_t end = first + 1;
-        while (end < count && !place_before(order[first], order[end])) ++end;
-        double total[3] = {0, 0, 0};
-        for (uint64_t k = first; k < end; ++k)
-            for (int axis = 0; axis < 3; ++axis) total[axis] += sums[3 * order[k] + axis];
-        const double length = std::sqrt(total[0] * total[0] + total[1] * total[1] +
-                                        total[2] * total[2]);
-        float normal[3] = {0.0f, 1.0f, 0.0f};
-        if (length > 0)
+    for (uint64_t vertex = 0; vertex < count; ++vertex) {
+        const double* const total = &sums[3 * first[vertex]];
+        const double length =
+            std::sqrt(total[0] * total[0] + total[1] * total[1] + total[2] * total[2]);
+        float* const normal = &normals[3 * vertex];
+        if (length > 0) {
             for (int axis = 0; axis < 3; ++axis) normal[axis] = float(total[axis] / length);
-        for (uint64_t k = first; k < end; ++k)
-            std::copy(normal, normal + 3, &normals[3 * order[k]]);
-        first = end;
+        } else {
+            normal[0] = 0.0f, normal[1] = 1.0f, normal[2] = 0.0f;
+        }
     }
     return normals;
 }
