@@ -211,6 +211,12 @@ void start_rectangle(GridTriangulation* tr, uint32_t columns, uint32_t rows)
     *tr = GridTriangulation{};
     tr->columns = columns;
     tr->edge_from.assign(size_t(columns) * rows, -1);
+    // Fewer than two triangles a sample, however many are inserted: taken at once, the arrays
+    // never move (their pages are touched only as they fill).
+    const size_t half_edges = 6 * size_t(columns) * rows;
+    tr->start.reserve(half_edges);
+    tr->twin.reserve(half_edges);
+    tr->constrained.reserve(half_edges);
     const uint32_t p00 = 0, p10 = columns - 1, p01 = (rows - 1) * columns;
     const uint32_t p11 = p01 + columns - 1;
     const uint32_t t0 = put_triangle(tr, p00, p10, p11, -1, -1, -1);

@@ -245,82 +245,83 @@ Worst worst_sample(const GridTriangulation& tr, const HeightGrid& grid,
     return worst;
 }
 
-// The triangles whose worst sample lies beyond the bound, in a binary max-heap by error,
-// with each triangle's place in it.
-struct TriangleQueue {
-    std::vector<uint32_t> heap;
-    std::vector<int32_t> place;  // per triangle, its index in heap, or -1
-    std::vector<Worst> worst;    // per triangle
-    std::vector<uint32_t> seen;  // per triangle, the last round that looked at it
-    uint32_t round = 0;
+// The triangles whose worst sample lies beyond the bound, in buckets by error: bucket k holds
+// the errors from k / BUCKETS_PER_UNIT up (the last one all the larger errors), each a stack,
+// and a bit per bucket (in 64 words, with a word of which words have a bit) finds the worst
+// bucket at once. So the insertion takes a worst sample within 1/16 of a height unit of the
+// worst, which costs nothing measurable in triangles and makes every queue step constant
+// time, where a heap's steps were most of the insertion's time on a field that keeps most of
+// its samples. An entry is not removed when its triangle changes: it goes stale (its round no
+// longer matches the triangle's) and is dropped when it comes to the top.
+constexpr double BUCKETS_PER_UNIT = 16;
+constexpr size_t BUCKETS = 64 * 64;
+
+struct QueueEntry {
+    uint32_t triangle;
+    uint32_t round;
 };
 
-bool comes_first(const TriangleQueue& q, uint32_t a, uint32_t b)
-{
-    return q.worst[a].error > q.worst[b].error;
-}
+struct TriangleQueue {
+    std::vector<std::vector<QueueEntry>> buckets = std::vector<std::vector<QueueEntry>>(BUCKETS);
+    uint64_t filled[BUCKETS / 64] = {};  // bit k % 64 of word k / 64: bucket k holds entries
+    uint64_t filled_words = 0;           // bit w: word w of filled is not 0
+    std::vector<Worst> worst;            // per triangle
+    std::vector<uint32_t> round;         // per triangle, the last round that looked at it
+    uint32_t rounds = 0;
+};
 
-void swap_places(TriangleQueue* q, size_t i, size_t k)
+// The bucket of an error; errors beyond the last bucket's start all go in the last.
+size_t bucket_of(double error)
 {
-    std::swap(q->heap[i], q->heap[k]);
-    q->place[q->heap[i]] = int32_t(i);
-    q->place[q->heap[k]] = int32_t(k);
-}
-
-// Restores the heap order around index i after its triangle changed or moved there.
-void reheap(TriangleQueue* q, size_t i)
-{
-    while (i > 0 && comes_first(*q, q->heap[i], q->heap[(i - 1) / 2])) {
-        swap_places(q, i, (i - 1) / 2);
-        i = (i - 1) / 2;
-    }
-    while (true) {
-        size_t top = i;
-        for (size_t child : {2 * i + 1, 2 * i + 2}) {
-            if (child < q->heap.size() && comes_first(*q, q->heap[child], q->heap[top])) {
-                top = child;
-            }
-        }
-        if (top == i) return;
-        swap_places(q, i, top);
-        i = top;
-    }
-}
-
-void remove_from_queue(TriangleQueue* q, uint32_t t)
-{
-    const int32_t at = q->place[t];
-    if (at < 0) return;
-    q->place[t] = -1;
-    const uint32_t last = q->heap.back();
-    q->heap.pop_back();
-    if (last == t) return;
-    q->heap[size_t(at)] = last;
-    q->place[last] = at;
-    reheap(q, size_t(at));
+    const double scaled = error * BUCKETS_PER_UNIT;
+    return scaled < double(BUCKETS - 1) ? size_t(scaled) : BUCKETS - 1;
 }
 
 // Finds the worst sample of every triangle changed since the last call, and queues those
-// beyond `limit`.
+// beyond `limit`; their older entries go stale.
 void requeue_changed(GridTriangulation* tr, const HeightGrid& grid,
                      const std::vector<uint8_t>& candidate, double limit, TriangleQueue* q)
 {
     const size_t triangles = tr->start.size() / 3;
-    q->place.resize(triangles, -1);
     q->worst.resize(triangles);
-    q->seen.resize(triangles, 0);
-    ++q->round;
+    q->round.resize(triangles, 0);
+    ++q->rounds;
     for (uint32_t t : tr->changed) {
-        if (q->seen[t] == q->round) continue;  // changed twice
-        q->seen[t] = q->round;
-        remove_from_queue(q, t);
+        if (q->round[t] == q->rounds) continue;  // changed twice
+        q->round[t] = q->rounds;
         q->worst[t] = worst_sample(*tr, grid, candidate, t);
         if (q->worst[t].sample < 0 || !(q->worst[t].error > limit)) continue;
-        q->place[t] = int32_t(q->heap.size());
-        q->heap.push_back(t);
-        reheap(q, q->heap.size() - 1);
+        const size_t bucket = bucket_of(q->worst[t].error);
+        q->buckets[bucket].push_back(QueueEntry{t, q->rounds});
+        q->filled[bucket / 64] |= uint64_t(1) << (bucket % 64);
+        q->filled_words |= uint64_t(1) << (bucket / 64);
     }
     tr->changed.clear();
+}
+
+// The index of the highest bit set in `bits`, which is not 0.
+size_t highest_bit(uint64_t bits) { return 63 - size_t(__builtin_clzll(bits)); }
+
+// Takes a triangle of the worst bucket off the queue, skipping stale entries; false when none
+// is left.
+bool pop_worst(TriangleQueue* q, uint32_t* triangle)
+{
+    while (q->filled_words != 0) {
+        const size_t word = highest_bit(q->filled_words);
+        const size_t bucket = word * 64 + highest_bit(q->filled[word]);
+        std::vector<QueueEntry>& entries = q->buckets[bucket];
+        const QueueEntry entry = entries.back();
+        entries.pop_back();
+        if (entries.empty()) {
+            q->filled[word] &= ~(uint64_t(1) << (bucket % 64));
+            if (q->filled[word] == 0) q->filled_words &= ~(uint64_t(1) << word);
+        }
+        if (entry.round == q->round[entry.triangle]) {
+            *triangle = entry.triangle;
+            return true;
+        }
+    }
+    return false;
 }
 
 // Whether triangle t lies in the covered ground: the half-square under a point just off its
@@ -409,11 +410,11 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<ui
     restore_delaunay(&tr);
 
     TriangleQueue queue;
+    queue.worst.reserve(tr.start.capacity() / 3);
+    queue.round.reserve(tr.start.capacity() / 3);
     requeue_changed(&tr, grid, candidate, limit, &queue);
-    while (!queue.heap.empty()) {
-        const uint32_t t = queue.heap[0];
+    for (uint32_t t; pop_worst(&queue, &t);) {
         const uint32_t s = uint32_t(queue.worst[t].sample);
-        remove_from_queue(&queue, t);
         candidate[s] = 0;
         insert_point_in(&tr, t, s);
         requeue_changed(&tr, grid, candidate, limit, &queue);
