@@ -64,6 +64,64 @@ function project(page, point) {
   return page.evaluate((p) => window.vornViewer.project(...p), point);
 }
 
+// What the panel should read for the terrain of `name`.obj, found from the file itself: its
+// rooms that have a triangle, their triangles, the vertices those use (each room has its own)
+// and their extent, as { rooms, triangles, vertices, x, y, z }, each as the panel writes it.
+function expectedPanel(name) {
+  const vertices = [];
+  const used = [];
+  let rooms = 0;
+  let triangles = 0;
+  let room = null;
+  for (const line of readFileSync(join(pages, `${name}.obj`), "latin1").split("\n")) {
+    const [kind, ...fields] = line.trim().split(/\s+/);
+    if (kind === "o") room = new Set();
+    else if (kind === "v") vertices.push(fields.map(Number));
+    else if (kind === "f") {
+      if (room.size === 0) ++rooms;
+      ++triangles;
+      for (const corner of fields) {
+        const index = Number(corner.split("/")[0]);
+        const vertex = index < 0 ? vertices.length + index : index - 1;
+        if (!room.has(vertex)) used.push(vertices[vertex]);
+        room.add(vertex);
+      }
+    }
+  }
+  const extent = (axis) => {
+    if (used.length === 0) return "\u2014";
+    const values = used.map((vertex) => vertex[axis]);
+    const [min, max] = [Math.min(...values), Math.max(...values)];
+    return `${min} to ${max} (${max - min})`;
+  };
+  return {
+    rooms: String(rooms),
+    triangles: String(triangles),
+    vertices: String(used.length),
+    x: extent(0),
+    y: extent(1),
+    z: extent(2),
+  };
+}
+
+// Checks that the panel of `opened` names the file and reads the numbers of `name`.obj.
+async function checkPanel(opened, name) {
+  const panel = await opened.page.$eval(".vorn-panel", (element) => ({
+    title: element.querySelector("h1").textContent,
+    rows: Object.fromEntries(
+      [...element.querySelectorAll("tr")].map((row) =>
+        [...row.cells].map((cell) => cell.textContent),
+      ),
+    ),
+  }));
+  const expected = { ...expectedPanel(name), pointer: "\u2014" };
+  check(panel.title === `${name}.glb`, `${name}: the panel is headed "${panel.title}"`);
+  check(
+    JSON.stringify(panel.rows) === JSON.stringify(expected),
+    `${name}: the panel reads ${JSON.stringify(panel.rows)}, not ${JSON.stringify(expected)}`,
+  );
+}
+
 // Checks in a top-view screenshot that the known parts of the holes picture show their colour
 // and its holes the background. Returns the screenshot.
 async function checkPicture(opened, name, expected) {
@@ -185,9 +243,18 @@ function withTexture(glb, png) {
 }
 
 const CASES = {
-  // The example: its grass corner in its colour, the pond a hole.
+  // The example: its numbers in the panel; seen from above x to the right and z (the stored
+  // rows) down the screen, as in any y-up program; its grass corner in its colour, the pond a
+  // hole.
   async hill(browser) {
     const opened = await openChecked(browser, "hill_0");
+    await checkPanel(opened, "hill_0");
+    const [left, top] = await project(opened.page, terrainPoint(32, 1, 0, 0));
+    const [right, bottom] = await project(opened.page, terrainPoint(32, 1, 31, 31));
+    check(
+      left < right && top < bottom,
+      `hill_0: the top view shows the first sample at ${left},${top}, the last at ${right},${bottom}`,
+    );
     const image = await screenshotPixels(opened.page);
     const grass = pixelAt(image, ...(await project(opened.page, terrainPoint(32, 1, 30, 1))));
     check(near(grass, [60, 150, 50], 8), `hill_0: the grass corner shows ${grass}`);
@@ -231,9 +298,9 @@ const CASES = {
       `holes_0: over a hole the pointer reads ${await pointerText()}`,
     );
   },
-  // A page whose .glb embeds its texture (made here from holes_0.html: the converter writes
-  // none yet): the image is decoded without a request, and the ground shows vertex colour
-  // times texture colour, multiplied as linear values.
+  // A page whose .glb has vertex colours and a texture (made here from holes_0.html: the
+  // converter writes one or the other): the image is decoded without a request, and the ground
+  // shows vertex colour times texture colour, multiplied as linear values.
   async texture(browser) {
     const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
     const grey = [128, 160, 200];
@@ -259,6 +326,35 @@ const CASES = {
       parts: expected.parts.map((part) => ({ ...part, colour: times(part.colour) })),
     });
   },
+  // Simplified, the colours in each room's texture: the holes picture shows its colours, holes
+  // and room outlines as in full, and the example looks as in full but where colours blend
+  // (a texture upside down, say, shows the pond's colour bytes on the far slope).
+  async simplified(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    const holes = await openChecked(browser, "holes_simplified_0");
+    const image = await checkPicture(holes, "holes_simplified_0", expected);
+    await checkOutlines(holes, "holes_simplified_0", image, expected);
+    // Where the pond would be if the picture were turned over: grass.
+    const farSlope = terrainPoint(32, 60, 9.6, 32 - 9.6);
+    const pictures = [];
+    const farSlopeColours = [];
+    let panel = { right: 0, bottom: 0 };
+    for (const name of ["hill_0", "hill_simplified_0"]) {
+      const opened = await openChecked(browser, name);
+      panel = {
+        right: Math.max(panel.right, opened.panel.right),
+        bottom: Math.max(panel.bottom, opened.panel.bottom),
+      };
+      pictures.push(await screenshotPixels(opened.page));
+      farSlopeColours.push(pixelAt(pictures.at(-1), ...(await project(opened.page, farSlope))));
+    }
+    const share = differingShare(...pictures, panel);
+    check(share < 0.03, `hill_simplified_0: ${(share * 100).toFixed(2)}% differs from hill_0`);
+    check(
+      near(farSlopeColours[1], farSlopeColours[0], 8),
+      `hill_simplified_0: the far slope shows ${farSlopeColours[1]}, not ${farSlopeColours[0]}`,
+    );
+  },
   // The example in 4 x 4 rooms looks as in one: the normals computed in the page are the same
   // on both sides of a room edge, in the top view and in the three-quarter view.
   async seams(browser) {
@@ -266,6 +362,7 @@ const CASES = {
     let panel = { right: 0, bottom: 0 };
     for (const name of ["hill_0", "hill_rooms_0"]) {
       const opened = await openChecked(browser, name);
+      await checkPanel(opened, name);
       panel = {
         right: Math.max(panel.right, opened.panel.right),
         bottom: Math.max(panel.bottom, opened.panel.bottom),
@@ -325,6 +422,14 @@ const CASES = {
     await afterNextFrame(page, () => page.click(".vorn-panel input[type=checkbox]"));
     const clicked = differingShare(lines, await screenshotPixels(page), opened.panel);
     check(clicked === 0, `holes_0: the checkbox's wireframe differs from W's by ${clicked}`);
+  },
+  // A terrain without a room: the page shows the background and a panel of noughts.
+  async empty(browser) {
+    const opened = await openChecked(browser, "empty_0");
+    await checkPanel(opened, "empty_0");
+    const image = await screenshotPixels(opened.page);
+    const centre = pixelAt(image, image.width / 2, image.height / 2);
+    check(near(centre, BACKGROUND, 1), `empty_0: the view shows ${centre}`);
   },
 };
 
