@@ -104,8 +104,9 @@ function expectedPanel(name) {
   };
 }
 
-// Checks that the panel of `opened` names the file and reads the numbers of `name`.obj.
-async function checkPanel(opened, name) {
+// Checks that the panel of `opened` names the file `shown`.glb and reads the numbers of
+// `name`.obj.
+async function checkPanel(opened, name, shown = name) {
   const panel = await opened.page.$eval(".vorn-panel", (element) => ({
     title: element.querySelector("h1").textContent,
     rows: Object.fromEntries(
@@ -115,10 +116,10 @@ async function checkPanel(opened, name) {
     ),
   }));
   const expected = { ...expectedPanel(name), pointer: "\u2014" };
-  check(panel.title === `${name}.glb`, `${name}: the panel is headed "${panel.title}"`);
+  check(panel.title === `${shown}.glb`, `${shown}: the panel is headed "${panel.title}"`);
   check(
     JSON.stringify(panel.rows) === JSON.stringify(expected),
-    `${name}: the panel reads ${JSON.stringify(panel.rows)}, not ${JSON.stringify(expected)}`,
+    `${shown}: the panel reads ${JSON.stringify(panel.rows)}, not ${JSON.stringify(expected)}`,
   );
 }
 
@@ -213,20 +214,15 @@ function srgb(value) {
   return Math.round(v * 255);
 }
 
-// The .glb `glb` (a Buffer) with a base colour texture added to its one material: the PNG
-// `png`, kept in the binary chunk, as a .glb with an embedded image has it.
-function withTexture(glb, png) {
+// The .glb `glb` (a Buffer) after `edit(json, binary)` changed its JSON in place and returned
+// the new binary chunk (unpadded).
+function editedGlb(glb, edit) {
   const jsonLength = glb.readUInt32LE(12);
   const json = JSON.parse(glb.subarray(20, 20 + jsonLength).toString("utf8"));
   const binary = glb.subarray(28 + jsonLength, 28 + jsonLength + glb.readUInt32LE(20 + jsonLength));
   const pad = (bytes, fill) =>
     Buffer.concat([bytes, Buffer.alloc((4 - (bytes.length % 4)) % 4, fill)]);
-  const offset = binary.length;
-  json.bufferViews.push({ buffer: 0, byteOffset: offset, byteLength: png.length });
-  json.images = [{ bufferView: json.bufferViews.length - 1, mimeType: "image/png" }];
-  json.textures = [{ source: 0 }];
-  json.materials[0].pbrMetallicRoughness.baseColorTexture = { index: 0 };
-  const newBinary = pad(Buffer.concat([binary, png]), 0);
+  const newBinary = pad(edit(json, binary), 0);
   json.buffers[0].byteLength = newBinary.length;
   const newJson = pad(Buffer.from(JSON.stringify(json)), 0x20);
   const header = Buffer.alloc(12);
@@ -240,6 +236,70 @@ function withTexture(glb, png) {
     return Buffer.concat([head, bytes]);
   };
   return Buffer.concat([header, chunk(newJson, "JSON"), chunk(newBinary, "BIN\0")]);
+}
+
+// The .glb `glb` with a base colour texture added to its one material: the PNG `png`, kept in
+// the binary chunk, as a .glb with an embedded image has it.
+function withTexture(glb, png) {
+  return editedGlb(glb, (json, binary) => {
+    json.bufferViews.push({ buffer: 0, byteOffset: binary.length, byteLength: png.length });
+    json.images = [{ bufferView: json.bufferViews.length - 1, mimeType: "image/png" }];
+    json.textures = [{ source: 0 }];
+    json.materials[0].pbrMetallicRoughness.baseColorTexture = { index: 0 };
+    return Buffer.concat([binary, png]);
+  });
+}
+
+// The .glb `glb` without its normals, as a file of another writer may come.
+function withoutNormals(glb) {
+  return editedGlb(glb, (json, binary) => {
+    for (const mesh of json.meshes || [])
+      for (const primitive of mesh.primitives) delete primitive.attributes.NORMAL;
+    return binary;
+  });
+}
+
+// Writes the page `to`.html: the page `from`.html with its .glb changed by `change` (a Buffer to
+// a Buffer) and its name by `to`.
+function derivedPage(from, to, change) {
+  const page = readFileSync(join(pages, `${from}.html`), "latin1");
+  const marker = `data-name="${from}.glb">`;
+  const start = page.indexOf(marker) + marker.length;
+  const end = page.indexOf("</script>", start);
+  const glb = change(Buffer.from(page.slice(start, end), "base64")).toString("base64");
+  const derived = (page.slice(0, start) + glb + page.slice(end)).replaceAll(
+    `${from}.glb`,
+    `${to}.glb`,
+  );
+  writeFileSync(join(pages, `${to}.html`), derived, "latin1");
+}
+
+// Checks that the page `rooms` (the example in 4 x 4 rooms) looks as `one` (in one room), with
+// the outlines off, in the top view and in the three-quarter view: no seam where rooms meet.
+// Both panels must read their .obj file's numbers.
+async function compareSeams(browser, one, rooms) {
+  const pictures = {};
+  let panel = { right: 0, bottom: 0 };
+  for (const name of [one, rooms]) {
+    const opened = await openChecked(browser, name);
+    await checkPanel(opened, name.replace(/_computed$/, ""), name);
+    panel = {
+      right: Math.max(panel.right, opened.panel.right),
+      bottom: Math.max(panel.bottom, opened.panel.bottom),
+    };
+    const outlines = await opened.page.$$(".vorn-panel input[type=checkbox]");
+    await afterNextFrame(opened.page, () => outlines[1].click());
+    const top = await screenshotPixels(opened.page);
+    await afterNextFrame(opened.page, () => opened.page.keyboard.press("t"));
+    pictures[name] = [top, await screenshotPixels(opened.page)];
+  }
+  for (const view of [0, 1]) {
+    const share = differingShare(pictures[one][view], pictures[rooms][view], panel);
+    check(
+      share < 0.0001,
+      `${rooms}: ${(share * 100).toFixed(2)}% of view ${view} differs from ${one}`,
+    );
+  }
 }
 
 const CASES = {
@@ -306,19 +366,7 @@ const CASES = {
     const grey = [128, 160, 200];
     const image = new PNG({ width: 2, height: 2 });
     for (let k = 0; k < 4; ++k) image.data.set([...grey, 255], 4 * k);
-    const page = readFileSync(join(pages, "holes_0.html"), "latin1");
-    const start = page.indexOf('data-name="holes_0.glb">') + 'data-name="holes_0.glb">'.length;
-    const end = page.indexOf("</script>", start);
-    const glb = Buffer.from(page.slice(start, end), "base64");
-    const textured = withTexture(glb, PNG.sync.write(image)).toString("base64");
-    writeFileSync(
-      join(pages, "textured_0.html"),
-      (page.slice(0, start) + textured + page.slice(end)).replaceAll(
-        "holes_0.glb",
-        "textured_0.glb",
-      ),
-      "latin1",
-    );
+    derivedPage("holes_0", "textured_0", (glb) => withTexture(glb, PNG.sync.write(image)));
     const times = (colour) => colour.map((value, k) => srgb(linear(value) * linear(grey[k])));
     const opened = await openChecked(browser, "textured_0");
     await checkPicture(opened, "textured_0", {
@@ -355,31 +403,13 @@ const CASES = {
       `hill_simplified_0: the far slope shows ${farSlopeColours[1]}, not ${farSlopeColours[0]}`,
     );
   },
-  // The example in 4 x 4 rooms looks as in one: the normals computed in the page are the same
-  // on both sides of a room edge, in the top view and in the three-quarter view.
+  // The example in 4 x 4 rooms looks as in one: with the converter's normals, and with those
+  // that the page computes for a file without normals, the same on both sides of a room edge.
   async seams(browser) {
-    const pictures = {};
-    let panel = { right: 0, bottom: 0 };
-    for (const name of ["hill_0", "hill_rooms_0"]) {
-      const opened = await openChecked(browser, name);
-      await checkPanel(opened, name);
-      panel = {
-        right: Math.max(panel.right, opened.panel.right),
-        bottom: Math.max(panel.bottom, opened.panel.bottom),
-      };
-      const outlines = await opened.page.$$(".vorn-panel input[type=checkbox]");
-      await afterNextFrame(opened.page, () => outlines[1].click());
-      const top = await screenshotPixels(opened.page);
-      await afterNextFrame(opened.page, () => opened.page.keyboard.press("t"));
-      pictures[name] = [top, await screenshotPixels(opened.page)];
-    }
-    for (const view of [0, 1]) {
-      const share = differingShare(pictures.hill_0[view], pictures.hill_rooms_0[view], panel);
-      check(
-        share < 0.0001,
-        `hill_rooms_0: ${(share * 100).toFixed(2)}% of view ${view} differs from hill_0`,
-      );
-    }
+    for (const name of ["hill_0", "hill_rooms_0"])
+      derivedPage(name, `${name}_computed`, withoutNormals);
+    await compareSeams(browser, "hill_0", "hill_rooms_0");
+    await compareSeams(browser, "hill_0_computed", "hill_rooms_0_computed");
   },
   // Wound clockwise, facing down: from above it shows as the counter-clockwise one does.
   async clockwise(browser) {
