@@ -453,6 +453,26 @@ const CASES = {
     const clicked = differingShare(lines, await screenshotPixels(page), opened.panel);
     check(clicked === 0, `holes_0: the checkbox's wireframe differs from W's by ${clicked}`);
   },
+  // Zoomed with the wheel and panned with the right button, in either view, R brings back the
+  // view it started at.
+  async reset(browser) {
+    const opened = await openChecked(browser, "holes_0");
+    const page = opened.page;
+    for (const view of ["top", "three-quarter"]) {
+      const start = await screenshotPixels(page);
+      await page.mouse.move(600, 600);
+      await afterNextFrame(page, () => page.mouse.wheel({ deltaY: -400 }));
+      await page.mouse.down({ button: "right" });
+      await afterNextFrame(page, () => page.mouse.move(700, 650, { steps: 5 }));
+      await page.mouse.up({ button: "right" });
+      const moved = differingShare(start, await screenshotPixels(page), opened.panel);
+      check(moved > 0.2, `holes_0: zoom and pan change only ${moved} of the ${view} view`);
+      await afterNextFrame(page, () => page.keyboard.press("r"));
+      const back = differingShare(start, await screenshotPixels(page), opened.panel);
+      check(back === 0, `holes_0: after R ${(back * 100).toFixed(2)}% of the ${view} view differs`);
+      await afterNextFrame(page, () => page.keyboard.press("t"));
+    }
+  },
   // A terrain without a room: the page shows the background and a panel of noughts.
   async empty(browser) {
     const opened = await openChecked(browser, "empty_0");
