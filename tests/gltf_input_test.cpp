@@ -516,6 +516,19 @@ TEST(GltfInput, HtmlOptionWritesThePageNamedAfterTheGlb)
     // carries the .glb.
     const std::string& obj_text = small_terrain().geometry;
     const std::string& mtl_text = small_terrain().material;
+    if (!have_viewer()) {
+        // Built without Node.js and npm: --html is a mistake of the command line, and nothing
+        // is written.
+        const TempDir dir;
+        write_small_terrain(dir);
+        const ToolRun run = run_converter(dir.path, {"--html", "t_0.obj"});
+        EXPECT_EQ(run.status, 2);
+        EXPECT_EQ(run.err, "vorn-terrain-gltf: option '--html' is not available: this build has "
+                           "no viewer (it needs Node.js and npm when it is built)\n" +
+                               TRY_HELP);
+        EXPECT_EQ(list_files(dir.path), Names({"t_0.mtl", "t_0.obj"}));
+        return;
+    }
     struct Case {
         Names arguments;
         Names files;        // after the run: the .glb, the page, then the inputs
@@ -564,7 +577,7 @@ TEST(GltfInput, PageCarriesEveryByteOfTheGlbInBase64)
                  {"abc", "YWJj"},
                  {std::string("\xff\xfe\x00\x80", 4), "//4AgA=="},
                  {std::string(1, '\0') + "glTF", "AGdsVEY="}};
-    ASSERT_TRUE(have_viewer());
+    if (!have_viewer()) GTEST_SKIP() << "this build has no viewer (Node.js and npm were missing)";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const std::string page = html_page(c.bytes, "n.glb");
@@ -624,26 +637,31 @@ TEST(GltfInput, HelpAndVersion)
     const ToolRun help = run_converter(dir.path, {"--he"});
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
-    EXPECT_EQ(help.out,
-              "Usage: vorn-terrain-gltf [OPTION]... FILE.obj...\n"
-              "Convert terrain that vorn-terrain wrote (a Wavefront .obj file and the .mtl file\n"
-              "its mtllib line names) to binary glTF 2.0, with the pixels' colours as vertex\n"
-              "colours. Each FILE.obj gives FILE.glb beside it.\n"
-              "\n"
-              "  -o, --output=FILE  write FILE instead (a single input only)\n"
-              "      --max-error=E  simplify every room: at each pixel the surface stays within\n"
-              "                     E height units (E >= 0) of the full mesh; rooms still meet\n"
-              "                     edge to edge, and the colours go into a texture\n"
-              "      --html         also write a page that shows the terrain in a web\n"
-              "                     browser, named as the .glb with .html for .glb\n"
-              "      --help         display this help and exit\n"
-              "      --version      output version information and exit\n"
-              "\n"
-              "The material file is looked for as its name is written (from the current\n"
-              "directory), then beside FILE.obj. A room without triangles gets no node.\n"
-              "\n"
-              "Exit status: 0 when every input was converted, 1 when one or more were not,\n"
-              "2 when the command line is wrong.\n");
+    const std::string full_help =
+        "Usage: vorn-terrain-gltf [OPTION]... FILE.obj...\n"
+        "Convert terrain that vorn-terrain wrote (a Wavefront .obj file and the .mtl file\n"
+        "its mtllib line names) to binary glTF 2.0, with the pixels' colours as vertex\n"
+        "colours. Each FILE.obj gives FILE.glb beside it.\n"
+        "\n"
+        "  -o, --output=FILE  write FILE instead (a single input only)\n"
+        "      --max-error=E  simplify every room: at each pixel the surface stays within\n"
+        "                     E height units (E >= 0) of the full mesh; rooms still meet\n"
+        "                     edge to edge, and the colours go into a texture\n"
+        "      --html         also write a page that shows the terrain in a web\n"
+        "                     browser, named as the .glb with .html for .glb\n"
+        "      --help         display this help and exit\n"
+        "      --version      output version information and exit\n"
+        "\n"
+        "The material file is looked for as its name is written (from the current\n"
+        "directory), then beside FILE.obj. A room without triangles gets no node.\n"
+        "\n"
+        "Exit status: 0 when every input was converted, 1 when one or more were not,\n"
+        "2 when the command line is wrong.\n";
+    // A build without the viewer (no Node.js and npm at configure) leaves --html out.
+    const std::string html_lines =
+        "      --html         also write a page that shows the terrain in a web\n"
+        "                     browser, named as the .glb with .html for .glb\n";
+    EXPECT_EQ(help.out, have_viewer() ? full_help : replaced(full_help, html_lines, ""));
     EXPECT_EQ(list_files(dir.path), Names());
 
     // Standard output that cannot be written is a failure, as GNU programs report it.

@@ -1,8 +1,9 @@
 // Bundles the viewer into one minified script: node build.mjs OUTPUT.js
 // The script goes inline into a page, so it must not hold the text that would end its
-// <script> element.
+// <script> element, nor "<!--", after which a "<script" would keep the element open past its
+// own end tag.
 import { build } from "esbuild";
-import { readFileSync } from "node:fs";
+import { readFileSync, rmSync } from "node:fs";
 
 const output = process.argv[2];
 if (!output) {
@@ -19,9 +20,11 @@ await build({
   outfile: output,
   logLevel: "warning",
 });
-if (/<\/script/i.test(readFileSync(output, "latin1"))) {
+const held = readFileSync(output, "latin1").match(/<\/script|<!--/i);
+if (held) {
   console.error(
-    `build.mjs: ${output}: the bundle holds "</script", which would end the page's script`,
+    `build.mjs: ${output}: the bundle holds "${held[0]}", which breaks the page's script`,
   );
+  rmSync(output); // so that the next build does not take it for done
   process.exit(1);
 }

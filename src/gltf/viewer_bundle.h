@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-// The script's bytes (UTF-8, no "</script" in them); viewer_bundle_size is 0 in a build
-// without the viewer.
+// The script's bytes (UTF-8, no "</script" or "<!--" in them); viewer_bundle_size is 0 in a
+// build without the viewer.
 extern const unsigned char viewer_bundle[];
 extern const size_t viewer_bundle_size;

@@ -6,6 +6,7 @@ file(REMOVE_RECURSE "${DIR}")
 file(MAKE_DIRECTORY "${DIR}")
 file(COPY "${EXAMPLE}" DESTINATION "${DIR}")
 file(COPY_FILE "${EXAMPLE}" "${DIR}/hill_rooms.ico")
+file(COPY_FILE "${EXAMPLE}" "${DIR}/empty.ico")
 
 # Runs COMMAND... in DIR and stops the script when it fails.
 function(run)
@@ -18,10 +19,16 @@ endfunction()
 
 run("${FIXTURES}" .)
 # The icon's name, then vorn-terrain's options: hill_0 and holes_0 as given, clockwise_0 wound
-# the other way, rooms_0 in 16 x 16 rooms, hill_rooms_0 the example in 4 x 4 rooms.
-foreach(conversion "hill" "holes /R4" "clockwise /R4 /C" "rooms /R16" "hill_rooms /R4")
+# the other way, rooms_0 in 16 x 16 rooms, hill_rooms_0 the example in 4 x 4 rooms, empty_0
+# without a room.
+foreach(conversion "hill" "holes /R4" "clockwise /R4 /C" "rooms /R16" "hill_rooms /R4"
+                   "empty /R-1")
   separate_arguments(words UNIX_COMMAND "${conversion}")
   list(POP_FRONT words name)
   run("${TERRAIN}" ${name}.ico ${words})
   run("${GLTF}" --html ${name}_0.obj)
+endforeach()
+# Simplified, with the colours in each room's texture: hill_simplified_0 and holes_simplified_0.
+foreach(name hill holes)
+  run("${GLTF}" --html --max-error=1 -o ${name}_simplified_0.glb ${name}_0.obj)
 endforeach()

@@ -64,6 +64,65 @@ function project(page, point) {
   return page.evaluate((p) => window.vornViewer.project(...p), point);
 }
 
+// What the panel should read for the terrain of `name`.obj, found from the file itself: its
+// rooms that have a triangle, their triangles, the vertices those use (each room has its own)
+// and their extent, as { rooms, triangles, vertices, x, y, z }, each as the panel writes it.
+function expectedPanel(name) {
+  const vertices = [];
+  const used = [];
+  let rooms = 0;
+  let triangles = 0;
+  let room = null;
+  for (const line of readFileSync(join(pages, `${name}.obj`), "latin1").split("\n")) {
+    const [kind, ...fields] = line.trim().split(/\s+/);
+    if (kind === "o") room = new Set();
+    else if (kind === "v") vertices.push(fields.map(Number));
+    else if (kind === "f") {
+      if (room.size === 0) ++rooms;
+      ++triangles;
+      for (const corner of fields) {
+        const index = Number(corner.split("/")[0]);
+        const vertex = index < 0 ? vertices.length + index : index - 1;
+        if (!room.has(vertex)) used.push(vertices[vertex]);
+        room.add(vertex);
+      }
+    }
+  }
+  const extent = (axis) => {
+    if (used.length === 0) return "\u2014";
+    const values = used.map((vertex) => vertex[axis]);
+    const [min, max] = [Math.min(...values), Math.max(...values)];
+    return `${min} to ${max} (${max - min})`;
+  };
+  return {
+    rooms: String(rooms),
+    triangles: String(triangles),
+    vertices: String(used.length),
+    x: extent(0),
+    y: extent(1),
+    z: extent(2),
+  };
+}
+
+// Checks that the panel of `opened` names the file `shown`.glb and reads the numbers of
+// `name`.obj.
+async function checkPanel(opened, name, shown = name) {
+  const panel = await opened.page.$eval(".vorn-panel", (element) => ({
+    title: element.querySelector("h1").textContent,
+    rows: Object.fromEntries(
+      [...element.querySelectorAll("tr")].map((row) =>
+        [...row.cells].map((cell) => cell.textContent),
+      ),
+    ),
+  }));
+  const expected = { ...expectedPanel(name), pointer: "\u2014" };
+  check(panel.title === `${shown}.glb`, `${shown}: the panel is headed "${panel.title}"`);
+  check(
+    JSON.stringify(panel.rows) === JSON.stringify(expected),
+    `${shown}: the panel reads ${JSON.stringify(panel.rows)}, not ${JSON.stringify(expected)}`,
+  );
+}
+
 // Checks in a top-view screenshot that the known parts of the holes picture show their colour
 // and its holes the background. Returns the screenshot.
 async function checkPicture(opened, name, expected) {
@@ -155,20 +214,15 @@ function srgb(value) {
   return Math.round(v * 255);
 }
 
-// The .glb `glb` (a Buffer) with a base colour texture added to its one material: the PNG
-// `png`, kept in the binary chunk, as a .glb with an embedded image has it.
-function withTexture(glb, png) {
+// The .glb `glb` (a Buffer) after `edit(json, binary)` changed its JSON in place and returned
+// the new binary chunk (unpadded).
+function editedGlb(glb, edit) {
   const jsonLength = glb.readUInt32LE(12);
   const json = JSON.parse(glb.subarray(20, 20 + jsonLength).toString("utf8"));
   const binary = glb.subarray(28 + jsonLength, 28 + jsonLength + glb.readUInt32LE(20 + jsonLength));
   const pad = (bytes, fill) =>
     Buffer.concat([bytes, Buffer.alloc((4 - (bytes.length % 4)) % 4, fill)]);
-  const offset = binary.length;
-  json.bufferViews.push({ buffer: 0, byteOffset: offset, byteLength: png.length });
-  json.images = [{ bufferView: json.bufferViews.length - 1, mimeType: "image/png" }];
-  json.textures = [{ source: 0 }];
-  json.materials[0].pbrMetallicRoughness.baseColorTexture = { index: 0 };
-  const newBinary = pad(Buffer.concat([binary, png]), 0);
+  const newBinary = pad(edit(json, binary), 0);
   json.buffers[0].byteLength = newBinary.length;
   const newJson = pad(Buffer.from(JSON.stringify(json)), 0x20);
   const header = Buffer.alloc(12);
@@ -184,10 +238,83 @@ function withTexture(glb, png) {
   return Buffer.concat([header, chunk(newJson, "JSON"), chunk(newBinary, "BIN\0")]);
 }
 
+// The .glb `glb` with a base colour texture added to its one material: the PNG `png`, kept in
+// the binary chunk, as a .glb with an embedded image has it.
+function withTexture(glb, png) {
+  return editedGlb(glb, (json, binary) => {
+    json.bufferViews.push({ buffer: 0, byteOffset: binary.length, byteLength: png.length });
+    json.images = [{ bufferView: json.bufferViews.length - 1, mimeType: "image/png" }];
+    json.textures = [{ source: 0 }];
+    json.materials[0].pbrMetallicRoughness.baseColorTexture = { index: 0 };
+    return Buffer.concat([binary, png]);
+  });
+}
+
+// The .glb `glb` without its normals, as a file of another writer may come.
+function withoutNormals(glb) {
+  return editedGlb(glb, (json, binary) => {
+    for (const mesh of json.meshes || [])
+      for (const primitive of mesh.primitives) delete primitive.attributes.NORMAL;
+    return binary;
+  });
+}
+
+// Writes the page `to`.html: the page `from`.html with its .glb changed by `change` (a Buffer to
+// a Buffer) and its name by `to`.
+function derivedPage(from, to, change) {
+  const page = readFileSync(join(pages, `${from}.html`), "latin1");
+  const marker = `data-name="${from}.glb">`;
+  const start = page.indexOf(marker) + marker.length;
+  const end = page.indexOf("</script>", start);
+  const glb = change(Buffer.from(page.slice(start, end), "base64")).toString("base64");
+  const derived = (page.slice(0, start) + glb + page.slice(end)).replaceAll(
+    `${from}.glb`,
+    `${to}.glb`,
+  );
+  writeFileSync(join(pages, `${to}.html`), derived, "latin1");
+}
+
+// Checks that the page `rooms` (the example in 4 x 4 rooms) looks as `one` (in one room), with
+// the outlines off, in the top view and in the three-quarter view: no seam where rooms meet.
+// Both panels must read their .obj file's numbers.
+async function compareSeams(browser, one, rooms) {
+  const pictures = {};
+  let panel = { right: 0, bottom: 0 };
+  for (const name of [one, rooms]) {
+    const opened = await openChecked(browser, name);
+    await checkPanel(opened, name.replace(/_computed$/, ""), name);
+    panel = {
+      right: Math.max(panel.right, opened.panel.right),
+      bottom: Math.max(panel.bottom, opened.panel.bottom),
+    };
+    const outlines = await opened.page.$$(".vorn-panel input[type=checkbox]");
+    await afterNextFrame(opened.page, () => outlines[1].click());
+    const top = await screenshotPixels(opened.page);
+    await afterNextFrame(opened.page, () => opened.page.keyboard.press("t"));
+    pictures[name] = [top, await screenshotPixels(opened.page)];
+  }
+  for (const view of [0, 1]) {
+    const share = differingShare(pictures[one][view], pictures[rooms][view], panel);
+    check(
+      share < 0.0001,
+      `${rooms}: ${(share * 100).toFixed(2)}% of view ${view} differs from ${one}`,
+    );
+  }
+}
+
 const CASES = {
-  // The example: its grass corner in its colour, the pond a hole.
+  // The example: its numbers in the panel; seen from above x to the right and z (the stored
+  // rows) down the screen, as in any y-up program; its grass corner in its colour, the pond a
+  // hole.
   async hill(browser) {
     const opened = await openChecked(browser, "hill_0");
+    await checkPanel(opened, "hill_0");
+    const [left, top] = await project(opened.page, terrainPoint(32, 1, 0, 0));
+    const [right, bottom] = await project(opened.page, terrainPoint(32, 1, 31, 31));
+    check(
+      left < right && top < bottom,
+      `hill_0: the top view shows the first sample at ${left},${top}, the last at ${right},${bottom}`,
+    );
     const image = await screenshotPixels(opened.page);
     const grass = pixelAt(image, ...(await project(opened.page, terrainPoint(32, 1, 30, 1))));
     check(near(grass, [60, 150, 50], 8), `hill_0: the grass corner shows ${grass}`);
@@ -231,27 +358,15 @@ const CASES = {
       `holes_0: over a hole the pointer reads ${await pointerText()}`,
     );
   },
-  // A page whose .glb embeds its texture (made here from holes_0.html: the converter writes
-  // none yet): the image is decoded without a request, and the ground shows vertex colour
-  // times texture colour, multiplied as linear values.
+  // A page whose .glb has vertex colours and a texture (made here from holes_0.html: the
+  // converter writes one or the other): the image is decoded without a request, and the ground
+  // shows vertex colour times texture colour, multiplied as linear values.
   async texture(browser) {
     const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
     const grey = [128, 160, 200];
     const image = new PNG({ width: 2, height: 2 });
     for (let k = 0; k < 4; ++k) image.data.set([...grey, 255], 4 * k);
-    const page = readFileSync(join(pages, "holes_0.html"), "latin1");
-    const start = page.indexOf('data-name="holes_0.glb">') + 'data-name="holes_0.glb">'.length;
-    const end = page.indexOf("</script>", start);
-    const glb = Buffer.from(page.slice(start, end), "base64");
-    const textured = withTexture(glb, PNG.sync.write(image)).toString("base64");
-    writeFileSync(
-      join(pages, "textured_0.html"),
-      (page.slice(0, start) + textured + page.slice(end)).replaceAll(
-        "holes_0.glb",
-        "textured_0.glb",
-      ),
-      "latin1",
-    );
+    derivedPage("holes_0", "textured_0", (glb) => withTexture(glb, PNG.sync.write(image)));
     const times = (colour) => colour.map((value, k) => srgb(linear(value) * linear(grey[k])));
     const opened = await openChecked(browser, "textured_0");
     await checkPicture(opened, "textured_0", {
@@ -259,30 +374,42 @@ const CASES = {
       parts: expected.parts.map((part) => ({ ...part, colour: times(part.colour) })),
     });
   },
-  // The example in 4 x 4 rooms looks as in one: the normals computed in the page are the same
-  // on both sides of a room edge, in the top view and in the three-quarter view.
-  async seams(browser) {
-    const pictures = {};
+  // Simplified, the colours in each room's texture: the holes picture shows its colours, holes
+  // and room outlines as in full, and the example looks as in full but where colours blend
+  // (a texture upside down, say, shows the pond's colour bytes on the far slope).
+  async simplified(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    const holes = await openChecked(browser, "holes_simplified_0");
+    const image = await checkPicture(holes, "holes_simplified_0", expected);
+    await checkOutlines(holes, "holes_simplified_0", image, expected);
+    // Where the pond would be if the picture were turned over: grass.
+    const farSlope = terrainPoint(32, 60, 9.6, 32 - 9.6);
+    const pictures = [];
+    const farSlopeColours = [];
     let panel = { right: 0, bottom: 0 };
-    for (const name of ["hill_0", "hill_rooms_0"]) {
+    for (const name of ["hill_0", "hill_simplified_0"]) {
       const opened = await openChecked(browser, name);
       panel = {
         right: Math.max(panel.right, opened.panel.right),
         bottom: Math.max(panel.bottom, opened.panel.bottom),
       };
-      const outlines = await opened.page.$$(".vorn-panel input[type=checkbox]");
-      await afterNextFrame(opened.page, () => outlines[1].click());
-      const top = await screenshotPixels(opened.page);
-      await afterNextFrame(opened.page, () => opened.page.keyboard.press("t"));
-      pictures[name] = [top, await screenshotPixels(opened.page)];
+      pictures.push(await screenshotPixels(opened.page));
+      farSlopeColours.push(pixelAt(pictures.at(-1), ...(await project(opened.page, farSlope))));
     }
-    for (const view of [0, 1]) {
-      const share = differingShare(pictures.hill_0[view], pictures.hill_rooms_0[view], panel);
-      check(
-        share < 0.0001,
-        `hill_rooms_0: ${(share * 100).toFixed(2)}% of view ${view} differs from hill_0`,
-      );
-    }
+    const share = differingShare(...pictures, panel);
+    check(share < 0.03, `hill_simplified_0: ${(share * 100).toFixed(2)}% differs from hill_0`);
+    check(
+      near(farSlopeColours[1], farSlopeColours[0], 8),
+      `hill_simplified_0: the far slope shows ${farSlopeColours[1]}, not ${farSlopeColours[0]}`,
+    );
+  },
+  // The example in 4 x 4 rooms looks as in one: with the converter's normals, and with those
+  // that the page computes for a file without normals, the same on both sides of a room edge.
+  async seams(browser) {
+    for (const name of ["hill_0", "hill_rooms_0"])
+      derivedPage(name, `${name}_computed`, withoutNormals);
+    await compareSeams(browser, "hill_0", "hill_rooms_0");
+    await compareSeams(browser, "hill_0_computed", "hill_rooms_0_computed");
   },
   // Wound clockwise, facing down: from above it shows as the counter-clockwise one does.
   async clockwise(browser) {
@@ -325,6 +452,34 @@ const CASES = {
     await afterNextFrame(page, () => page.click(".vorn-panel input[type=checkbox]"));
     const clicked = differingShare(lines, await screenshotPixels(page), opened.panel);
     check(clicked === 0, `holes_0: the checkbox's wireframe differs from W's by ${clicked}`);
+  },
+  // Zoomed with the wheel and panned with the right button, in either view, R brings back the
+  // view it started at.
+  async reset(browser) {
+    const opened = await openChecked(browser, "holes_0");
+    const page = opened.page;
+    for (const view of ["top", "three-quarter"]) {
+      const start = await screenshotPixels(page);
+      await page.mouse.move(600, 600);
+      await afterNextFrame(page, () => page.mouse.wheel({ deltaY: -400 }));
+      await page.mouse.down({ button: "right" });
+      await afterNextFrame(page, () => page.mouse.move(700, 650, { steps: 5 }));
+      await page.mouse.up({ button: "right" });
+      const moved = differingShare(start, await screenshotPixels(page), opened.panel);
+      check(moved > 0.2, `holes_0: zoom and pan change only ${moved} of the ${view} view`);
+      await afterNextFrame(page, () => page.keyboard.press("r"));
+      const back = differingShare(start, await screenshotPixels(page), opened.panel);
+      check(back === 0, `holes_0: after R ${(back * 100).toFixed(2)}% of the ${view} view differs`);
+      await afterNextFrame(page, () => page.keyboard.press("t"));
+    }
+  },
+  // A terrain without a room: the page shows the background and a panel of noughts.
+  async empty(browser) {
+    const opened = await openChecked(browser, "empty_0");
+    await checkPanel(opened, "empty_0");
+    const image = await screenshotPixels(opened.page);
+    const centre = pixelAt(image, image.width / 2, image.height / 2);
+    check(near(centre, BACKGROUND, 1), `empty_0: the view shows ${centre}`);
   },
 };
 

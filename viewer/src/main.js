@@ -43,7 +43,8 @@ async function showTerrain(document, embedded) {
   computeMissingNormals(rooms);
   const { scene, materials, outlines } = buildScene(terrain, rooms);
   const box = new Box3().setFromObject(terrain.scene);
-  if (box.isEmpty()) box.set(new Vector3(-1, -1, -1), new Vector3(1, 1, 1));
+  // A terrain without a room is framed as a cube of side 2; the panel shows it no extent.
+  const frame = box.isEmpty() ? new Box3(new Vector3(-1, -1, -1), new Vector3(1, 1, 1)) : box;
 
   const canvas = document.createElement("canvas");
   document.body.append(canvas);
@@ -67,7 +68,7 @@ async function showTerrain(document, embedded) {
     renderer.setSize(window.innerWidth, window.innerHeight, false);
     return window.innerWidth / Math.max(1, window.innerHeight);
   };
-  views = createViews(box, canvas, size(), requestFrame);
+  views = createViews(frame, canvas, size(), requestFrame);
   window.addEventListener("resize", () => resizeViews(views, size()));
 
   let wireframe = false;

@@ -32,9 +32,12 @@ function element(document, tag, text, className) {
   return made;
 }
 
-// "min to max (size)" of one axis, in the file's units.
-function extentText(min, max) {
+// "min to max (size)" of axis `axis` of `box`, in the file's units; a dash for a file without
+// a vertex.
+function extentText(box, axis) {
+  if (box.isEmpty()) return "\u2014";
   const round = (value) => Number(value.toFixed(3)).toString();
+  const [min, max] = [box.min[axis], box.max[axis]];
   return `${round(min)} to ${round(max)} (${round(max - min)})`;
 }
 
@@ -50,7 +53,8 @@ function checkbox(document, text, checked, onChange) {
 }
 
 // Builds the panel into `document.body`. `facts` holds name, rooms, triangles, vertices and
-// box (a Box3); `actions` the functions wireframe(on), outlines(on), view(name) and reset().
+// box (a Box3, empty when the file has no vertex); `actions` the functions wireframe(on),
+// outlines(on), view(name) and reset().
 // Returns { setWireframe(on), setView(name), setRoom(name) } to keep the panel in step.
 export function createPanel(document, facts, actions) {
   const panel = element(document, "div", undefined, "vorn-panel");
@@ -60,9 +64,9 @@ export function createPanel(document, facts, actions) {
     ["rooms", String(facts.rooms)],
     ["triangles", String(facts.triangles)],
     ["vertices", String(facts.vertices)],
-    ["x", extentText(facts.box.min.x, facts.box.max.x)],
-    ["y", extentText(facts.box.min.y, facts.box.max.y)],
-    ["z", extentText(facts.box.min.z, facts.box.max.z)],
+    ["x", extentText(facts.box, "x")],
+    ["y", extentText(facts.box, "y")],
+    ["z", extentText(facts.box, "z")],
   ];
   const room = element(document, "td", "\u2014");
   for (const [name, value] of rows) {
