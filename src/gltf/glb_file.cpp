@@ -6,6 +6,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sstream>
 #include <vector>
@@ -40,9 +41,16 @@ bool glb_bytes(const tinygltf::Model& model, std::string* bytes)
 }
 
 struct OutputFile {
-    std::string path;   // as the user named it
-    std::string bytes;  // the whole content
+    std::string path;                         // as the user named it
+    std::function<bool(std::ostream&)> write;  // writes the whole content; false on failure
 };
+
+// Writes `bytes` to `stream`; false when the stream failed.
+bool write_bytes(std::ostream& stream, const std::string& bytes)
+{
+    stream.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(stream);
+}
 
 // Removes the files named in `paths`, as far as they exist.
 void remove_files(const std::vector<std::string>& paths)
@@ -69,9 +77,9 @@ bool write_files_whole(const std::vector<OutputFile>& files, Problem* problem)
                             std::strerror(error));
         }
         temporaries.push_back(temporary);
-        stream.write(file.bytes.data(), std::streamsize(file.bytes.size()));
+        const bool written = file.write(stream);
         stream.close();
-        if (stream.fail()) {
+        if (!written || stream.fail()) {
             remove_files(temporaries);
             return fail(problem, file.path, 0, "cannot write the file (is the disk full?)");
         }
@@ -98,18 +106,24 @@ std::string file_name_of(const std::string& path)
 
 bool write_glb_file(const tinygltf::Model& model, const std::string& path, Problem* problem)
 {
-    std::vector<OutputFile> files{{path, ""}};
-    if (!glb_bytes(model, &files[0].bytes))
-        return fail(problem, path, 0, "cannot write the file (is the disk full?)");
-    return write_files_whole(files, problem);
+    // Straight into the file: a copy of the whole .glb in memory would raise the peak by its size.
+    const auto write = [&model](std::ostream& stream) {
+        tinygltf::TinyGLTF gltf;
+        return gltf.WriteGltfSceneToStream(&model, stream, false, true);
+    };
+    return write_files_whole({{path, write}}, problem);
 }
 
 bool write_glb_file_and_page(const tinygltf::Model& model, const std::string& glb_path,
                              const std::string& html_path, Problem* problem)
 {
-    std::vector<OutputFile> files{{glb_path, ""}, {html_path, ""}};
-    if (!glb_bytes(model, &files[0].bytes))
+    // The page carries the .glb's bytes, so they are made in memory once, for both files.
+    std::string glb;
+    if (!glb_bytes(model, &glb))
         return fail(problem, glb_path, 0, "cannot write the file (is the disk full?)");
-    files[1].bytes = html_page(files[0].bytes, file_name_of(glb_path));
-    return write_files_whole(files, problem);
+    const std::string page = html_page(glb, file_name_of(glb_path));
+    return write_files_whole(
+        {{glb_path, [&glb](std::ostream& stream) { return write_bytes(stream, glb); }},
+         {html_path, [&page](std::ostream& stream) { return write_bytes(stream, page); }}},
+        problem);
 }
