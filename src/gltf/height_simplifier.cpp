@@ -274,11 +274,13 @@ struct TriangleQueue {
     uint32_t round = 0;
 };
 
+// Whether triangle a goes above triangle b in the heap. Requires both with a worst entry.
 bool comes_first(const TriangleQueue& q, uint32_t a, uint32_t b)
 {
     return q.worst[a].error > q.worst[b].error;
 }
 
+// Exchanges heap entries i and k, keeping `place` in step. Requires i, k < heap.size().
 void swap_places(TriangleQueue* q, size_t i, size_t k)
 {
     std::swap(q->heap[i], q->heap[k]);
@@ -306,6 +308,7 @@ void reheap(TriangleQueue* q, size_t i)
     }
 }
 
+// Takes triangle t out of the heap, if it is there. Requires t < place.size().
 void remove_from_queue(TriangleQueue* q, uint32_t t)
 {
     const int32_t at = q->place[t];
