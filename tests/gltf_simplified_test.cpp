@@ -1,7 +1,9 @@
 // The converter's simplified output (--max-error) on real output of the built tool: each room's
 // texture holds its samples' pixel bytes, texel by texel, and its texture coordinates put every
 // vertex at its texel's centre; its normals are the full mesh's; a room that is no grid of
-// samples is refused; and the sides of rooms whose sampling runs askew are kept whole.
+// samples is refused; the sides of rooms whose sampling runs askew are kept whole; and rooms
+// whose samples run opposite ways along a shared side (written by hand, as the tool never
+// writes them) stitch.
 #include "gltf_output.h"
 #include "icon_builder.h"
 #include "tool_run.h"
@@ -261,6 +263,65 @@ TEST(GltfSimplified, AskewRoomsKeepTheSidesThatMeetNoRoomWhole)
         }
         EXPECT_EQ(lost, 0u) << "of " << checked;
     }
+}
+
+// Two rooms of 5 x 5 samples meeting along x = 4, written by hand: the second one's grid is
+// turned half round (its spacing -1), so that its samples run down the shared side where the
+// first one's run up. Along that side the heights 0 2 0 2 0 have equally bad samples at
+// mirrored places; both rooms must keep the same of them.
+TEST(GltfSimplified, RoomsWhoseSamplesRunOppositeWaysAlongASideStitch)
+{
+    const float side[5] = {0, 2, 0, 2, 0};
+    std::string geometry = "mtllib t.mtl\n", material;
+    for (const int room : {1, 2}) {
+        const int x0 = room == 1 ? 0 : 8, z0 = room == 1 ? 0 : 4, spacing = room == 1 ? 1 : -1;
+        const std::string number = std::to_string(room);
+        geometry += "usemtl local" + number + "\no room_" + number + "\n";
+        material += "newmtl local" + number + "\n";
+        for (int n = 0; n < 5; ++n) {
+            for (int j = 0; j < 5; ++j) {
+                const int x = x0 + spacing * j, z = z0 + spacing * n;
+                const float y = x == 4 ? side[z] : float((3 * x + 7 * z) % 5);
+                geometry += "v " + std::to_string(x) + " " + std::to_string(y) + " " +
+                            std::to_string(z) + "\n";
+                material += "Kd 0.5 0.5 0.5\n";
+            }
+        }
+        for (int k = 0; k < 25; ++k) geometry += "vt 0 0\n";
+        for (int n = 1; n < 5; ++n) {
+            for (int j = 1; j < 5; ++j) {
+                // Relative numbers of pp, pc, cp and cc.
+                const int pp = (n - 1) * 5 + j - 1 - 25, pc = pp + 1, cp = pp + 5, cc = cp + 1;
+                for (const std::array<int, 3> t : {std::array<int, 3>{pp, pc, cc}, {pp, cc, cp}}) {
+                    geometry += "f";
+                    for (const int v : t) {
+                        const std::string index = std::to_string(v);
+                        geometry.append(" ").append(index).append("/").append(index);
+                    }
+                    geometry += "\n";
+                }
+            }
+        }
+    }
+    const TempDir dir;
+    write_file(dir / "t.obj", Bytes(geometry.begin(), geometry.end()));
+    write_file(dir / "t.mtl", Bytes(material.begin(), material.end()));
+    const ToolRun run = run_converter(dir.path, {"--max-error=1.5", "-o", "t.glb", "t.obj"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ReadGlb glb = read_glb(dir / "t.glb");
+    ASSERT_TRUE(glb.ok) << glb.error;
+    ASSERT_EQ(glb.model.meshes.size(), 2u);
+    std::set<Place> on_side[2];
+    for (size_t m = 0; m < 2; ++m) {
+        const std::vector<float> positions =
+            mesh_floats(glb.model, glb.model.meshes[m], "POSITION");
+        for (size_t k = 0; k + 2 < positions.size(); k += 3) {
+            if (positions[k] != 4) continue;
+            on_side[m].insert({positions[k], positions[k + 1], positions[k + 2]});
+        }
+    }
+    EXPECT_EQ(on_side[0], on_side[1]);
+    EXPECT_GE(on_side[0].size(), 2u);
 }
 
 }  // namespace

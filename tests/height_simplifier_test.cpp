@@ -342,6 +342,47 @@ TEST(HeightSimplifier, RoomsThatShareBordersStitch)
     }
 }
 
+// A neighbour whose grid runs the other way along a shared border (its samples numbered from
+// the far end) must keep the same vertices there: the vertices on the border of a grid and of
+// its mirror image, turned over in n, are mirror images too. The profiles along the border
+// have equally bad samples at mirrored places, which a walk in one direction would tell apart.
+TEST(HeightSimplifier, BordersWalkedEitherWayKeepTheSameVertices)
+{
+    const std::vector<std::vector<float>> profiles = {
+        {0, 2, 0, 2, 0, 0, 0, 0, 0},  {0, 0, 3, 0, 0, 3, 0, 0, 0}, {1, 4, 1, 1, 1, 1, 1, 4, 1},
+        {0, 1, 2, 3, 4, 3, 2, 1, 0},  {5, 5, 0, 0, 0, 0, 0, 5, 5}, {0, 2, 0, 2, 0, 2, 0, 2, 0},
+    };
+    for (const std::vector<float>& profile : profiles) {
+        const uint32_t rows = uint32_t(profile.size()), columns = 4;
+        HeightGrid grid = picture_grid(std::vector<std::string>(rows - 1, "###"), bumpy);
+        for (uint32_t n = 0; n < rows; ++n) grid.heights[n * columns] = profile[n];
+        HeightGrid mirror = grid;
+        const auto turned = [&](uint32_t s) {
+            return (rows - 1 - s / columns) * columns + s % columns;
+        };
+        for (uint32_t s = 0; s < grid.heights.size(); ++s) {
+            mirror.heights[turned(s)] = grid.heights[s];
+        }
+        for (uint32_t& s : mirror.triangles) s = turned(s);
+        ASSERT_TRUE(is_height_grid(mirror));
+        const std::vector<uint8_t> keep(grid.heights.size(), 0);
+        for (double max_error : {0.0, 0.5, 1.5, 2.5}) {
+            std::vector<bool> vertex(grid.heights.size()), mirror_vertex(grid.heights.size());
+            for (uint32_t s : simplify_room(grid, keep, max_error)) vertex[s] = true;
+            for (uint32_t s : simplify_room(mirror, keep, max_error)) {
+                mirror_vertex[turned(s)] = true;
+            }
+            std::string kept, mirror_kept;
+            for (uint32_t n = 0; n < rows; ++n) {
+                kept += vertex[n * columns] ? '+' : '.';
+                mirror_kept += mirror_vertex[n * columns] ? '+' : '.';
+            }
+            EXPECT_EQ(kept, mirror_kept) << "profile " << testing::PrintToString(profile)
+                                         << " at " << max_error;
+        }
+    }
+}
+
 TEST(HeightSimplifier, RandomTinyGrids)
 {
     std::mt19937 random(1234);

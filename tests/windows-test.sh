@@ -22,19 +22,22 @@ work=$(realpath -m "$3")
 step=$4
 wine=$(dpkg -L wine64 | grep '/wine64$' | head -n 1)
 wineserver=$(dpkg -L libwine | grep '/wineserver$' | head -n 1)
-# Wine's server sockets and the tests' folders go below the work folder too; these settings are
-# the ones tests/CMakeLists.txt gives the end-to-end runs.
-export TMPDIR=$work/tmp WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-
-case $step in
-build)
+# The build keeps the system's temporary folder: it runs beside the start step, which empties
+# the work folder.
+if [ "$step" = build ]; then
   cmake -S . -B "$windows_build" -DCMAKE_BUILD_TYPE=Release -DVORN_BUILD_TESTS=OFF \
     -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake > "$work.build.log" 2>&1 &&
     cmake --build "$windows_build" -j "$(nproc)" >> "$work.build.log" 2>&1 ||
     { cat "$work.build.log" >&2; exit 1; }
   echo "windows-test: built $windows_build (log: $work.build.log)"
   exit 0
-  ;;
+fi
+
+# Wine's server sockets and the tests' folders go below the work folder too; these settings are
+# the ones tests/CMakeLists.txt gives the end-to-end runs.
+export TMPDIR=$work/tmp WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+
+case $step in
 start)
   "$wineserver" -k 2>/dev/null || true
   rm -rf "$work" && mkdir -p "$TMPDIR" "$WINEPREFIX"

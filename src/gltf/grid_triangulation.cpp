@@ -5,6 +5,7 @@
 
 namespace {
 
+// The half-edges after and before e in its triangle, counter-clockwise.
 uint32_t next_edge(uint32_t e) { return e - e % 3 + (e + 1) % 3; }
 uint32_t previous_edge(uint32_t e) { return e - e % 3 + (e + 2) % 3; }
 

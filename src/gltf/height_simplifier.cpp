@@ -141,7 +141,11 @@ std::vector<uint8_t> corners_of(const HeightGrid& grid, const std::vector<uint8_
 
 // Keeps, of the samples strictly inside run[0 .. count - 1] (one outline line, in increasing
 // sample order), those that one-dimensional greedy insertion needs within `limit`: the worst
-// sample of a piece first, against the line through the piece's ends. Sets keep[s] = 1.
+// sample of a piece first, against the line through the piece's ends. Sets keep[s] = 1. The
+// result does not depend on the direction of the walk, so that a neighbour whose samples run
+// the other way along a shared border keeps the same ones: the line is computed alike from
+// both ends, of equally bad samples the one nearest the piece's middle is kept, and both are
+// when they lie equally near it.
 void simplify_run(const HeightGrid& grid, const uint32_t* run, size_t count, double limit,
                   std::vector<uint8_t>* keep, std::vector<std::pair<size_t, size_t>>* pieces)
 {
@@ -150,17 +154,32 @@ void simplify_run(const HeightGrid& grid, const uint32_t* run, size_t count, dou
         const auto [lo, hi] = pieces->back();
         pieces->pop_back();
         const double h_lo = grid.heights[run[lo]], h_hi = grid.heights[run[hi]];
+        const auto off_middle = [lo = lo, hi = hi](size_t i) {
+            return i + i > lo + hi ? i + i - lo - hi : lo + hi - i - i;
+        };
         double worst = limit;
-        size_t at = 0;
+        size_t at = 0, mirror = 0;
         for (size_t i = lo + 1; i < hi; ++i) {
-            const double line = h_lo + (h_hi - h_lo) * double(i - lo) / double(hi - lo);
+            const double line =
+                (h_lo * double(hi - i) + h_hi * double(i - lo)) / double(hi - lo);
             const double error = std::fabs(line - grid.heights[run[i]]);
-            if (error > worst) worst = error, at = i;
+            if (!(error > limit)) continue;
+            if (at == 0 || error > worst || (error == worst && off_middle(i) < off_middle(at))) {
+                worst = error, at = i, mirror = 0;
+            } else if (error == worst && off_middle(i) == off_middle(at)) {
+                mirror = i;
+            }
         }
         if (at == 0) continue;
         (*keep)[run[at]] = 1;
         pieces->push_back({lo, at});
-        pieces->push_back({at, hi});
+        if (mirror == 0) {
+            pieces->push_back({at, hi});
+            continue;
+        }
+        (*keep)[run[mirror]] = 1;
+        pieces->push_back({at, mirror});
+        pieces->push_back({mirror, hi});
     }
 }
 

@@ -8,6 +8,7 @@ namespace {
 
 using Point = std::array<float, 3>;
 
+// The x, y and z of `sample` of `room`. Requires sample < that room's vertex count.
 Point position_of(const Terrain& terrain, uint32_t room, uint64_t sample)
 {
     const float* const at = &terrain.positions[3 * (terrain.rooms[room].first_vertex + sample)];
@@ -22,6 +23,7 @@ struct SideEntry {
     uint8_t side;
 };
 
+// The order that brings sides with the same length and ends together.
 bool entry_before(const SideEntry& a, const SideEntry& b)
 {
     if (a.length != b.length) return a.length < b.length;
@@ -29,6 +31,7 @@ bool entry_before(const SideEntry& a, const SideEntry& b)
     return a.high < b.high;
 }
 
+// Whether a and b may hold the same samples: the same length and the same ends.
 bool same_ends(const SideEntry& a, const SideEntry& b)
 {
     return a.length == b.length && a.low == b.low && a.high == b.high;

@@ -40,6 +40,7 @@ uint32_t coordinate_bits(float value)
     return bits;
 }
 
+// A hash of the x, y and z at `place`, alike for -0 and 0.
 uint64_t place_hash(const float* place)
 {
     uint64_t hash = 0;
