@@ -64,10 +64,9 @@ function project(page, point) {
   return page.evaluate((p) => window.vornViewer.project(...p), point);
 }
 
-// What the panel should read for the terrain of `name`.obj, found from the file itself: its
-// rooms that have a triangle, their triangles, the vertices those use (each room has its own)
-// and their extent, as { rooms, triangles, vertices, x, y, z }, each as the panel writes it.
-function expectedPanel(name) {
+// The terrain of `name`.obj: { rooms, triangles, used }, its rooms that have a triangle, their
+// triangles, and the vertices those use (each room has its own), as [x, y, z].
+function readTerrain(name) {
   const vertices = [];
   const used = [];
   let rooms = 0;
@@ -88,6 +87,13 @@ function expectedPanel(name) {
       }
     }
   }
+  return { rooms, triangles, used };
+}
+
+// What the panel should read for the terrain of `name`.obj, found from the file itself, as
+// { rooms, triangles, vertices, x, y, z }, each as the panel writes it.
+function expectedPanel(name) {
+  const { rooms, triangles, used } = readTerrain(name);
   const extent = (axis) => {
     if (used.length === 0) return "\u2014";
     const values = used.map((vertex) => vertex[axis]);
@@ -274,6 +280,50 @@ function derivedPage(from, to, change) {
   writeFileSync(join(pages, `${to}.html`), derived, "latin1");
 }
 
+// The part of a `width` x `height` view that the panel's box `panel` leaves free: the larger
+// of the strips right of it and below it, as { left, top, right, bottom }.
+function freePart(width, height, panel) {
+  const right = { left: panel.right, top: 0, right: width, bottom: height };
+  const below = { left: 0, top: panel.bottom, right: width, bottom: height };
+  const area = (part) => (part.right - part.left) * (part.bottom - part.top);
+  return area(right) >= area(below) ? right : below;
+}
+
+// Checks that every vertex of `name`.obj lies in the part `free` of the view of `opened` and
+// that the terrain spans at least `least` of its width or height; failures name `view`.
+// Returns the share it spans, in the direction in which it spans more.
+async function checkFills(opened, name, view, free, least) {
+  const { used } = readTerrain(name);
+  const points = await opened.page.evaluate(
+    (vertices) => vertices.map((vertex) => window.vornViewer.project(...vertex)),
+    used,
+  );
+  const xs = points.map((point) => point[0]);
+  const ys = points.map((point) => point[1]);
+  const spanned = {
+    left: Math.min(...xs),
+    top: Math.min(...ys),
+    right: Math.max(...xs),
+    bottom: Math.max(...ys),
+  };
+  const share = Math.max(
+    (spanned.right - spanned.left) / (free.right - free.left),
+    (spanned.bottom - spanned.top) / (free.bottom - free.top),
+  );
+  const round = (box) => Object.values(box).map((value) => Math.round(value));
+  const inside =
+    spanned.left >= free.left - 1 &&
+    spanned.top >= free.top - 1 &&
+    spanned.right <= free.right + 1 &&
+    spanned.bottom <= free.bottom + 1;
+  check(inside, `${view}: the terrain spans ${round(spanned)}, beyond the free ${round(free)}`);
+  check(
+    share >= least,
+    `${view}: the terrain spans ${(share * 100).toFixed(1)}% of ${round(free)}`,
+  );
+  return share;
+}
+
 // Checks that the page `rooms` (the example in 4 x 4 rooms) looks as `one` (in one room), with
 // the outlines off, in the top view and in the three-quarter view: no seam where rooms meet.
 // Both panels must read their .obj file's numbers.
@@ -454,7 +504,8 @@ const CASES = {
     check(clicked === 0, `holes_0: the checkbox's wireframe differs from W's by ${clicked}`);
   },
   // Zoomed with the wheel and panned with the right button, in either view, R brings back the
-  // view it started at.
+  // view it started at. The pan is long: a view that the terrain fills, in flat colours, changes
+  // where the colours meet.
   async reset(browser) {
     const opened = await openChecked(browser, "holes_0");
     const page = opened.page;
@@ -463,7 +514,7 @@ const CASES = {
       await page.mouse.move(600, 600);
       await afterNextFrame(page, () => page.mouse.wheel({ deltaY: -400 }));
       await page.mouse.down({ button: "right" });
-      await afterNextFrame(page, () => page.mouse.move(700, 650, { steps: 5 }));
+      await afterNextFrame(page, () => page.mouse.move(800, 700, { steps: 5 }));
       await page.mouse.up({ button: "right" });
       const moved = differingShare(start, await screenshotPixels(page), opened.panel);
       check(moved > 0.2, `holes_0: zoom and pan change only ${moved} of the ${view} view`);
@@ -472,6 +523,34 @@ const CASES = {
       check(back === 0, `holes_0: after R ${(back * 100).toFixed(2)}% of the ${view} view differs`);
       await afterNextFrame(page, () => page.keyboard.press("t"));
     }
+  },
+  // At start, in the three-quarter view and in the top view, and in views of other shapes, the
+  // terrain fills the part of the view that the panel leaves free, with a small margin.
+  async framing(browser) {
+    const sizes = [
+      [1000, 1000],
+      [960, 600],
+      [1200, 500],
+      [500, 900],
+    ];
+    for (const name of ["hill_0", "holes_0"])
+      for (const [width, height] of sizes) {
+        const opened = await openPage(browser, join(pages, `${name}.html`), width, height);
+        openedPages.push({ name, ...opened });
+        const panel = await opened.page.$eval(".vorn-panel", (element) =>
+          element.getBoundingClientRect().toJSON(),
+        );
+        const free = freePart(width, height, panel);
+        const shares = [];
+        for (const view of ["three-quarter", "top"]) {
+          const what = `${name} ${width}x${height} ${view}`;
+          shares.push(await checkFills(opened, name, what, free, 0.85));
+          await afterNextFrame(opened.page, () => opened.page.keyboard.press("t"));
+        }
+        const percent = shares.map((share) => `${(share * 100).toFixed(1)}%`);
+        console.log(`page_test: ${name} ${width}x${height} fills ${percent.join(" and ")}`);
+        await opened.page.close();
+      }
   },
   // A terrain without a room: the page shows the background and a panel of noughts.
   async empty(browser) {

@@ -1,6 +1,6 @@
 // Controls: the two views (three-quarter, in perspective, and top, orthographic) with orbit,
 // zoom and pan by mouse, wheel and touch, and the keys R, W and T.
-import { OrthographicCamera, PerspectiveCamera, Sphere, Vector3 } from "three";
+import { Box3, OrthographicCamera, PerspectiveCamera, Sphere, Vector3 } from "three";
 import { OrbitControls } from "three/addons/controls/OrbitControls.js";
 
 const FIELD_OF_VIEW = 45; // vertical, in degrees
@@ -8,15 +8,31 @@ const FIELD_OF_VIEW = 45; // vertical, in degrees
 // to the left, 45 degrees above the ground.
 const VIEW_AZIMUTH = (-30 * Math.PI) / 180;
 const VIEW_ELEVATION = (45 * Math.PI) / 180;
-const MARGIN = 1.05; // how much more than the terrain a view shows at start
+// At start the terrain spans this share of the free part of the view (see freeArea), across
+// or along, whichever it reaches first: the rest is the margin.
+const FILL = 0.92;
 
-// Returns the views of a terrain of bounding box `box` on `canvas`, `aspect` (width/height)
-// wide: { perspective, top, active, activeName, ... }, with the three-quarter view active and
-// both at their start. `onChange` is called whenever the picture has to be drawn again.
-// Precondition: `box` is not empty.
-export function createViews(box, canvas, aspect, onChange) {
+// The part of a `width` x `height` view (in CSS pixels) that a box in its top left corner,
+// `covered` ({ right, bottom }), leaves free: the larger of the strips right of the box and
+// below it, as { left, top, width, height }; the whole view when the box covers it all.
+export function freeArea(width, height, covered) {
+  const right = { left: covered.right, top: 0, width: width - covered.right, height };
+  const below = { left: 0, top: covered.bottom, width, height: height - covered.bottom };
+  const area = (part) => Math.max(0, part.width) * Math.max(0, part.height);
+  const larger = area(right) >= area(below) ? right : below;
+  return area(larger) > 0 ? larger : { left: 0, top: 0, width, height };
+}
+
+// Returns the views of a terrain whose vertices are `points` (Vector3s) on `canvas`:
+// { perspective, top, active, activeName, ... }, with the three-quarter view active and both
+// at their start. `viewport` is { width, height, free }: the canvas's size in CSS pixels and
+// the part of it that the panel leaves free (see freeArea). `onChange` is called whenever the
+// picture has to be drawn again.
+// Precondition: `points` is not empty.
+export function createViews(points, canvas, viewport, onChange) {
   const views = {
-    box,
+    points,
+    box: new Box3().setFromPoints(points),
     perspective: new PerspectiveCamera(FIELD_OF_VIEW, 1, 1, 1),
     top: new OrthographicCamera(-1, 1, 1, -1, 1, 1),
     onChange,
@@ -30,7 +46,7 @@ export function createViews(box, canvas, aspect, onChange) {
   for (const controls of [views.perspectiveControls, views.topControls])
     controls.addEventListener("change", onChange);
   setActiveView(views, "perspective");
-  resetViews(views, aspect);
+  resetViews(views, viewport);
   return views;
 }
 
@@ -43,58 +59,106 @@ export function setActiveView(views, name) {
   views.onChange();
 }
 
-// Puts both cameras where they start: the terrain filling the view, for width/height `aspect`.
-export function resetViews(views, aspect) {
-  const sphere = views.box.getBoundingSphere(new Sphere());
-  const centre = sphere.center;
-  const radius = Math.max(sphere.radius, 1e-3);
+// Draws the full `viewport` on `camera` with the camera's axis through the middle of the free
+// part, so that the view turns and zooms about the point shown there. A camera whose frustum
+// is centred on its axis sees the whole canvas as before: only the axis moves.
+function centreOnFreeArea(camera, viewport) {
+  const { width, height, free } = viewport;
+  const x = width / 2 - (free.left + free.width / 2);
+  const y = height / 2 - (free.top + free.height / 2);
+  camera.setViewOffset(width, height, x, y, width, height);
+}
 
+// Puts the perspective camera where it starts: looking from VIEW_AZIMUTH and VIEW_ELEVATION,
+// as near as it can be with every point inside FILL of the free part of `viewport`.
+function resetPerspective(views, viewport) {
   const camera = views.perspective;
-  camera.aspect = aspect;
-  const halfHeight = (FIELD_OF_VIEW * Math.PI) / 360;
-  const halfWidth = Math.atan(Math.tan(halfHeight) * aspect);
-  const distance = (MARGIN * radius) / Math.sin(Math.min(halfHeight, halfWidth));
-  camera.position.set(
-    centre.x + distance * Math.cos(VIEW_ELEVATION) * Math.sin(VIEW_AZIMUTH),
-    centre.y + distance * Math.sin(VIEW_ELEVATION),
-    centre.z + distance * Math.cos(VIEW_ELEVATION) * Math.cos(VIEW_AZIMUTH),
+  const back = new Vector3(
+    Math.cos(VIEW_ELEVATION) * Math.sin(VIEW_AZIMUTH),
+    Math.sin(VIEW_ELEVATION),
+    Math.cos(VIEW_ELEVATION) * Math.cos(VIEW_AZIMUTH),
   );
+  const forward = back.clone().negate();
+  const right = new Vector3().crossVectors(forward, new Vector3(0, 1, 0)).normalize();
+  const up = new Vector3().crossVectors(right, forward);
+  // The tangents of the angles from the axis to the free part's sides, less the margin.
+  const tangent = (Math.tan((FIELD_OF_VIEW * Math.PI) / 360) * FILL) / viewport.height;
+  const across = tangent * viewport.free.width;
+  const along = tangent * viewport.free.height;
+  // In the camera's axes a point (x, y, z) is in view of a camera at (cx, cy, cz) when
+  // |x - cx| <= across * (z - cz) and |y - cy| <= along * (z - cz). The bounds of
+  // x -/+ across * z and of y -/+ along * z over all points give the camera's x and y, and the
+  // largest cz at which they all hold.
+  let [leftmost, rightmost, lowest, highest] = [-Infinity, Infinity, -Infinity, Infinity];
+  for (const point of views.points) {
+    const [x, y, z] = [point.dot(right), point.dot(up), point.dot(forward)];
+    leftmost = Math.max(leftmost, x - across * z);
+    rightmost = Math.min(rightmost, x + across * z);
+    lowest = Math.max(lowest, y - along * z);
+    highest = Math.min(highest, y + along * z);
+  }
+  const centre = views.box.getCenter(new Vector3());
+  const depth = Math.min(
+    (rightmost - leftmost) / (2 * across),
+    (highest - lowest) / (2 * along),
+    centre.dot(forward) - 1e-3,
+  );
+  camera.position
+    .copy(right)
+    .multiplyScalar((leftmost + rightmost) / 2)
+    .addScaledVector(up, (lowest + highest) / 2)
+    .addScaledVector(forward, depth);
+  // The camera turns about the point of its axis as far away as the terrain's centre.
+  const distance = centre.dot(forward) - depth;
   camera.near = distance / 100;
   camera.far = distance * 10;
   camera.zoom = 1;
-  camera.updateProjectionMatrix();
-  views.perspectiveControls.target.copy(centre);
+  centreOnFreeArea(camera, viewport);
+  views.perspectiveControls.target.copy(camera.position).addScaledVector(forward, distance);
   views.perspectiveControls.update();
+}
 
-  const size = views.box.getSize(new Vector3());
+// Puts the top camera where it starts: the terrain's extent in x and z filling FILL of the
+// free part of `viewport`, its centre in the middle of it.
+function resetTop(views, viewport) {
+  const box = views.box;
+  const centre = box.getCenter(new Vector3());
+  const size = box.getSize(new Vector3());
+  const radius = Math.max(box.getBoundingSphere(new Sphere()).radius, 1e-3);
+  const free = viewport.free;
+  const perPixel =
+    Math.max(Math.max(size.x, 1e-3) / free.width, Math.max(size.z, 1e-3) / free.height) / FILL;
   const top = views.top;
-  const halfX = (MARGIN * Math.max(size.x, 1e-3)) / 2;
-  const halfZ = (MARGIN * Math.max(size.z, 1e-3)) / 2;
-  const half = Math.max(halfZ, halfX / aspect);
-  top.left = -half * aspect;
-  top.right = half * aspect;
-  top.top = half;
-  top.bottom = -half;
-  top.position.set(centre.x, views.box.max.y + radius, centre.z);
+  top.top = (perPixel * viewport.height) / 2;
+  top.bottom = -top.top;
+  top.right = (perPixel * viewport.width) / 2;
+  top.left = -top.right;
+  top.position.set(centre.x, box.max.y + radius, centre.z);
   top.near = radius / 100;
   top.far = size.y + 3 * radius;
   top.zoom = 1;
-  top.updateProjectionMatrix();
-  views.topControls.target.set(centre.x, centre.y, centre.z);
+  centreOnFreeArea(top, viewport);
+  views.topControls.target.copy(centre);
   views.topControls.update();
+}
+
+// Puts both cameras where they start: the terrain filling the free part of `viewport` (see
+// createViews).
+export function resetViews(views, viewport) {
+  resetPerspective(views, viewport);
+  resetTop(views, viewport);
   views.onChange();
 }
 
-// Keeps the cameras' shape when the canvas becomes `aspect` (width/height) wide.
-export function resizeViews(views, aspect) {
-  views.perspective.aspect = aspect;
-  views.perspective.updateProjectionMatrix();
+// Keeps the cameras' scale when the canvas becomes `viewport` (see createViews), their axes
+// through the middle of its free part.
+export function resizeViews(views, viewport) {
+  centreOnFreeArea(views.perspective, viewport);
   const top = views.top;
   const half = (top.top - top.bottom) / 2;
-  const middle = (top.left + top.right) / 2;
-  top.left = middle - half * aspect;
-  top.right = middle + half * aspect;
-  top.updateProjectionMatrix();
+  top.right = (half * viewport.width) / viewport.height;
+  top.left = -top.right;
+  centreOnFreeArea(top, viewport);
   views.onChange();
 }
 

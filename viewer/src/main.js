@@ -5,7 +5,14 @@ import { Box3, Raycaster, Vector2, Vector3 } from "three";
 import { parseTerrain, readEmbeddedTerrain } from "./loading.js";
 import { computeMissingNormals } from "./normals.js";
 import { buildScene, createRenderer } from "./scene.js";
-import { createViews, listenToKeys, resetViews, resizeViews, setActiveView } from "./controls.js";
+import {
+  createViews,
+  freeArea,
+  listenToKeys,
+  resetViews,
+  resizeViews,
+  setActiveView,
+} from "./controls.js";
 import { addStyle, createPanel, showError } from "./panel.js";
 
 // The meshes of the glTF scene, one a room.
@@ -29,6 +36,27 @@ function countsOf(rooms) {
   return { triangles, vertices };
 }
 
+// The positions of the vertices of `rooms`, where the scene has them, as Vector3s.
+function pointsOf(rooms) {
+  const points = [];
+  for (const room of rooms) {
+    room.updateWorldMatrix(true, false);
+    const position = room.geometry.attributes.position;
+    for (let k = 0; k < position.count; ++k)
+      points.push(new Vector3().fromBufferAttribute(position, k).applyMatrix4(room.matrixWorld));
+  }
+  return points;
+}
+
+// The corners of `box`.
+function cornersOf(box) {
+  const corners = [];
+  for (const x of [box.min.x, box.max.x])
+    for (const y of [box.min.y, box.max.y])
+      for (const z of [box.min.z, box.max.z]) corners.push(new Vector3(x, y, z));
+  return corners;
+}
+
 // Says that the first frame is drawn: the title becomes the file's name, and the time since the
 // page began to load goes into the body's data-ready-ms.
 function ready(name) {
@@ -44,7 +72,9 @@ async function showTerrain(document, embedded) {
   const { scene, materials, outlines } = buildScene(terrain, rooms);
   const box = new Box3().setFromObject(terrain.scene);
   // A terrain without a room is framed as a cube of side 2; the panel shows it no extent.
-  const frame = box.isEmpty() ? new Box3(new Vector3(-1, -1, -1), new Vector3(1, 1, 1)) : box;
+  const points = box.isEmpty()
+    ? cornersOf(new Box3(new Vector3(-1, -1, -1), new Vector3(1, 1, 1)))
+    : pointsOf(rooms);
 
   const canvas = document.createElement("canvas");
   document.body.append(canvas);
@@ -64,12 +94,12 @@ async function showTerrain(document, embedded) {
       if (frames === 1) requestAnimationFrame(() => ready(embedded.name));
     });
   };
-  const size = () => {
+  // The canvas's size and the part of it that the panel leaves free, for the views.
+  const viewport = () => {
     renderer.setSize(window.innerWidth, window.innerHeight, false);
-    return window.innerWidth / Math.max(1, window.innerHeight);
+    const [width, height] = [Math.max(1, window.innerWidth), Math.max(1, window.innerHeight)];
+    return { width, height, free: freeArea(width, height, panel.box()) };
   };
-  views = createViews(frame, canvas, size(), requestFrame);
-  window.addEventListener("resize", () => resizeViews(views, size()));
 
   let wireframe = false;
   const actions = {
@@ -88,11 +118,13 @@ async function showTerrain(document, embedded) {
       panel.setView(name);
     },
     reset() {
-      resetViews(views, size());
+      resetViews(views, viewport());
     },
   };
   const facts = { name: embedded.name, rooms: rooms.length, ...countsOf(rooms), box };
   const panel = createPanel(document, facts, actions);
+  views = createViews(points, canvas, viewport(), requestFrame);
+  window.addEventListener("resize", () => resizeViews(views, viewport()));
   panel.setView(views.activeName);
   listenToKeys(window, {
     reset: actions.reset,

@@ -55,7 +55,8 @@ function checkbox(document, text, checked, onChange) {
 // Builds the panel into `document.body`. `facts` holds name, rooms, triangles, vertices and
 // box (a Box3, empty when the file has no vertex); `actions` the functions wireframe(on),
 // outlines(on), view(name) and reset().
-// Returns { setWireframe(on), setView(name), setRoom(name) } to keep the panel in step.
+// Returns { setWireframe(on), setView(name), setRoom(name) } to keep the panel in step, and
+// box(), where the panel lies on the page ({ left, top, right, bottom } in CSS pixels).
 export function createPanel(document, facts, actions) {
   const panel = element(document, "div", undefined, "vorn-panel");
   panel.append(element(document, "h1", facts.name));
@@ -102,6 +103,9 @@ export function createPanel(document, facts, actions) {
     },
     setRoom(name) {
       room.textContent = name || "\u2014";
+    },
+    box() {
+      return panel.getBoundingClientRect();
     },
   };
 }
