@@ -231,7 +231,7 @@ Worst worst_sample(const GridTriangulation& tr, const HeightGrid& grid,
     const uint32_t* v = &tr.start[size_t(t) * 3];
     int64_t x[3], y[3];
     double h[3];
-    for (int k = 0; k < 3; ++k) x[k] = v[k] % grid.columns, y[k] = v[k] / grid.columns;
+    for (int k = 0; k < 3; ++k) x[k] = column_of(tr, v[k]), y[k] = row_of(tr, v[k]);
     for (int k = 0; k < 3; ++k) h[k] = grid.heights[v[k]];
     // The plane h = h0 + gx (j - x0) + gy (n - y0).
     const double x1 = double(x[1] - x[0]), y1 = double(y[1] - y[0]);
@@ -351,7 +351,7 @@ bool is_covered(const GridTriangulation& tr, const HeightGrid& grid,
 {
     const uint32_t* v = &tr.start[size_t(t) * 3];
     uint64_t x = 0, y = 0;
-    for (int k = 0; k < 3; ++k) x += v[k] % grid.columns, y += v[k] / grid.columns;
+    for (int k = 0; k < 3; ++k) x += column_of(tr, v[k]), y += row_of(tr, v[k]);
     const uint64_t j = x / 3, n = y / 3;
     const int64_t u = int64_t(x - 3 * j), w = int64_t(y - 3 * n);  // in thirds, in the square
     const uint8_t bits = halves[n * (grid.columns - 1) + j];
