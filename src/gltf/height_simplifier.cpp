@@ -223,22 +223,46 @@ struct Worst {
 // floor(a / b) for b > 0.
 int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+// Takes into `worst` the candidates among samples row + low to row + high (j = low to high)
+// farther than it from the plane base + gx j, the first of equally far ones. Branch-free in
+// the loop: which samples are candidates, and where the worst lies, follow no pattern that a
+// branch predictor could learn.
+void scan_row(const HeightGrid& grid, const std::vector<uint8_t>& candidate, size_t row,
+              int64_t low, int64_t high, double base, double gx, Worst* worst)
+{
+    double worst_error = worst->error;
+    int64_t worst_j = -1;
+    for (int64_t j = low; j <= high; ++j) {
+        const size_t s = row + size_t(j);
+        const double error = std::fabs(base + gx * double(j) - double(grid.heights[s]));
+        const double candidate_error = error * double(candidate[s]);  // candidate is 0 or 1
+        const bool worse = candidate_error > worst_error;
+        worst_error = worse ? candidate_error : worst_error;
+        worst_j = worse ? j : worst_j;
+    }
+    if (worst_j >= 0) worst->error = worst_error, worst->sample = int32_t(row + size_t(worst_j));
+}
+
 // The candidate under triangle t (inside it or on its boundary) farthest in height from the
-// triangle's plane. `candidate` has 1 per sample that may become a vertex.
+// triangle's plane, the first in sample order of equally far ones. `candidate` has 1 per
+// sample that may become a vertex; no vertex of the triangulation is one.
 Worst worst_sample(const GridTriangulation& tr, const HeightGrid& grid,
                    const std::vector<uint8_t>& candidate, uint32_t t)
 {
     const uint32_t* v = &tr.start[size_t(t) * 3];
     int64_t x[3], y[3];
-    double h[3];
     for (int k = 0; k < 3; ++k) x[k] = column_of(tr, v[k]), y[k] = row_of(tr, v[k]);
+    const int64_t x1 = x[1] - x[0], y1 = y[1] - y[0], x2 = x[2] - x[0], y2 = y[2] - y[0];
+    const int64_t twice_area = x1 * y2 - y1 * x2;
+    // By Pick's theorem a triangle of twice the area 1 holds no sample but its corners: most
+    // triangles of a field that keeps nearly every sample end up so.
+    if (twice_area == 1) return {};
+    double h[3];
     for (int k = 0; k < 3; ++k) h[k] = grid.heights[v[k]];
     // The plane h = h0 + gx (j - x0) + gy (n - y0).
-    const double x1 = double(x[1] - x[0]), y1 = double(y[1] - y[0]);
-    const double x2 = double(x[2] - x[0]), y2 = double(y[2] - y[0]);
-    const double area = x1 * y2 - y1 * x2;
-    const double gx = ((h[1] - h[0]) * y2 - (h[2] - h[0]) * y1) / area;
-    const double gy = ((h[2] - h[0]) * x1 - (h[1] - h[0]) * x2) / area;
+    const double area = double(twice_area);
+    const double gx = ((h[1] - h[0]) * double(y2) - (h[2] - h[0]) * double(y1)) / area;
+    const double gy = ((h[2] - h[0]) * double(x1) - (h[1] - h[0]) * double(x2)) / area;
     Worst worst;
     const int64_t row_low = std::min({y[0], y[1], y[2]}), row_high = std::max({y[0], y[1], y[2]});
     for (int64_t n = row_low; n <= row_high; ++n) {
@@ -252,14 +276,8 @@ Worst worst_sample(const GridTriangulation& tr, const HeightGrid& grid,
             else if (slope < 0) high = std::min(high, floor_div(rest, -slope));
             else if (rest < 0) high = low - 1;
         }
-        const size_t row = size_t(n) * grid.columns;
         const double row_base = h[0] + gy * double(n - y[0]) - gx * double(x[0]);
-        for (int64_t j = low; j <= high; ++j) {
-            const size_t s = row + size_t(j);
-            if (!candidate[s]) continue;
-            const double error = std::fabs(row_base + gx * double(j) - grid.heights[s]);
-            if (error > worst.error) worst.error = error, worst.sample = int32_t(s);
-        }
+        scan_row(grid, candidate, size_t(n) * grid.columns, low, high, row_base, gx, &worst);
     }
     return worst;
 }
