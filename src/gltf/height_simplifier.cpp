@@ -302,7 +302,7 @@ struct TriangleQueue {
     std::vector<std::vector<QueueEntry>> buckets = std::vector<std::vector<QueueEntry>>(BUCKETS);
     uint64_t filled[BUCKETS / 64] = {};  // bit k % 64 of word k / 64: bucket k holds entries
     uint64_t filled_words = 0;           // bit w: word w of filled is not 0
-    std::vector<Worst> worst;            // per triangle
+    std::vector<int32_t> worst;          // per triangle, its worst candidate (its error is spent)
     std::vector<uint32_t> round;         // per triangle, the last round that looked at it
     uint32_t rounds = 0;
 };
@@ -320,15 +320,16 @@ void requeue_changed(GridTriangulation* tr, const HeightGrid& grid,
                      const std::vector<uint8_t>& candidate, double limit, TriangleQueue* q)
 {
     const size_t triangles = tr->start.size() / 3;
-    q->worst.resize(triangles);
+    q->worst.resize(triangles, -1);
     q->round.resize(triangles, 0);
     ++q->rounds;
     for (uint32_t t : tr->changed) {
         if (q->round[t] == q->rounds) continue;  // changed twice
         q->round[t] = q->rounds;
-        q->worst[t] = worst_sample(*tr, grid, candidate, t);
-        if (q->worst[t].sample < 0 || !(q->worst[t].error > limit)) continue;
-        const size_t bucket = bucket_of(q->worst[t].error);
+        const Worst worst = worst_sample(*tr, grid, candidate, t);
+        q->worst[t] = worst.sample;
+        if (worst.sample < 0 || !(worst.error > limit)) continue;
+        const size_t bucket = bucket_of(worst.error);
         q->buckets[bucket].push_back(QueueEntry{t, q->rounds});
         q->filled[bucket / 64] |= uint64_t(1) << (bucket % 64);
         q->filled_words |= uint64_t(1) << (bucket / 64);
@@ -451,7 +452,7 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<ui
     queue.round.reserve(tr.start.capacity() / 3);
     requeue_changed(&tr, grid, candidate, limit, &queue);
     for (uint32_t t; pop_worst(&queue, &t);) {
-        const uint32_t s = uint32_t(queue.worst[t].sample);
+        const uint32_t s = uint32_t(queue.worst[t]);
         candidate[s] = 0;
         insert_point_in(&tr, t, s);
         requeue_changed(&tr, grid, candidate, limit, &queue);
