@@ -461,6 +461,9 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<ui
     const uint32_t* first = grid.triangles.data();
     const bool clockwise = orientation(tr, first[0], first[1], first[2]) < 0;
     std::vector<uint32_t> result;
+    // At most every triangle: taken at once, the result is not copied as it grows, and its
+    // pages are touched only as they fill (each fresh page costs a fault).
+    result.reserve(tr.start.size());
     for (uint32_t t = 0; t < tr.start.size() / 3; ++t) {
         if (!is_covered(tr, grid, halves, t)) continue;
         const uint32_t* v = &tr.start[size_t(t) * 3];
