@@ -264,6 +264,18 @@ Worst worst_sample(const GridTriangulation& tr, const HeightGrid& grid,
     const double gx = ((h[1] - h[0]) * double(y2) - (h[2] - h[0]) * double(y1)) / area;
     const double gy = ((h[2] - h[0]) * double(x1) - (h[1] - h[0]) * double(x2)) / area;
     Worst worst;
+    if (twice_area == 2) {
+        // Then its one sample besides the corners is the middle of the edge whose ends lie an
+        // even number of columns and of rows apart (Pick's theorem again): no rows to bound.
+        for (int k = 0; k < 3; ++k) {
+            const int k1 = (k + 1) % 3;
+            if ((x[k1] - x[k]) % 2 != 0 || (y[k1] - y[k]) % 2 != 0) continue;
+            const int64_t j = (x[k] + x[k1]) / 2, n = (y[k] + y[k1]) / 2;
+            const double row_base = h[0] + gy * double(n - y[0]) - gx * double(x[0]);
+            scan_row(grid, candidate, size_t(n) * grid.columns, j, j, row_base, gx, &worst);
+        }
+        return worst;
+    }
     const int64_t row_low = std::min({y[0], y[1], y[2]}), row_high = std::max({y[0], y[1], y[2]});
     for (int64_t n = row_low; n <= row_high; ++n) {
         // Each edge a-b keeps the samples with (bx - ax)(n - ay) - (by - ay)(j - ax) >= 0.
