@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -38,7 +39,11 @@ SquareHalf square_half(const HeightGrid& grid, size_t t)
     const uint64_t samples = uint64_t(grid.columns) * grid.rows;
     uint32_t s[3] = {grid.triangles[t * 3], grid.triangles[t * 3 + 1], grid.triangles[t * 3 + 2]};
     if (s[0] >= samples || s[1] >= samples || s[2] >= samples) return {};
-    std::sort(s, s + 3);
+    // In increasing order, by three exchanges: std::sort's general loop cost more than the
+    // rest of this function, which runs for every triangle of every room three times.
+    if (s[0] > s[1]) std::swap(s[0], s[1]);
+    if (s[1] > s[2]) std::swap(s[1], s[2]);
+    if (s[0] > s[1]) std::swap(s[0], s[1]);
     // The lowest sample is the square's pp, or its pc when pp is the corner left out; the
     // others lie one sample and one row on.
     const uint32_t c = grid.columns, j = s[0] % c, n = s[0] / c;
