@@ -13,10 +13,10 @@ uint32_t previous_edge(uint32_t e) { return e - e % 3 + (e + 2) % 3; }
 // The coordinates are below max_grid_side = 2^14, so each product stays below 2^59.
 bool in_circle(const GridTriangulation& tr, uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    const int64_t dx = d % tr.columns, dy = d / tr.columns;
-    const int64_t ax = int64_t(a % tr.columns) - dx, ay = int64_t(a / tr.columns) - dy;
-    const int64_t bx = int64_t(b % tr.columns) - dx, by = int64_t(b / tr.columns) - dy;
-    const int64_t cx = int64_t(c % tr.columns) - dx, cy = int64_t(c / tr.columns) - dy;
+    const int64_t dx = column_of(tr, d), dy = row_of(tr, d);
+    const int64_t ax = int64_t(column_of(tr, a)) - dx, ay = int64_t(row_of(tr, a)) - dy;
+    const int64_t bx = int64_t(column_of(tr, b)) - dx, by = int64_t(row_of(tr, b)) - dy;
+    const int64_t cx = int64_t(column_of(tr, c)) - dx, cy = int64_t(row_of(tr, c)) - dy;
     const int64_t a2 = ax * ax + ay * ay, b2 = bx * bx + by * by, c2 = cx * cx + cy * cy;
     return ax * (by * c2 - cy * b2) - ay * (bx * c2 - cx * b2) + a2 * (bx * cy - cx * by) > 0;
 }
@@ -201,9 +201,9 @@ bool is_between(const GridTriangulation& tr, uint32_t a, uint32_t b, uint32_t x)
 
 int64_t orientation(const GridTriangulation& tr, uint32_t a, uint32_t b, uint32_t c)
 {
-    const int64_t ax = a % tr.columns, ay = a / tr.columns;
-    const int64_t bx = b % tr.columns, by = b / tr.columns;
-    const int64_t cx = c % tr.columns, cy = c / tr.columns;
+    const int64_t ax = column_of(tr, a), ay = row_of(tr, a);
+    const int64_t bx = column_of(tr, b), by = row_of(tr, b);
+    const int64_t cx = column_of(tr, c), cy = row_of(tr, c);
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
@@ -211,6 +211,7 @@ void start_rectangle(GridTriangulation* tr, uint32_t columns, uint32_t rows)
 {
     *tr = GridTriangulation{};
     tr->columns = columns;
+    tr->row_multiplier = (uint64_t(1) << 42) / columns + 1;
     tr->edge_from.assign(size_t(columns) * rows, -1);
     // Fewer than two triangles a sample, however many are inserted: taken at once, the arrays
     // never move (their pages are touched only as they fill).

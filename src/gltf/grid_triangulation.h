@@ -13,6 +13,7 @@
 
 struct GridTriangulation {
     uint32_t columns = 1;
+    uint64_t row_multiplier = (uint64_t(1) << 42) + 1;  // see row_of
     std::vector<uint32_t> start;       // per half-edge, the sample it starts at
     std::vector<int32_t> twin;         // per half-edge, the other half of its edge; -1 on the hull
     std::vector<uint8_t> constrained;  // per half-edge, 1 where no flip may go
@@ -22,6 +23,22 @@ struct GridTriangulation {
 
 // The largest number of columns or rows whose in-circle test fits in 64 bits.
 constexpr uint32_t max_grid_side = 16384;
+
+// The row of sample s, s / columns, found by a multiplication: a division by a number known
+// only at run time was the largest cost of the predicates. With row_multiplier =
+// floor(2^42 / columns) + 1 the product overshoots s / columns by less than s / 2^42, which
+// is below 1 / columns since s * columns < 2^42 (both sides at most 2^14): the floor is
+// exact. Requires s < columns * rows.
+inline uint32_t row_of(const GridTriangulation& tr, uint32_t s)
+{
+    return uint32_t((uint64_t(s) * tr.row_multiplier) >> 42);
+}
+
+// The column of sample s, s % columns. Requires s < columns * rows.
+inline uint32_t column_of(const GridTriangulation& tr, uint32_t s)
+{
+    return s - row_of(tr, s) * tr.columns;
+}
 
 // Twice the signed area of samples a, b, c in (j, n): positive when they run counter-clockwise
 // there (j to the right, n up). Requires a, b, c < columns * rows.

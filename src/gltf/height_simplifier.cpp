@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -38,7 +39,11 @@ SquareHalf square_half(const HeightGrid& grid, size_t t)
     const uint64_t samples = uint64_t(grid.columns) * grid.rows;
     uint32_t s[3] = {grid.triangles[t * 3], grid.triangles[t * 3 + 1], grid.triangles[t * 3 + 2]};
     if (s[0] >= samples || s[1] >= samples || s[2] >= samples) return {};
-    std::sort(s, s + 3);
+    // In increasing order, by three exchanges: std::sort's general loop cost more than the
+    // rest of this function, which runs for every triangle of every room three times.
+    if (s[0] > s[1]) std::swap(s[0], s[1]);
+    if (s[1] > s[2]) std::swap(s[1], s[2]);
+    if (s[0] > s[1]) std::swap(s[0], s[1]);
     // The lowest sample is the square's pp, or its pc when pp is the corner left out; the
     // others lie one sample and one row on.
     const uint32_t c = grid.columns, j = s[0] % c, n = s[0] / c;
@@ -223,23 +228,59 @@ struct Worst {
 // floor(a / b) for b > 0.
 int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
+// Takes into `worst` the candidates among samples row + low to row + high (j = low to high)
+// farther than it from the plane base + gx j, the first of equally far ones. Branch-free in
+// the loop: which samples are candidates, and where the worst lies, follow no pattern that a
+// branch predictor could learn.
+void scan_row(const HeightGrid& grid, const std::vector<uint8_t>& candidate, size_t row,
+              int64_t low, int64_t high, double base, double gx, Worst* worst)
+{
+    double worst_error = worst->error;
+    int64_t worst_j = -1;
+    for (int64_t j = low; j <= high; ++j) {
+        const size_t s = row + size_t(j);
+        const double error = std::fabs(base + gx * double(j) - double(grid.heights[s]));
+        const double candidate_error = error * double(candidate[s]);  // candidate is 0 or 1
+        const bool worse = candidate_error > worst_error;
+        worst_error = worse ? candidate_error : worst_error;
+        worst_j = worse ? j : worst_j;
+    }
+    if (worst_j >= 0) worst->error = worst_error, worst->sample = int32_t(row + size_t(worst_j));
+}
+
 // The candidate under triangle t (inside it or on its boundary) farthest in height from the
-// triangle's plane. `candidate` has 1 per sample that may become a vertex.
+// triangle's plane, the first in sample order of equally far ones. `candidate` has 1 per
+// sample that may become a vertex; no vertex of the triangulation is one.
 Worst worst_sample(const GridTriangulation& tr, const HeightGrid& grid,
                    const std::vector<uint8_t>& candidate, uint32_t t)
 {
     const uint32_t* v = &tr.start[size_t(t) * 3];
     int64_t x[3], y[3];
+    for (int k = 0; k < 3; ++k) x[k] = column_of(tr, v[k]), y[k] = row_of(tr, v[k]);
+    const int64_t x1 = x[1] - x[0], y1 = y[1] - y[0], x2 = x[2] - x[0], y2 = y[2] - y[0];
+    const int64_t twice_area = x1 * y2 - y1 * x2;
+    // By Pick's theorem a triangle of twice the area 1 holds no sample but its corners: most
+    // triangles of a field that keeps nearly every sample end up so.
+    if (twice_area == 1) return {};
     double h[3];
-    for (int k = 0; k < 3; ++k) x[k] = v[k] % grid.columns, y[k] = v[k] / grid.columns;
     for (int k = 0; k < 3; ++k) h[k] = grid.heights[v[k]];
     // The plane h = h0 + gx (j - x0) + gy (n - y0).
-    const double x1 = double(x[1] - x[0]), y1 = double(y[1] - y[0]);
-    const double x2 = double(x[2] - x[0]), y2 = double(y[2] - y[0]);
-    const double area = x1 * y2 - y1 * x2;
-    const double gx = ((h[1] - h[0]) * y2 - (h[2] - h[0]) * y1) / area;
-    const double gy = ((h[2] - h[0]) * x1 - (h[1] - h[0]) * x2) / area;
+    const double area = double(twice_area);
+    const double gx = ((h[1] - h[0]) * double(y2) - (h[2] - h[0]) * double(y1)) / area;
+    const double gy = ((h[2] - h[0]) * double(x1) - (h[1] - h[0]) * double(x2)) / area;
     Worst worst;
+    if (twice_area == 2) {
+        // Then its one sample besides the corners is the middle of the edge whose ends lie an
+        // even number of columns and of rows apart (Pick's theorem again): no rows to bound.
+        for (int k = 0; k < 3; ++k) {
+            const int k1 = (k + 1) % 3;
+            if ((x[k1] - x[k]) % 2 != 0 || (y[k1] - y[k]) % 2 != 0) continue;
+            const int64_t j = (x[k] + x[k1]) / 2, n = (y[k] + y[k1]) / 2;
+            const double row_base = h[0] + gy * double(n - y[0]) - gx * double(x[0]);
+            scan_row(grid, candidate, size_t(n) * grid.columns, j, j, row_base, gx, &worst);
+        }
+        return worst;
+    }
     const int64_t row_low = std::min({y[0], y[1], y[2]}), row_high = std::max({y[0], y[1], y[2]});
     for (int64_t n = row_low; n <= row_high; ++n) {
         // Each edge a-b keeps the samples with (bx - ax)(n - ay) - (by - ay)(j - ax) >= 0.
@@ -252,14 +293,8 @@ Worst worst_sample(const GridTriangulation& tr, const HeightGrid& grid,
             else if (slope < 0) high = std::min(high, floor_div(rest, -slope));
             else if (rest < 0) high = low - 1;
         }
-        const size_t row = size_t(n) * grid.columns;
         const double row_base = h[0] + gy * double(n - y[0]) - gx * double(x[0]);
-        for (int64_t j = low; j <= high; ++j) {
-            const size_t s = row + size_t(j);
-            if (!candidate[s]) continue;
-            const double error = std::fabs(row_base + gx * double(j) - grid.heights[s]);
-            if (error > worst.error) worst.error = error, worst.sample = int32_t(s);
-        }
+        scan_row(grid, candidate, size_t(n) * grid.columns, low, high, row_base, gx, &worst);
     }
     return worst;
 }
@@ -284,7 +319,7 @@ struct TriangleQueue {
     std::vector<std::vector<QueueEntry>> buckets = std::vector<std::vector<QueueEntry>>(BUCKETS);
     uint64_t filled[BUCKETS / 64] = {};  // bit k % 64 of word k / 64: bucket k holds entries
     uint64_t filled_words = 0;           // bit w: word w of filled is not 0
-    std::vector<Worst> worst;            // per triangle
+    std::vector<int32_t> worst;          // per triangle, its worst candidate (its error is spent)
     std::vector<uint32_t> round;         // per triangle, the last round that looked at it
     uint32_t rounds = 0;
 };
@@ -302,15 +337,16 @@ void requeue_changed(GridTriangulation* tr, const HeightGrid& grid,
                      const std::vector<uint8_t>& candidate, double limit, TriangleQueue* q)
 {
     const size_t triangles = tr->start.size() / 3;
-    q->worst.resize(triangles);
+    q->worst.resize(triangles, -1);
     q->round.resize(triangles, 0);
     ++q->rounds;
     for (uint32_t t : tr->changed) {
         if (q->round[t] == q->rounds) continue;  // changed twice
         q->round[t] = q->rounds;
-        q->worst[t] = worst_sample(*tr, grid, candidate, t);
-        if (q->worst[t].sample < 0 || !(q->worst[t].error > limit)) continue;
-        const size_t bucket = bucket_of(q->worst[t].error);
+        const Worst worst = worst_sample(*tr, grid, candidate, t);
+        q->worst[t] = worst.sample;
+        if (worst.sample < 0 || !(worst.error > limit)) continue;
+        const size_t bucket = bucket_of(worst.error);
         q->buckets[bucket].push_back(QueueEntry{t, q->rounds});
         q->filled[bucket / 64] |= uint64_t(1) << (bucket % 64);
         q->filled_words |= uint64_t(1) << (bucket / 64);
@@ -351,7 +387,7 @@ bool is_covered(const GridTriangulation& tr, const HeightGrid& grid,
 {
     const uint32_t* v = &tr.start[size_t(t) * 3];
     uint64_t x = 0, y = 0;
-    for (int k = 0; k < 3; ++k) x += v[k] % grid.columns, y += v[k] / grid.columns;
+    for (int k = 0; k < 3; ++k) x += column_of(tr, v[k]), y += row_of(tr, v[k]);
     const uint64_t j = x / 3, n = y / 3;
     const int64_t u = int64_t(x - 3 * j), w = int64_t(y - 3 * n);  // in thirds, in the square
     const uint8_t bits = halves[n * (grid.columns - 1) + j];
@@ -433,7 +469,7 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<ui
     queue.round.reserve(tr.start.capacity() / 3);
     requeue_changed(&tr, grid, candidate, limit, &queue);
     for (uint32_t t; pop_worst(&queue, &t);) {
-        const uint32_t s = uint32_t(queue.worst[t].sample);
+        const uint32_t s = uint32_t(queue.worst[t]);
         candidate[s] = 0;
         insert_point_in(&tr, t, s);
         requeue_changed(&tr, grid, candidate, limit, &queue);
@@ -442,6 +478,9 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<ui
     const uint32_t* first = grid.triangles.data();
     const bool clockwise = orientation(tr, first[0], first[1], first[2]) < 0;
     std::vector<uint32_t> result;
+    // At most every triangle: taken at once, the result is not copied as it grows, and its
+    // pages are touched only as they fill (each fresh page costs a fault).
+    result.reserve(tr.start.size());
     for (uint32_t t = 0; t < tr.start.size() / 3; ++t) {
         if (!is_covered(tr, grid, halves, t)) continue;
         const uint32_t* v = &tr.start[size_t(t) * 3];

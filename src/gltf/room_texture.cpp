@@ -30,6 +30,12 @@ bool room_texture(const Terrain& terrain, const TerrainRoom& room, uint32_t colu
     for (size_t k = 0; k < texels.size(); ++k)
         texels[k] = (unsigned char)std::lround(colours[k] * 255.0f);
     png->clear();
+    // The encoder's defaults try all five row filters on every row and search its matches
+    // hard; on these pictures the Sub filter alone and the lightest search give files within
+    // a few per cent of that in two thirds of the time (a 256 x 256 room: 3.9 ms instead of
+    // 5.7), which was a tenth of the simplified conversion's extra time.
+    stbi_write_force_png_filter = 1;
+    stbi_write_png_compression_level = 5;
     return stbi_write_png_to_func(append_bytes, png, int(columns), int(rows), 3, texels.data(),
                                   int(3 * columns)) != 0;
 }
