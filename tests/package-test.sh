@@ -16,6 +16,18 @@ doc=$root/usr/share/doc/vorn-terrain
 package() { find "$work/package" -maxdepth 1 -name '*.deb'; }
 pages=(doc/*.md)  # the pages that the README links
 
+# Makes WORK_DIR/NAME/installed and WORK_DIR/NAME/built anew, each holding a copy of the
+# example icon, and sets `scratch` to WORK_DIR/NAME.
+#   example_folders NAME
+example_folders() {
+  scratch=$work/$1
+  rm -rf "$scratch"
+  for side in installed built; do
+    mkdir -p "$scratch/$side"
+    cp examples/hill.ico "$scratch/$side/"
+  done
+}
+
 case $step in
 make)
   rm -rf "$work" && mkdir -p "$work"
@@ -101,12 +113,7 @@ lintian)
 
 installed_tool)
   # The installed executable and the built one on the example, each in a folder of its own.
-  scratch=$work/installed_tool
-  rm -rf "$scratch"
-  for side in installed built; do
-    mkdir -p "$scratch/$side"
-    cp examples/hill.ico "$scratch/$side/"
-  done
+  example_folders installed_tool
   status=0
   (cd "$scratch/installed" && "$root/usr/bin/vorn-terrain" hill.ico < /dev/null > "$scratch/installed.out") ||
     status=$?
@@ -122,11 +129,8 @@ installed_tool)
 installed_converter)
   # The installed converter and the built one on the example's first geometry file, each with
   # the preview page, which carries the viewer compiled into the converter.
-  scratch=$work/installed_converter
-  rm -rf "$scratch"
+  example_folders installed_converter
   for side in installed built; do
-    mkdir -p "$scratch/$side"
-    cp examples/hill.ico "$scratch/$side/"
     (cd "$scratch/$side" && "$build/vorn-terrain" hill.ico < /dev/null > /dev/null)
   done
   status=0
