@@ -471,7 +471,7 @@ TEST(GltfInput, MaxErrorTakesAnyFiniteNumberFromZeroUp)
         EXPECT_EQ(run.err, "");
         const ReadGlb glb = read_glb(dir / "t_0.glb");
         EXPECT_TRUE(glb.ok) << glb.error;
-        EXPECT_EQ(glb.model.images.size(), 1u);  // simplified: the room's colours as a texture
+        EXPECT_EQ(glb.model.images.size(), 2u);  // simplified: the room's colours and normals
     }
 }
 

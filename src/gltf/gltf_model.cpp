@@ -1,6 +1,7 @@
 #include "gltf_model.h"
 
 #include "gltf_buffer.h"
+#include "normal_texture.h"
 #include "room_texture.h"
 #include "simplified_rooms.h"
 #include "srgb.h"
@@ -119,12 +120,23 @@ std::vector<float> texel_centres(RoomShape shape)
 }
 
 // How a room's mesh shows its colours: as vertex colours with `material`, or, when `texture`
-// is set, through the texture of its grid `shape` that `material` holds.
+// is set, through the textures of its grid `shape` that `material` holds, its light through
+// a normal texture in `frame`.
 struct RoomLooks {
     int material;
     bool texture;
     RoomShape shape;
+    FlatFrame frame;
 };
+
+// `count` copies of the `size` floats at `values`, one after the other.
+std::vector<float> repeated(const float* values, size_t size, uint32_t count)
+{
+    std::vector<float> copies;
+    copies.reserve(size * count);
+    for (uint32_t k = 0; k < count; ++k) copies.insert(copies.end(), values, values + size);
+    return copies;
+}
 
 // Adds the mesh and node of `room`, made of `triangles`, to `model`; false when the buffer is
 // full. `normals` holds the terrain's vertex normals.
@@ -143,16 +155,20 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
-    if (!add_floats("POSITION", positions, 3, TINYGLTF_TYPE_VEC3) ||
-        !add_floats("NORMAL", normals.data() + 3 * room.first_vertex, 3, TINYGLTF_TYPE_VEC3))
-        return false;
+    if (!add_floats("POSITION", positions, 3, TINYGLTF_TYPE_VEC3)) return false;
     const float* const texcoords = terrain.texcoords.data() + 2 * room.first_vertex;
     if (looks.texture) {
-        if (!add_floats("TEXCOORD_0", texel_centres(looks.shape).data(), 2, TINYGLTF_TYPE_VEC2) ||
+        if (!add_floats("NORMAL", repeated(looks.frame.normal, 3, room.vertex_count).data(), 3,
+                        TINYGLTF_TYPE_VEC3) ||
+            !add_floats("TANGENT", repeated(looks.frame.tangent, 4, room.vertex_count).data(), 4,
+                        TINYGLTF_TYPE_VEC4) ||
+            !add_floats("TEXCOORD_0", texel_centres(looks.shape).data(), 2, TINYGLTF_TYPE_VEC2) ||
             !add_floats("TEXCOORD_1", texcoords, 2, TINYGLTF_TYPE_VEC2))
             return false;
     } else {
-        if (!add_floats("COLOR_0", linear_colours(terrain, room).data(), 3, TINYGLTF_TYPE_VEC3) ||
+        if (!add_floats("NORMAL", normals.data() + 3 * room.first_vertex, 3,
+                        TINYGLTF_TYPE_VEC3) ||
+            !add_floats("COLOR_0", linear_colours(terrain, room).data(), 3, TINYGLTF_TYPE_VEC3) ||
             !add_floats("TEXCOORD_0", texcoords, 2, TINYGLTF_TYPE_VEC2))
             return false;
     }
@@ -197,22 +213,14 @@ tinygltf::Material plain_material(const std::string& name)
     return material;
 }
 
-// Adds the texture of `room`'s colours over its grid `shape`, its image in the buffer, and a
-// material that shows it through TEXCOORD_0; returns the material, or -1 with `what` set.
-int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape shape,
-                      tinygltf::Model* model, std::string* what)
+// Adds a texture of the PNG stream `png`, its image in the buffer named `name`; returns the
+// texture, or -1 when the buffer is full.
+int add_png_texture(const std::vector<unsigned char>& png, const std::string& name,
+                    tinygltf::Model* model)
 {
-    std::vector<unsigned char> png;
-    if (!room_texture(terrain, room, shape.columns, shape.rows, &png)) {
-        *what = room.name + " is too large for a texture";
-        return -1;
-    }
     int view = 0;
     unsigned char* const bytes = append_part(model, png.size(), 0, &view);
-    if (!bytes) {
-        *what = too_large();
-        return -1;
-    }
+    if (!bytes) return -1;
     std::memcpy(bytes, png.data(), png.size());
     if (model->samplers.empty()) {
         // Texel centres sit on the samples: linear filtering blends between them as the full
@@ -225,7 +233,7 @@ int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape
         model->samplers.push_back(sampler);
     }
     tinygltf::Image image;
-    image.name = room.name;
+    image.name = name;
     image.bufferView = view;
     image.mimeType = "image/png";
     model->images.push_back(image);
@@ -233,8 +241,31 @@ int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape
     texture.sampler = 0;
     texture.source = int(model->images.size() - 1);
     model->textures.push_back(texture);
+    return int(model->textures.size() - 1);
+}
+
+// Adds the textures of `room`'s colours and of its full mesh's `normals` in `frame` over its
+// grid `shape`, and a material that shows both through TEXCOORD_0; returns the material, or
+// -1 with `what` set.
+int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape shape,
+                      const std::vector<float>& normals, const FlatFrame& frame,
+                      tinygltf::Model* model, std::string* what)
+{
+    std::vector<unsigned char> colours, lean;
+    if (!room_texture(terrain, room, shape.columns, shape.rows, &colours) ||
+        !encode_rgb_png(normal_texels(room, normals, frame), shape.columns, shape.rows, &lean)) {
+        *what = room.name + " is too large for a texture";
+        return -1;
+    }
     tinygltf::Material material = plain_material(room.name);
-    material.pbrMetallicRoughness.baseColorTexture.index = int(model->textures.size() - 1);
+    material.pbrMetallicRoughness.baseColorTexture.index =
+        add_png_texture(colours, room.name, model);
+    material.normalTexture.index = add_png_texture(lean, room.name + " normals", model);
+    if (material.pbrMetallicRoughness.baseColorTexture.index < 0 ||
+        material.normalTexture.index < 0) {
+        *what = too_large();
+        return -1;
+    }
     model->materials.push_back(material);
     return int(model->materials.size() - 1);
 }
@@ -261,12 +292,14 @@ bool build_model(const Terrain& terrain, const ModelOptions& options, const std:
         const TerrainRoom& room = terrain.rooms[k];
         if (room.corner_count == 0) continue;
         RoomTriangles triangles{terrain.corners.data() + room.first_corner, room.corner_count};
-        RoomLooks looks{0, options.simplify, RoomShape{}};
+        RoomLooks looks{0, options.simplify, RoomShape{}, FlatFrame{}};
         if (options.simplify) {
             triangles = RoomTriangles{simplified.triangles[k].data(),
                                       simplified.triangles[k].size()};
             looks.shape = simplified.shapes[k];
-            looks.material = add_room_material(terrain, room, looks.shape, model, &what);
+            looks.frame = flat_frame(terrain, room);
+            looks.material = add_room_material(terrain, room, looks.shape, normals, looks.frame,
+                                               model, &what);
             if (looks.material < 0) return fail(problem, name, 0, what);
         } else if (model->materials.empty()) {
             model->materials.push_back(plain_material("vertex colours"));

@@ -1,12 +1,13 @@
 // The terrain as a glTF 2.0 model: one scene, one node and one mesh per room that has a
-// triangle, each mesh one triangle primitive with POSITION, NORMAL (smooth, from the full
-// mesh) and indices of the smallest type that fits, and
-//   in full: COLOR_0 and TEXCOORD_0 (the vt values), and one material for all rooms that shows
-//            the vertex colours;
-//   simplified: TEXCOORD_0 at the centres of the texels of the room's texture, TEXCOORD_1 (the
-//            vt values), and per room a material whose base colour texture holds the colours
-//            of all its samples, one texel each. glTF would multiply vertex colours with the
-//            texture, so there are none.
+// triangle, each mesh one triangle primitive with POSITION, NORMAL and indices of the smallest
+// type that fits, and
+//   in full: NORMAL smooth, from the full mesh, COLOR_0 and TEXCOORD_0 (the vt values), and one
+//            material for all rooms that shows the vertex colours;
+//   simplified: NORMAL and TANGENT the room's flat frame (see normal_texture.h), TEXCOORD_0 at
+//            the centres of the texels of the room's textures, TEXCOORD_1 (the vt values), and
+//            per room a material whose base colour texture holds the colours of all its
+//            samples, one texel each, and whose normal texture holds the full mesh's normals
+//            there. glTF would multiply vertex colours with the texture, so there are none.
 #pragma once
 
 #include "problem.h"
