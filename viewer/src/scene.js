@@ -38,12 +38,13 @@ export function createRenderer(canvas) {
   return renderer;
 }
 
-// The glTF material's colour and texture on a matte material seen from both sides; the
-// surface sits a little behind the outlines drawn on it.
+// The glTF material's colour, texture and normal texture on a matte material seen from both
+// sides; the surface sits a little behind the outlines drawn on it.
 function matteMaterial(source) {
   return new MeshLambertMaterial({
     color: source.color,
     map: source.map || null,
+    ...(source.normalMap ? { normalMap: source.normalMap, normalScale: source.normalScale } : {}),
     vertexColors: source.vertexColors,
     side: DoubleSide,
     polygonOffset: true,
