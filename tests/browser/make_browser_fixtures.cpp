@@ -4,12 +4,10 @@
 // colours, with square holes; three names, so that each conversion has files of its own) and
 // DIRECTORY/holes.json: the colour of known parts, the holes and the room edges at /R4, in
 // pixels (column, row of the picture as stored: row 0 is its bottom row); and the two terrains
-// of the lighting check, each 256 x 256: DIRECTORY/plateau.ico, a flat orange plateau beside
-// cliffs, with towers on it, and DIRECTORY/map.ico, smooth hills coloured by height.
+// of the lighting check (see lighting_pictures.h): DIRECTORY/plateau.ico and map.ico, the hills.
 #include "icon_builder.h"
+#include "lighting_pictures.h"
 
-#include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <fstream>
@@ -81,52 +79,6 @@ std::string expectations()
            "],\n  \"room_edges\": [64, 128, 192]\n}\n";
 }
 
-// Low green ground (alpha 20), on it a plateau of alpha 80 in orange (255, 128, 0) whose
-// rims are cliffs, and three grey towers of alpha 250 on the plateau.
-std::vector<uint32_t> plateau_picture()
-{
-    constexpr int TOWERS[][2] = {{80, 80}, {150, 100}, {100, 170}};
-    std::vector<uint32_t> pixels;
-    for (int row = 0; row < SIZE; ++row)
-        for (int column = 0; column < SIZE; ++column) {
-            bool tower = false;
-            for (const auto& t : TOWERS)
-                tower |= column >= t[0] && column < t[0] + 8 && row >= t[1] && row < t[1] + 8;
-            const bool plateau = column >= 48 && column < 208 && row >= 40 && row < 216;
-            pixels.push_back(tower     ? bgra(180, 180, 180, 250)
-                             : plateau ? bgra(0, 128, 255, 80)
-                                       : bgra(60, 140, 60, 20));
-        }
-    return pixels;
-}
-
-// Smooth hills: a sum of round bumps over a gentle wave, coloured from green in the valleys
-// through brown to white on the tops.
-std::vector<uint32_t> map_picture()
-{
-    struct Bump {
-        double x, y, radius, height;
-    };
-    constexpr Bump BUMPS[] = {{60, 70, 40, 90},  {180, 60, 30, 70},  {130, 150, 55, 110},
-                              {40, 200, 25, 60}, {210, 200, 35, 80}, {100, 30, 20, -40}};
-    std::vector<uint32_t> pixels;
-    for (int row = 0; row < SIZE; ++row)
-        for (int column = 0; column < SIZE; ++column) {
-            double height = 40 + 10 * std::sin(column / 23.0) * std::cos(row / 31.0);
-            for (const Bump& b : BUMPS) {
-                const double dx = (column - b.x) / b.radius, dy = (row - b.y) / b.radius;
-                height += b.height * std::exp(-(dx * dx + dy * dy));
-            }
-            const int alpha = int(std::clamp(std::lround(height), 1l, 255l));
-            const double t = alpha / 255.0;
-            const auto mix = [&](double low, double high) {
-                return uint8_t(std::lround(low + (high - low) * t));
-            };
-            pixels.push_back(bgra(mix(50, 240), mix(150, 230), mix(60, 240), uint8_t(alpha)));
-        }
-    return pixels;
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -142,7 +94,7 @@ int main(int argc, char** argv)
             write_file(directory + "/" + name, icon);
         write_file(directory + "/plateau.ico",
                    icon_file(1, {icon_bitmap(SIZE, SIZE, plateau_picture())}));
-        write_file(directory + "/map.ico", icon_file(1, {icon_bitmap(SIZE, SIZE, map_picture())}));
+        write_file(directory + "/map.ico", icon_file(1, {icon_bitmap(SIZE, SIZE, hills_picture())}));
         std::ofstream json(directory + "/holes.json");
         json << expectations();
         if (!json.flush()) throw std::runtime_error("cannot write holes.json");
