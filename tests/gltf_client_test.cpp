@@ -175,6 +175,16 @@ std::string output_name(const Case& c)
 // The converter's output for the case, relative to the test's directory.
 std::string glb_name(const Case& c) { return c.folder + "/" + output_name(c); }
 
+// Blender, headless, running the script `script` of tests/gltf, up to its "--". An error in the
+// script ends Blender with status 1 rather than 0. Blender's Python takes its library folders
+// from the first python3 on PATH: Debian's, with Debian's numpy, whatever comes first on the
+// user's PATH.
+std::vector<std::string> blender_command(const std::string& script)
+{
+    return {CMAKE,        "-E", "env", "PATH=" BLENDER_PATH, BLENDER, "-b", "--factory-startup",
+            "--python-exit-code", "1", "--python", source_file("tests/gltf/" + script), "--"};
+}
+
 // Runs the tool and the converter for every case in `dir`; the .glb files are then at
 // dir / glb_name(c).
 void convert_all(const TempDir& dir)
@@ -315,13 +325,8 @@ TEST(GltfClients, BlenderImportsRoomsFacesAndPixelColours)
 {
     const TempDir dir;
     ASSERT_NO_FATAL_FAILURE(convert_all(dir));
-    // An error in the script ends Blender with status 1 rather than 0.
-    // Blender's Python takes its library folders from the first python3 on PATH: Debian's, with
-    // Debian's numpy, whatever comes first on the user's PATH.
-    std::vector<std::string> command = {CMAKE, "-E", "env", "PATH=" BLENDER_PATH, BLENDER, "-b",
-                                        "--factory-startup", "--python-exit-code", "1", "--python",
-                                        source_file("tests/gltf/blender_dump.py"), "--",
-                                        "dump.txt"};
+    std::vector<std::string> command = blender_command("blender_dump.py");
+    command.push_back("dump.txt");
     for (const Case& c : CASES) command.push_back(glb_name(c));
     const ToolRun run = run_program(dir.path, command);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -435,10 +440,8 @@ TEST(GltfClients, BlenderLightsSimplifiedTerrainsAsTheFullMesh)
     };
     const Terrain terrains[] = {{"plateau", {"/S1", "/R4"}, plateau_picture(), 0.98},
                                 {"hills", {"/R4"}, hills_picture(), 0.99}};
-    std::vector<std::string> command = {CMAKE, "-E", "env", "PATH=" BLENDER_PATH, BLENDER, "-b",
-                                        "--factory-startup", "--python-exit-code", "1", "--python",
-                                        source_file("tests/gltf/blender_render.py"), "--", "768",
-                                        "light"};
+    std::vector<std::string> command = blender_command("blender_render.py");
+    command.insert(command.end(), {"768", "light"});
     for (const Terrain& t : terrains) {
         write_file(dir / (t.name + ".ico"),
                    icon_file(1, {icon_bitmap(LIGHTING_PICTURE_SIZE, LIGHTING_PICTURE_SIZE,
@@ -474,6 +477,70 @@ TEST(GltfClients, BlenderLightsSimplifiedTerrainsAsTheFullMesh)
                         t.name.c_str(), error.c_str(), 100 * against_full, 100 * against_flat);
             EXPECT_GE(against_full, t.least_against_full - slack) << "E = " << error;
             EXPECT_GE(against_flat, 0.99 - slack) << "E = " << error;
+        }
+    }
+}
+
+// The quantized file of case `c` (--quantize), relative to the test's directory.
+std::string quantized_name(const Case& c)
+{
+    return glb_name(c).substr(0, glb_name(c).size() - 4) + "-q.glb";
+}
+
+// Converts every case of CASES a second time, with --quantize, beside the plain file.
+void convert_all_quantized(const TempDir& dir)
+{
+    for (const Case& c : CASES) {
+        const std::string folder = dir / c.folder;
+        std::vector<std::string> command = {VORN_TERRAIN_GLTF_EXE, "--quantize", c.geometry, "-o",
+                                            fs::path(quantized_name(c)).filename().string()};
+        if (!c.max_error.empty()) command.push_back("--max-error=" + c.max_error);
+        const ToolRun run = run_program(folder, command);
+        ASSERT_EQ(run.status, 0) << c.folder << "/" << c.geometry << ": " << run.err;
+        ASSERT_EQ(run.err, "");
+    }
+}
+
+// The quantized files: the validator finds no error and no warning, and Blender's importer
+// makes of each the scene it makes of the plain file, the same objects, faces and corner
+// positions (transformed by the nodes), and in full the same colours. Simplified, Blender
+// puts KHR_texture_transform in a node before the texture, which the dump does not follow, so
+// its colours are not compared.
+TEST(GltfClients, QuantizedFilesValidateAndImportAsThePlainOnes)
+{
+    const TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(convert_all(dir));
+    ASSERT_NO_FATAL_FAILURE(convert_all_quantized(dir));
+    std::vector<std::string> validate = {NODE, source_file("tests/gltf/validate_glb.js")};
+    for (const Case& c : CASES) validate.push_back(quantized_name(c));
+    const ToolRun validated = run_program(dir.path, validate);
+    EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
+    EXPECT_EQ(validated.err, "");
+
+    std::vector<std::string> command = blender_command("blender_dump.py");
+    command.push_back("dump.txt");
+    for (const Case& c : CASES) command.insert(command.end(), {glb_name(c), quantized_name(c)});
+    const ToolRun run = run_program(dir.path, command);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    bool complete = false;
+    const std::map<std::string, BlenderScene> scenes = read_dump(dir / "dump.txt", &complete);
+    ASSERT_TRUE(complete) << run.out << run.err;
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(quantized_name(c));
+        ASSERT_EQ(scenes.count(glb_name(c)), 1u);
+        ASSERT_EQ(scenes.count(quantized_name(c)), 1u);
+        const BlenderScene& plain = scenes.at(glb_name(c));
+        const BlenderScene& quantized = scenes.at(quantized_name(c));
+        ASSERT_EQ(quantized.size(), plain.size());
+        for (const auto& [name, object] : plain) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(quantized.count(name), 1u);
+            const BlenderObject& other = quantized.at(name);
+            EXPECT_EQ(other.faces, object.faces);
+            EXPECT_EQ(other.positions, object.positions);
+            if (c.max_error.empty()) {
+                EXPECT_EQ(other.colours, object.colours);
+            }
         }
     }
 }

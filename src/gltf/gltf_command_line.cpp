@@ -7,7 +7,7 @@
 
 namespace {
 
-const char* const options[] = {"help", "version", "output", "max-error", "html"};
+const char* const options[] = {"help", "version", "output", "max-error", "html", "quantize"};
 
 // True when `given` (after "--", before any "=") is a prefix of `option` and of no other.
 bool long_option_is(const std::string& given, const char* option)
@@ -30,10 +30,11 @@ std::string options_starting(const std::string& given)
     return list;
 }
 
-// The long option without a value that `given` names ("help", "version" or "html"), or null.
+// The long option without a value that `given` names ("help", "version", "html" or
+// "quantize"), or null.
 const char* flag_named(const std::string& given)
 {
-    for (const char* flag : {"help", "version", "html"})
+    for (const char* flag : {"help", "version", "html", "quantize"})
         if (long_option_is(given, flag)) return flag;
     return nullptr;
 }
@@ -43,6 +44,7 @@ bool* flag_field(GltfCommand* command, const char* flag)
 {
     if (std::strcmp(flag, "help") == 0) return &command->help;
     if (std::strcmp(flag, "version") == 0) return &command->version;
+    if (std::strcmp(flag, "quantize") == 0) return &command->quantize;
     return &command->html;
 }
 
@@ -187,6 +189,9 @@ std::string gltf_help_text(bool with_html)
     if (with_html)
         text += "      --html         also write a page that shows the terrain in a web\n"
                 "                     browser, named as the .glb with .html for .glb\n";
+    text += "      --quantize     store positions as exact whole steps of the terrain's\n"
+            "                     grid, normals and tangents in bytes (glTF's\n"
+            "                     KHR_mesh_quantization, which not every reader opens)\n";
     text += "      --help         display this help and exit\n"
             "      --version      output version information and exit\n"
             "\n"

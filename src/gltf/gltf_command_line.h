@@ -8,6 +8,7 @@ struct GltfCommand {
     bool help = false;
     bool version = false;
     bool html = false;                // --html: a preview page beside each .glb
+    bool quantize = false;            // --quantize: KHR_mesh_quantization
     std::string output;               // -o FILE, "" when not given
     bool simplify = false;            // --max-error was given
     double max_error = 0;             // its value: >= 0 and finite

@@ -23,9 +23,9 @@ bool same_file(const std::string& a, const std::string& b)
 }
 
 // Converts `input` to `output`, and to the page `page` unless it is ""; false with `problem`
-// set when it cannot.
+// set when it cannot. Under --quantize, says on standard error when the positions stay floats.
 bool convert(const std::string& input, const std::string& output, const std::string& page,
-             const ModelOptions& options, Problem* problem)
+             ModelOptions options, Problem* problem)
 {
     for (const std::string& written : {output, page})
         if (!written.empty() && same_file(input, written))
@@ -40,6 +40,13 @@ bool convert(const std::string& input, const std::string& output, const std::str
                 return fail(problem, terrain.material_file, 0,
                             "the output " + written + " would replace the material file of " +
                                 input);
+        std::string why;
+        if (options.quantize) {
+            options.grid_positions = find_position_grid(terrain, &options.grid, &why);
+            if (!options.grid_positions)
+                std::fprintf(stderr, "%s: %s: the positions stay floats: %s\n", PROGRAM,
+                             input.c_str(), why.c_str());
+        }
         if (!build_model(terrain, options, input, &model, problem)) return false;
     }
     if (page.empty()) return write_glb_file(model, output, problem);
@@ -72,7 +79,10 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
-    const ModelOptions options{command.simplify, command.max_error};
+    ModelOptions options;
+    options.simplify = command.simplify;
+    options.max_error = command.max_error;
+    options.quantize = command.quantize;
     int status = 0;
     for (const std::string& input : command.inputs) {
         Problem problem;

@@ -2,6 +2,7 @@
 
 #include "gltf_buffer.h"
 #include "normal_texture.h"
+#include "quantized_streams.h"
 #include "room_texture.h"
 #include "simplified_rooms.h"
 #include "srgb.h"
@@ -12,8 +13,6 @@
 #include <cstring>
 
 namespace {
-
-constexpr uint32_t NOT_USED = 0xFFFFFFFFu;
 
 std::string too_large() { return "the terrain is too large for one .glb file (4 GiB at most)"; }
 
@@ -40,15 +39,15 @@ struct RoomTriangles {
 };
 
 // Numbers the vertices of `room` that `triangles` use, in vertex order, into `numbers`
-// (NOT_USED for the others); returns how many there are.
+// (NOT_WRITTEN for the others); returns how many there are.
 uint32_t number_used_vertices(const TerrainRoom& room, RoomTriangles triangles,
                               std::vector<uint32_t>* numbers)
 {
-    numbers->assign(room.vertex_count, NOT_USED);
+    numbers->assign(room.vertex_count, NOT_WRITTEN);
     for (uint64_t k = 0; k < triangles.corner_count; ++k) (*numbers)[triangles.corners[k]] = 0;
     uint32_t used = 0;
     for (uint32_t& number : *numbers)
-        if (number != NOT_USED) number = used++;
+        if (number != NOT_WRITTEN) number = used++;
     return used;
 }
 
@@ -65,7 +64,7 @@ int add_float_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers,
     // Bytes, not floats: the buffer holds no float objects, so every value is copied in.
     const size_t size = 4 * size_t(components);
     for (size_t vertex = 0; vertex < numbers.size(); ++vertex)
-        if (numbers[vertex] != NOT_USED)
+        if (numbers[vertex] != NOT_WRITTEN)
             std::memcpy(bytes + size * numbers[vertex], values + components * vertex, size);
     return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, used);
 }
@@ -138,10 +137,11 @@ std::vector<float> repeated(const float* values, size_t size, uint32_t count)
     return copies;
 }
 
-// Adds the mesh and node of `room`, made of `triangles`, to `model`; false when the buffer is
-// full. `normals` holds the terrain's vertex normals.
+// Adds the mesh and node of `room`, made of `triangles`, to `model`, its streams quantized as
+// `options` say; false when the buffer is full. `normals` holds the terrain's vertex normals.
 bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles triangles,
-              const std::vector<float>& normals, RoomLooks looks, tinygltf::Model* model)
+              const std::vector<float>& normals, RoomLooks looks, const ModelOptions& options,
+              tinygltf::Model* model)
 {
     std::vector<uint32_t> numbers;
     const uint32_t used = number_used_vertices(room, triangles, &numbers);
@@ -155,19 +155,41 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
-    if (!add_floats("POSITION", positions, 3, TINYGLTF_TYPE_VEC3)) return false;
+    // Normals and tangents: unit vectors, normalized bytes under --quantize.
+    const auto add_unit = [&](const char* attribute, const float* values, int components,
+                              int type) {
+        if (!options.quantize) return add_floats(attribute, values, components, type);
+        const int accessor = add_normalized_bytes(model, numbers, used, values, components, type);
+        primitive.attributes[attribute] = accessor;
+        return accessor >= 0;
+    };
+    if (options.grid_positions) {
+        primitive.attributes["POSITION"] =
+            add_grid_positions(model, numbers, used, positions, options.grid);
+        if (primitive.attributes["POSITION"] < 0) return false;
+    } else if (!add_floats("POSITION", positions, 3, TINYGLTF_TYPE_VEC3)) {
+        return false;
+    }
     const float* const texcoords = terrain.texcoords.data() + 2 * room.first_vertex;
     if (looks.texture) {
-        if (!add_floats("NORMAL", repeated(looks.frame.normal, 3, room.vertex_count).data(), 3,
-                        TINYGLTF_TYPE_VEC3) ||
-            !add_floats("TANGENT", repeated(looks.frame.tangent, 4, room.vertex_count).data(), 4,
-                        TINYGLTF_TYPE_VEC4) ||
-            !add_floats("TEXCOORD_0", texel_centres(looks.shape).data(), 2, TINYGLTF_TYPE_VEC2) ||
+        bool centres = true;
+        if (options.quantize) {
+            primitive.attributes["TEXCOORD_0"] =
+                add_sample_places(model, numbers, used, looks.shape.columns);
+            centres = primitive.attributes["TEXCOORD_0"] >= 0;
+        } else {
+            centres = add_floats("TEXCOORD_0", texel_centres(looks.shape).data(), 2,
+                                 TINYGLTF_TYPE_VEC2);
+        }
+        if (!add_unit("NORMAL", repeated(looks.frame.normal, 3, room.vertex_count).data(), 3,
+                      TINYGLTF_TYPE_VEC3) ||
+            !add_unit("TANGENT", repeated(looks.frame.tangent, 4, room.vertex_count).data(), 4,
+                      TINYGLTF_TYPE_VEC4) ||
+            !centres ||
             !add_floats("TEXCOORD_1", texcoords, 2, TINYGLTF_TYPE_VEC2))
             return false;
     } else {
-        if (!add_floats("NORMAL", normals.data() + 3 * room.first_vertex, 3,
-                        TINYGLTF_TYPE_VEC3) ||
+        if (!add_unit("NORMAL", normals.data() + 3 * room.first_vertex, 3, TINYGLTF_TYPE_VEC3) ||
             !add_floats("COLOR_0", linear_colours(terrain, room).data(), 3, TINYGLTF_TYPE_VEC3) ||
             !add_floats("TEXCOORD_0", texcoords, 2, TINYGLTF_TYPE_VEC2))
             return false;
@@ -175,10 +197,10 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     primitive.indices = add_index_part(model, numbers, used, triangles);
     if (primitive.indices < 0) return false;
 
-    // glTF requires the bounds of the positions.
+    // glTF requires the bounds of the positions; the grid's are set with them.
     std::vector<double> low(3, INFINITY), high(3, -INFINITY);
     for (uint32_t vertex = 0; vertex < room.vertex_count; ++vertex) {
-        if (numbers[vertex] == NOT_USED) continue;
+        if (numbers[vertex] == NOT_WRITTEN) continue;
         for (size_t axis = 0; axis < 3; ++axis) {
             low[axis] = std::min(low[axis], double(positions[3 * vertex + axis]));
             high[axis] = std::max(high[axis], double(positions[3 * vertex + axis]));
@@ -186,8 +208,10 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     }
     tinygltf::Accessor& position_accessor =
         model->accessors[size_t(primitive.attributes["POSITION"])];
-    position_accessor.minValues = low;
-    position_accessor.maxValues = high;
+    if (!options.grid_positions) {
+        position_accessor.minValues = low;
+        position_accessor.maxValues = high;
+    }
 
     tinygltf::Mesh mesh;
     mesh.name = room.name;
@@ -196,6 +220,10 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     tinygltf::Node node;
     node.name = room.name;
     node.mesh = int(model->meshes.size() - 1);
+    if (options.grid_positions) {
+        node.scale.assign(options.grid.step, options.grid.step + 3);
+        node.translation.assign(options.grid.origin, options.grid.origin + 3);
+    }
     model->nodes.push_back(node);
     model->scenes[0].nodes.push_back(int(model->nodes.size() - 1));
     return true;
@@ -245,10 +273,10 @@ int add_png_texture(const std::vector<unsigned char>& png, const std::string& na
 }
 
 // Adds the textures of `room`'s colours and of its full mesh's `normals` in `frame` over its
-// grid `shape`, and a material that shows both through TEXCOORD_0; returns the material, or
-// -1 with `what` set.
+// grid `shape`, and a material that shows both through TEXCOORD_0, which holds the sample
+// places when `places` (see add_sample_places); returns the material, or -1 with `what` set.
 int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape shape,
-                      const std::vector<float>& normals, const FlatFrame& frame,
+                      const std::vector<float>& normals, const FlatFrame& frame, bool places,
                       tinygltf::Model* model, std::string* what)
 {
     std::vector<unsigned char> colours, lean;
@@ -261,6 +289,12 @@ int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape
     material.pbrMetallicRoughness.baseColorTexture.index =
         add_png_texture(colours, room.name, model);
     material.normalTexture.index = add_png_texture(lean, room.name + " normals", model);
+    if (places) {
+        const tinygltf::Value transform = texel_centre_transform(shape.columns, shape.rows);
+        material.pbrMetallicRoughness.baseColorTexture.extensions["KHR_texture_transform"] =
+            transform;
+        material.normalTexture.extensions["KHR_texture_transform"] = transform;
+    }
     if (material.pbrMetallicRoughness.baseColorTexture.index < 0 ||
         material.normalTexture.index < 0) {
         *what = too_large();
@@ -299,13 +333,19 @@ bool build_model(const Terrain& terrain, const ModelOptions& options, const std:
             looks.shape = simplified.shapes[k];
             looks.frame = flat_frame(terrain, room);
             looks.material = add_room_material(terrain, room, looks.shape, normals, looks.frame,
-                                               model, &what);
+                                               options.quantize, model, &what);
             if (looks.material < 0) return fail(problem, name, 0, what);
         } else if (model->materials.empty()) {
             model->materials.push_back(plain_material("vertex colours"));
         }
-        if (!add_room(terrain, room, triangles, normals, looks, model))
+        if (!add_room(terrain, room, triangles, normals, looks, options, model))
             return fail(problem, name, 0, too_large());
+    }
+    if (options.quantize) {
+        // Without these extensions a reader would take the streams for other values.
+        model->extensionsUsed.push_back("KHR_mesh_quantization");
+        if (options.simplify) model->extensionsUsed.push_back("KHR_texture_transform");
+        model->extensionsRequired = model->extensionsUsed;
     }
     return true;
 }

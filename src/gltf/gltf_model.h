@@ -8,9 +8,14 @@
 //            per room a material whose base colour texture holds the colours of all its
 //            samples, one texel each, and whose normal texture holds the full mesh's normals
 //            there. glTF would multiply vertex colours with the texture, so there are none.
+// With `quantize`, the streams of KHR_mesh_quantization (see quantized_streams.h): normals and
+// tangents in normalized bytes, the texel centres as sample places under KHR_texture_transform,
+// and, with `grid_positions`, positions as whole steps of the terrain's grid, which each node's
+// scale and translation take back to the positions; both extensions are required.
 #pragma once
 
 #include "problem.h"
+#include "quantized_streams.h"
 #include "terrain_reader.h"
 
 #include <tiny_gltf.h>
@@ -20,6 +25,9 @@
 struct ModelOptions {
     bool simplify = false;  // to within max_error of every sample's height
     double max_error = 0;   // >= 0
+    bool quantize = false;  // the streams of KHR_mesh_quantization (see quantized_streams.h)
+    bool grid_positions = false;  // with quantize: positions as steps of `grid`, which
+    PositionGrid grid{};          // find_position_grid found for the terrain
 };
 
 // Fills `model`, which must be empty, with `terrain`, read from the geometry file `name`.

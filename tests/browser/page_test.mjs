@@ -369,8 +369,8 @@ function agreeingShare(full, simplified, panel) {
 }
 
 // The least share of terrain pixels that a simplified terrain of each error shows as its full
-// mesh does, seen from above under the same light.
-const LIGHT_AGREEMENT = { 1: 0.99, 20: 0.98 };
+// mesh does, seen from above under the same light; q1 is E = 1 with --quantize.
+const LIGHT_AGREEMENT = { e1: 0.99, e20: 0.98, q1: 0.99 };
 
 const CASES = {
   // The example: its numbers in the panel; seen from above x to the right and z (the stored
@@ -453,7 +453,7 @@ const CASES = {
       const full = await openChecked(browser, `${name}_0`);
       const fullImage = await screenshotPixels(full.page);
       for (const [error, least] of Object.entries(LIGHT_AGREEMENT)) {
-        const shown = `${name}_e${error}_0`;
+        const shown = `${name}_${error}_0`;
         const simplified = await openChecked(browser, shown);
         const panel = {
           right: Math.max(full.panel.right, simplified.panel.right),
@@ -468,6 +468,14 @@ const CASES = {
       }
       await full.page.close();
     }
+  },
+  // Quantized and simplified (KHR_mesh_quantization, KHR_texture_transform): the holes picture
+  // shows its colours, holes and room outlines as in full.
+  async quantized(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    const holes = await openChecked(browser, "holes_quantized_0");
+    const image = await checkPicture(holes, "holes_quantized_0", expected);
+    await checkOutlines(holes, "holes_quantized_0", image, expected);
   },
   // Simplified, the colours in each room's texture: the holes picture shows its colours, holes
   // and room outlines as in full, and the example looks as in full but where colours blend
