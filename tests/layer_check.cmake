@@ -39,7 +39,7 @@ check_layer(terrain_driver SEES dialogue.h icon_reader.h terrain_writer.h platfo
 # The glTF converter stands apart: it sees tinygltf and its own headers, none of the tool's. Each
 # of its stages sees its own headers and those of the stages below, none of a later stage.
 if(VORN_GLTF_FOUND)
-  check_layer(converter_sources SEES terrain_reader.h problem.h text_fields.h
+  check_layer(converter_sources SEES terrain.h terrain_reader.h problem.h text_fields.h
               HIDES height_simplifier.h vertex_normals.h gltf_model.h glb_file.h
               html_page.h gltf_command_line.h platform.h report_error.h)
   check_layer(converter_surface SEES simplified_rooms.h height_simplifier.h room_stitching.h

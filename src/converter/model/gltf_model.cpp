@@ -98,8 +98,8 @@ int add_index_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers,
 std::vector<float> linear_colours(const Terrain& terrain, const TerrainRoom& room)
 {
     std::vector<float> linear(3 * size_t(room.vertex_count));
-    const float* const colours = terrain.colours.data() + 3 * room.first_colour;
-    for (size_t k = 0; k < linear.size(); ++k) linear[k] = srgb_to_linear(colours[k]);
+    for (size_t k = 0; k < linear.size(); ++k)
+        linear[k] = srgb_to_linear(colour_value(terrain, room.first_colour + k / 3, int(k % 3)));
     return linear;
 }
 
@@ -133,7 +133,13 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
 {
     std::vector<uint32_t> numbers;
     const uint32_t used = number_used_vertices(room, triangles, &numbers);
-    const float* const positions = terrain.positions.data() + 3 * room.first_vertex;
+    std::vector<float> room_positions(3 * size_t(room.vertex_count));
+    std::vector<float> room_texcoords(2 * size_t(room.vertex_count));
+    for (uint32_t vertex = 0; vertex < room.vertex_count; ++vertex) {
+        room_position(terrain, room, vertex, &room_positions[3 * size_t(vertex)]);
+        room_texcoord(terrain, room, vertex, &room_texcoords[2 * size_t(vertex)]);
+    }
+    const float* const positions = room_positions.data();
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     primitive.material = looks.material;
@@ -146,7 +152,7 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     if (!add_floats("POSITION", positions, 3, TINYGLTF_TYPE_VEC3) ||
         !add_floats("NORMAL", normals.data() + 3 * room.first_vertex, 3, TINYGLTF_TYPE_VEC3))
         return false;
-    const float* const texcoords = terrain.texcoords.data() + 2 * room.first_vertex;
+    const float* const texcoords = room_texcoords.data();
     if (looks.texture) {
         if (!add_floats("TEXCOORD_0", texel_centres(looks.shape).data(), 2, TINYGLTF_TYPE_VEC2) ||
             !add_floats("TEXCOORD_1", texcoords, 2, TINYGLTF_TYPE_VEC2))
@@ -257,10 +263,12 @@ bool build_model(const Terrain& terrain, const ModelOptions& options, const std:
         return false;
     const std::vector<float> normals = vertex_normals(terrain);
     std::string what;
+    std::vector<uint32_t> full_triangles;
     for (size_t k = 0; k < terrain.rooms.size(); ++k) {
         const TerrainRoom& room = terrain.rooms[k];
         if (room.corner_count == 0) continue;
-        RoomTriangles triangles{terrain.corners.data() + room.first_corner, room.corner_count};
+        if (!options.simplify) room_triangles(terrain, room, &full_triangles);
+        RoomTriangles triangles{full_triangles.data(), full_triangles.size()};
         RoomLooks looks{0, options.simplify, RoomShape{}};
         if (options.simplify) {
             triangles = RoomTriangles{simplified.triangles[k].data(),

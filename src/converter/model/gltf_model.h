@@ -10,7 +10,7 @@
 #pragma once
 
 #include "problem.h"
-#include "terrain_reader.h"
+#include "terrain.h"
 
 #include <tiny_gltf.h>
 

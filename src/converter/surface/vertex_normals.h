@@ -5,7 +5,7 @@
 // runs on smoothly across rooms. Normals point to the side the triangles face.
 #pragma once
 
-#include "terrain_reader.h"
+#include "terrain.h"
 
 #include <vector>
 
