@@ -2,9 +2,7 @@
 
 #include "gltf_buffer.h"
 #include "room_texture.h"
-#include "simplified_rooms.h"
 #include "srgb.h"
-#include "vertex_normals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -247,7 +245,7 @@ int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape
 
 }  // namespace
 
-bool build_model(const Terrain& terrain, const ModelOptions& options, const std::string& name,
+bool build_model(const Terrain& terrain, const TerrainSurface& surface, const std::string& name,
                  tinygltf::Model* model, Problem* problem)
 {
     model->asset.version = "2.0";
@@ -257,20 +255,16 @@ bool build_model(const Terrain& terrain, const ModelOptions& options, const std:
     model->scenes[0].name = "terrain";
     model->defaultScene = 0;
 
-    SimplifiedRooms simplified;
-    if (options.simplify &&
-        !simplify_rooms(terrain, options.max_error, name, &simplified, problem))
-        return false;
-    const std::vector<float> normals = vertex_normals(terrain);
+    const SimplifiedRooms& simplified = surface.rooms;
     std::string what;
     std::vector<uint32_t> full_triangles;
     for (size_t k = 0; k < terrain.rooms.size(); ++k) {
         const TerrainRoom& room = terrain.rooms[k];
         if (room.corner_count == 0) continue;
-        if (!options.simplify) room_triangles(terrain, room, &full_triangles);
+        if (!surface.simplified) room_triangles(terrain, room, &full_triangles);
         RoomTriangles triangles{full_triangles.data(), full_triangles.size()};
-        RoomLooks looks{0, options.simplify, RoomShape{}};
-        if (options.simplify) {
+        RoomLooks looks{0, surface.simplified, RoomShape{}};
+        if (surface.simplified) {
             triangles = RoomTriangles{simplified.triangles[k].data(),
                                       simplified.triangles[k].size()};
             looks.shape = simplified.shapes[k];
@@ -279,7 +273,7 @@ bool build_model(const Terrain& terrain, const ModelOptions& options, const std:
         } else if (model->materials.empty()) {
             model->materials.push_back(plain_material("vertex colours"));
         }
-        if (!add_room(terrain, room, triangles, normals, looks, model))
+        if (!add_room(terrain, room, triangles, surface.normals, looks, model))
             return fail(problem, name, 0, too_large());
     }
     return true;

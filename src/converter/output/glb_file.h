@@ -1,4 +1,4 @@
-// Writes a glTF model as one binary .glb file, and its preview page, whole or not at all.
+// Writes a glTF model as one binary .glb file, whole or not at all.
 #pragma once
 
 #include "problem.h"
@@ -11,9 +11,5 @@
 // `path`. On failure nothing is left: neither the temporary file nor a partial `path`.
 bool write_glb_file(const tinygltf::Model& model, const std::string& path, Problem* problem);
 
-// Writes `model` to `glb_path` and the preview page of it to `html_path` (see html_page.h),
-// both to temporary files first, renamed once both are whole. On failure neither temporary
-// file is left.
-// Precondition: have_viewer().
-bool write_glb_file_and_page(const tinygltf::Model& model, const std::string& glb_path,
-                             const std::string& html_path, Problem* problem);
+// The .glb file of `model` in `bytes`; false when tinygltf cannot write it.
+bool glb_bytes(const tinygltf::Model& model, std::string* bytes);
