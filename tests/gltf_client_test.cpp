@@ -487,22 +487,34 @@ std::string quantized_name(const Case& c)
     return glb_name(c).substr(0, glb_name(c).size() - 4) + "-q.glb";
 }
 
-// Converts every case of CASES a second time, with --quantize, beside the plain file.
+// The compressed file of case `c` (--compress), relative to the test's directory.
+std::string compressed_name(const Case& c)
+{
+    return glb_name(c).substr(0, glb_name(c).size() - 4) + "-c.glb";
+}
+
+// Converts every case of CASES again with --quantize and with --compress, beside the plain
+// file.
 void convert_all_quantized(const TempDir& dir)
 {
     for (const Case& c : CASES) {
         const std::string folder = dir / c.folder;
-        std::vector<std::string> command = {VORN_TERRAIN_GLTF_EXE, "--quantize", c.geometry, "-o",
-                                            fs::path(quantized_name(c)).filename().string()};
-        if (!c.max_error.empty()) command.push_back("--max-error=" + c.max_error);
-        const ToolRun run = run_program(folder, command);
-        ASSERT_EQ(run.status, 0) << c.folder << "/" << c.geometry << ": " << run.err;
-        ASSERT_EQ(run.err, "");
+        for (const std::string& option : {"--quantize", "--compress"}) {
+            const std::string name = option == "--quantize" ? quantized_name(c) : compressed_name(c);
+            std::vector<std::string> command = {VORN_TERRAIN_GLTF_EXE, option, c.geometry, "-o",
+                                                fs::path(name).filename().string()};
+            if (!c.max_error.empty()) command.push_back("--max-error=" + c.max_error);
+            const ToolRun run = run_program(folder, command);
+            ASSERT_EQ(run.status, 0) << c.folder << "/" << c.geometry << ": " << run.err;
+            ASSERT_EQ(run.err, "");
+        }
     }
 }
 
-// The quantized files: the validator finds no error and no warning, and Blender's importer
-// makes of each the scene it makes of the plain file, the same objects, faces and corner
+// The quantized and compressed files: the validator finds no error and no warning (it cannot
+// look into the compressed streams, which ACompressedFileDecodesToTheQuantizedOne decodes);
+// Blender 3.4's importer reads no compressed file, but of each quantized file it
+// makes the scene it makes of the plain file, the same objects, faces and corner
 // positions (transformed by the nodes), and in full the same colours. Simplified, Blender
 // puts KHR_texture_transform in a node before the texture, which the dump does not follow, so
 // its colours are not compared.
@@ -512,7 +524,7 @@ TEST(GltfClients, QuantizedFilesValidateAndImportAsThePlainOnes)
     ASSERT_NO_FATAL_FAILURE(convert_all(dir));
     ASSERT_NO_FATAL_FAILURE(convert_all_quantized(dir));
     std::vector<std::string> validate = {NODE, source_file("tests/gltf/validate_glb.js")};
-    for (const Case& c : CASES) validate.push_back(quantized_name(c));
+    for (const Case& c : CASES) validate.insert(validate.end(), {quantized_name(c), compressed_name(c)});
     const ToolRun validated = run_program(dir.path, validate);
     EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
     EXPECT_EQ(validated.err, "");

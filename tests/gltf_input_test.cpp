@@ -2,6 +2,7 @@
 // places, bad input of every kind, and the command line.
 #include "gltf_output.h"
 #include "html_page.h"
+#include "meshopt_streams.h"
 #include "icon_builder.h"
 #include "tool_run.h"
 
@@ -652,6 +653,9 @@ TEST(GltfInput, HelpAndVersion)
         "      --quantize     store positions as exact whole steps of the terrain's\n"
         "                     grid, normals and tangents in bytes (glTF's\n"
         "                     KHR_mesh_quantization, which not every reader opens)\n"
+        "      --compress     as --quantize, and compress the vertices and triangles\n"
+        "                     (glTF's EXT_meshopt_compression, which fewer readers\n"
+        "                     open)\n"
         "      --help         display this help and exit\n"
         "      --version      output version information and exit\n"
         "\n"
@@ -664,7 +668,13 @@ TEST(GltfInput, HelpAndVersion)
     const std::string html_lines =
         "      --html         also write a page that shows the terrain in a web\n"
         "                     browser, named as the .glb with .html for .glb\n";
-    EXPECT_EQ(help.out, have_viewer() ? full_help : replaced(full_help, html_lines, ""));
+    // A build without meshoptimizer leaves --compress out.
+    const std::string compress_lines =
+        "      --compress     as --quantize, and compress the vertices and triangles\n"
+        "                     (glTF's EXT_meshopt_compression, which fewer readers\n"
+        "                     open)\n";
+    const std::string shown = have_viewer() ? full_help : replaced(full_help, html_lines, "");
+    EXPECT_EQ(help.out, have_compression() ? shown : replaced(shown, compress_lines, ""));
     EXPECT_EQ(list_files(dir.path), Names());
 
     // Standard output that cannot be written is a failure, as GNU programs report it.

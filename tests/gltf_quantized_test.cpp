@@ -3,12 +3,19 @@
 // reader does (in float arithmetic and in double), is the plain file's float bit for bit;
 // normals and tangents are within a byte's rounding; the texel centres come back through
 // KHR_texture_transform; the triangles are the same. A geometry file whose positions are no
-// whole steps of one grid keeps float positions and says so on standard error.
+// whole steps of one grid keeps float positions and says so on standard error. A --compress
+// file, decoded with meshoptimizer's decoder, holds the --quantize file's vertices and
+// triangles.
 #include "gltf_output.h"
 #include "icon_builder.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#ifdef VORN_HAVE_MESHOPTIMIZER
+#include <meshoptimizer.h>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -184,6 +191,135 @@ TEST(GltfQuantized, PositionsOffTheGridStayFloatsAndSaySo)
                   attribute(plain, plain.meshes[m], "POSITION"));
         EXPECT_TRUE(quantized.nodes.at(m).scale.empty());
     }
+}
+
+#ifdef VORN_HAVE_MESHOPTIMIZER
+// The .glb at `path` with its buffer 1, the fallback buffer of EXT_meshopt_compression, given
+// that many zero bytes as a data URI, written to `to`: tinygltf's reader takes a buffer
+// without a URI for the binary chunk, whichever it is.
+void give_fallback_bytes(const std::string& path, const std::string& to)
+{
+    std::string glb;
+    {
+        std::ifstream in(path, std::ios::binary);
+        glb.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    uint32_t json_length;
+    std::memcpy(&json_length, glb.data() + 12, 4);
+    nlohmann::json json = nlohmann::json::parse(glb.substr(20, json_length));
+    const size_t length = json["buffers"][1]["byteLength"].get<size_t>();
+    std::string uri = "data:application/octet-stream;base64,";
+    for (size_t k = 0; k < length / 3; ++k) uri += "AAAA";
+    uri += length % 3 == 1 ? "AA==" : length % 3 == 2 ? "AAA=" : "";
+    json["buffers"][1] = {{"byteLength", length}, {"uri", uri}};
+    std::string text = json.dump();
+    text.resize((text.size() + 3) & ~size_t(3), ' ');
+    const std::string rest = glb.substr(20 + json_length);
+    const uint32_t total = uint32_t(20 + text.size() + rest.size()), size = uint32_t(text.size());
+    std::string out = glb.substr(0, 8);
+    out.append(reinterpret_cast<const char*>(&total), 4);
+    out.append(reinterpret_cast<const char*>(&size), 4);
+    out += glb.substr(16, 4) + text + rest;
+    std::ofstream(to, std::ios::binary) << out;
+}
+
+// `corners`, three a triangle, each triangle started at its least corner.
+std::vector<uint32_t> rotated_triangles(std::vector<uint32_t> corners)
+{
+    for (size_t k = 0; k + 2 < corners.size(); k += 3)
+        while (corners[k] > corners[k + 1] || corners[k] > corners[k + 2])
+            std::rotate(&corners[k], &corners[k + 1], &corners[k + 3]);
+    return corners;
+}
+
+// Decodes every buffer view of `model` that EXT_meshopt_compression encodes into its place
+// in the fallback buffer; false with `what` set when one does not decode.
+bool decode_compressed(tinygltf::Model* model, std::string* what)
+{
+    for (size_t k = 0; k < model->bufferViews.size(); ++k) {
+        const tinygltf::BufferView& view = model->bufferViews[k];
+        const auto found = view.extensions.find("EXT_meshopt_compression");
+        if (found == view.extensions.end()) continue;
+        const tinygltf::Value& e = found->second;
+        const auto number = [&](const char* field) { return size_t(e.Get(field).GetNumberAsInt()); };
+        const std::vector<unsigned char>& from = model->buffers.at(number("buffer")).data;
+        const unsigned char* const source = from.data() + number("byteOffset");
+        unsigned char* const target = model->buffers.at(size_t(view.buffer)).data.data() + view.byteOffset;
+        const size_t count = number("count"), stride = number("byteStride");
+        if (count * stride != view.byteLength) {
+            *what = "view " + std::to_string(k) + ": count times stride is not its length";
+            return false;
+        }
+        const std::string mode = e.Get("mode").Get<std::string>();
+        const int status =
+            mode == "ATTRIBUTES"
+                ? meshopt_decodeVertexBuffer(target, count, stride, source, number("byteLength"))
+                : mode == "TRIANGLES" ? meshopt_decodeIndexBuffer(target, count, stride, source,
+                                                                  number("byteLength"))
+                                      : -100;
+        if (status != 0) {
+            *what = "view " + std::to_string(k) + " (" + mode + ") decodes with status " +
+                    std::to_string(status);
+            return false;
+        }
+    }
+    return true;
+}
+#endif
+
+TEST(GltfQuantized, ACompressedFileDecodesToTheQuantizedOne)
+{
+#ifndef VORN_HAVE_MESHOPTIMIZER
+    GTEST_SKIP() << "this build has no meshoptimizer, and so no --compress";
+#else
+    for (const Names& options : {Names{}, Names{"/S-8", "/C", "/R2"}}) {
+        SCOPED_TRACE(testing::PrintToString(options));
+        const TempDir dir;
+        write_file(dir / "land.ico", icon_file(1, {icon_bitmap(14, 10, bumpy_pixels())}));
+        Names arguments = options;
+        arguments.push_back("land.ico");
+        ASSERT_EQ(run_tool(dir.path, arguments).status, 0);
+        for (const bool simplified : {false, true}) {
+            SCOPED_TRACE(simplified ? "simplified" : "full");
+            const Names error = simplified ? Names{"--max-error=1"} : Names{};
+            Names quantize = error, compress = error;
+            quantize.push_back("--quantize");
+            compress.push_back("--compress");
+            const tinygltf::Model quantized = converted(dir, quantize, "quantized.glb");
+            compress.insert(compress.end(), {"-o", "compressed.glb", "land_0.obj"});
+            const ToolRun run = run_converter(dir.path, compress);
+            ASSERT_EQ(run.status, 0) << run.err;
+            EXPECT_EQ(run.err, "");
+            give_fallback_bytes(dir / "compressed.glb", dir / "readable.glb");
+            ReadGlb glb = read_glb(dir / "readable.glb");
+            ASSERT_TRUE(glb.ok) << glb.error;
+            tinygltf::Model& compressed = glb.model;
+            EXPECT_NE(std::find(compressed.extensionsRequired.begin(),
+                                compressed.extensionsRequired.end(), "EXT_meshopt_compression"),
+                      compressed.extensionsRequired.end());
+            std::string what;
+            ASSERT_TRUE(decode_compressed(&compressed, &what)) << what;
+            ASSERT_EQ(compressed.meshes.size(), quantized.meshes.size());
+            for (size_t m = 0; m < quantized.meshes.size(); ++m) {
+                SCOPED_TRACE(quantized.meshes[m].name);
+                const tinygltf::Primitive& q = quantized.meshes[m].primitives.at(0);
+                const tinygltf::Primitive& c = compressed.meshes[m].primitives.at(0);
+                // The index codec may start a triangle at another corner, winding kept.
+                EXPECT_EQ(rotated_triangles(accessor_indices(compressed, c.indices)),
+                          rotated_triangles(accessor_indices(quantized, q.indices)));
+                ASSERT_EQ(c.attributes.size(), q.attributes.size());
+                for (const auto& [name, accessor] : q.attributes) {
+                    ASSERT_EQ(c.attributes.count(name), 1u) << name;
+                    EXPECT_EQ(accessor_components(compressed, c.attributes.at(name)),
+                              accessor_components(quantized, accessor))
+                        << name;
+                }
+                EXPECT_EQ(compressed.nodes.at(m).scale, quantized.nodes.at(m).scale);
+                EXPECT_EQ(compressed.nodes.at(m).translation, quantized.nodes.at(m).translation);
+            }
+        }
+    }
+#endif
 }
 
 }  // namespace

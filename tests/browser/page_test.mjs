@@ -369,8 +369,9 @@ function agreeingShare(full, simplified, panel) {
 }
 
 // The least share of terrain pixels that a simplified terrain of each error shows as its full
-// mesh does, seen from above under the same light; q1 is E = 1 with --quantize.
-const LIGHT_AGREEMENT = { e1: 0.99, e20: 0.98, q1: 0.99 };
+// mesh does, seen from above under the same light; q1 is E = 1 with --quantize, c1 with
+// --compress.
+const LIGHT_AGREEMENT = { e1: 0.99, e20: 0.98, q1: 0.99, c1: 0.99 };
 
 const CASES = {
   // The example: its numbers in the panel; seen from above x to the right and z (the stored
@@ -469,13 +470,17 @@ const CASES = {
       await full.page.close();
     }
   },
-  // Quantized and simplified (KHR_mesh_quantization, KHR_texture_transform): the holes picture
+  // Quantized (KHR_mesh_quantization, KHR_texture_transform) and simplified, and compressed
+  // (EXT_meshopt_compression, decoded by the page) simplified and in full: the holes picture
   // shows its colours, holes and room outlines as in full.
   async quantized(browser) {
     const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
-    const holes = await openChecked(browser, "holes_quantized_0");
-    const image = await checkPicture(holes, "holes_quantized_0", expected);
-    await checkOutlines(holes, "holes_quantized_0", image, expected);
+    for (const name of ["holes_quantized_0", "holes_compressed_0", "holes_compressed_full_0"]) {
+      const holes = await openChecked(browser, name);
+      const image = await checkPicture(holes, name, expected);
+      await checkOutlines(holes, name, image, expected);
+      await holes.page.close();
+    }
   },
   // Simplified, the colours in each room's texture: the holes picture shows its colours, holes
   // and room outlines as in full, and the example looks as in full but where colours blend

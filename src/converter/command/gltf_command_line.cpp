@@ -7,7 +7,8 @@
 
 namespace {
 
-const char* const options[] = {"help", "version", "output", "max-error", "html", "quantize"};
+const char* const options[] = {"help",     "version",  "output",  "max-error",
+                               "html",     "quantize", "compress"};
 
 // True when `given` (after "--", before any "=") is a prefix of `option` and of no other.
 bool long_option_is(const std::string& given, const char* option)
@@ -30,11 +31,11 @@ std::string options_starting(const std::string& given)
     return list;
 }
 
-// The long option without a value that `given` names ("help", "version", "html" or
-// "quantize"), or null.
+// The long option without a value that `given` names ("help", "version", "html", "quantize"
+// or "compress"), or null.
 const char* flag_named(const std::string& given)
 {
-    for (const char* flag : {"help", "version", "html", "quantize"})
+    for (const char* flag : {"help", "version", "html", "quantize", "compress"})
         if (long_option_is(given, flag)) return flag;
     return nullptr;
 }
@@ -45,6 +46,7 @@ bool* flag_field(GltfCommand* command, const char* flag)
     if (std::strcmp(flag, "help") == 0) return &command->help;
     if (std::strcmp(flag, "version") == 0) return &command->version;
     if (std::strcmp(flag, "quantize") == 0) return &command->quantize;
+    if (std::strcmp(flag, "compress") == 0) return &command->compress;
     return &command->html;
 }
 
@@ -174,7 +176,7 @@ std::string html_name_for(const std::string& glb)
     return with_suffix_replaced(glb, ".glb", ".html");
 }
 
-std::string gltf_help_text(bool with_html)
+std::string gltf_help_text(bool with_html, bool with_compress)
 {
     std::string text =
         "Usage: vorn-terrain-gltf [OPTION]... FILE.obj...\n"
@@ -192,6 +194,10 @@ std::string gltf_help_text(bool with_html)
     text += "      --quantize     store positions as exact whole steps of the terrain's\n"
             "                     grid, normals and tangents in bytes (glTF's\n"
             "                     KHR_mesh_quantization, which not every reader opens)\n";
+    if (with_compress)
+        text += "      --compress     as --quantize, and compress the vertices and triangles\n"
+                "                     (glTF's EXT_meshopt_compression, which fewer readers\n"
+                "                     open)\n";
     text += "      --help         display this help and exit\n"
             "      --version      output version information and exit\n"
             "\n"

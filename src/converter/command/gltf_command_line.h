@@ -9,6 +9,7 @@ struct GltfCommand {
     bool version = false;
     bool html = false;                // --html: a preview page beside each .glb
     bool quantize = false;            // --quantize: KHR_mesh_quantization
+    bool compress = false;            // --compress: EXT_meshopt_compression too
     std::string output;               // -o FILE, "" when not given
     bool simplify = false;            // --max-error was given
     double max_error = 0;             // its value: >= 0 and finite
@@ -26,5 +27,6 @@ std::string glb_name_for(const std::string& input);
 // The page beside `glb`: a final ".glb" (any case) becomes ".html", else ".html" is added.
 std::string html_name_for(const std::string& glb);
 
-// The text --help prints; `with_html` when this build writes pages.
-std::string gltf_help_text(bool with_html);
+// The text --help prints; `with_html` when this build writes pages, `with_compress` when it
+// has --compress.
+std::string gltf_help_text(bool with_html, bool with_compress);

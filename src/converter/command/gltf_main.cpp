@@ -2,6 +2,7 @@
 #include "glb_file.h"
 #include "gltf_command_line.h"
 #include "gltf_model.h"
+#include "meshopt_streams.h"
 #include "html_page.h"
 #include "page_file.h"
 #include "problem.h"
@@ -25,10 +26,10 @@ bool same_file(const std::string& a, const std::string& b)
 }
 
 // Converts `input` to `output`, and to the page `page` unless it is ""; false with `problem`
-// set when it cannot. The pipeline: read, simplify, build, write. With `quantize`, says on
-// standard error when the positions stay floats.
+// set when it cannot. The pipeline: read, simplify, build, write. With `quantize` (which
+// `compress` needs), says on standard error when the positions stay floats.
 bool convert(const std::string& input, const std::string& output, const std::string& page,
-             const SurfaceOptions& options, bool quantize, Problem* problem)
+             const SurfaceOptions& options, bool quantize, bool compress, Problem* problem)
 {
     for (const std::string& written : {output, page})
         if (!written.empty() && same_file(input, written))
@@ -47,6 +48,7 @@ bool convert(const std::string& input, const std::string& output, const std::str
         if (!make_surface(terrain, options, input, &surface, problem)) return false;
         ModelOptions model_options;
         model_options.quantize = quantize;
+        model_options.compress = compress;
         std::string why;
         if (quantize) {
             model_options.grid_positions = find_position_grid(terrain, &model_options.grid, &why);
@@ -55,6 +57,9 @@ bool convert(const std::string& input, const std::string& output, const std::str
                              input.c_str(), why.c_str());
         }
         if (!build_model(terrain, surface, input, &model, problem, model_options)) return false;
+        if (compress && !compress_streams(&model))
+            return fail(problem, input, 0,
+                        "the terrain is too large for one compressed .glb file (2 GiB at most)");
     }
     if (page.empty()) return write_glb_file(model, output, problem);
     return write_glb_file_and_page(model, output, page, problem);
@@ -77,8 +82,16 @@ int main(int argc, char** argv)
                      PROGRAM, PROGRAM);
         return 2;
     }
+    if (command.compress && !have_compression()) {
+        std::fprintf(stderr,
+                     "%s: option '--compress' is not available: this build has no meshoptimizer "
+                     "(libmeshoptimizer-dev when it is built)\nTry '%s --help' for more "
+                     "information.\n",
+                     PROGRAM, PROGRAM);
+        return 2;
+    }
     if (command.help) {
-        std::fputs(gltf_help_text(have_viewer()).c_str(), stdout);
+        std::fputs(gltf_help_text(have_viewer(), have_compression()).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (command.version) {
@@ -95,7 +108,8 @@ int main(int argc, char** argv)
             const std::string output =
                 command.output.empty() ? glb_name_for(input) : command.output;
             converted = convert(input, output, command.html ? html_name_for(output) : "",
-                                options, command.quantize, &problem);
+                                options, command.quantize || command.compress,
+                                command.compress, &problem);
         } catch (const std::bad_alloc&) {
             problem = Problem{input, 0, "not enough memory"};
         } catch (const std::exception& error) {

@@ -15,9 +15,10 @@ namespace {
 std::string too_large() { return "the terrain is too large for one .glb file (4 GiB at most)"; }
 
 // glTF forbids the all-ones index (primitive restart), so a type serves up to its maximum - 1.
-int index_type(uint64_t used_vertices)
+// `shorts_at_least` leaves bytes out.
+int index_type(uint64_t used_vertices, bool shorts_at_least)
 {
-    if (used_vertices <= 255) return TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+    if (used_vertices <= 255 && !shorts_at_least) return TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
     if (used_vertices <= 65535) return TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
     return TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
 }
@@ -67,12 +68,12 @@ int add_float_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers,
     return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, used);
 }
 
-// Appends the indices of `triangles`, renumbered by `numbers`, and their accessor; -1 when the
-// buffer is full.
+// Appends the indices of `triangles`, renumbered by `numbers`, and their accessor, of 2 bytes
+// at least when `shorts_at_least`; -1 when the buffer is full.
 int add_index_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers, uint32_t used,
-                   RoomTriangles triangles)
+                   RoomTriangles triangles, bool shorts_at_least)
 {
-    const int type = index_type(used);
+    const int type = index_type(used, shorts_at_least);
     const uint64_t size = index_size(type);
     int view = 0;
     unsigned char* const bytes = append_part(model, triangles.corner_count * size,
@@ -197,7 +198,7 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
             !add_floats("TEXCOORD_0", texcoords, 2, TINYGLTF_TYPE_VEC2))
             return false;
     }
-    primitive.indices = add_index_part(model, numbers, used, triangles);
+    primitive.indices = add_index_part(model, numbers, used, triangles, options.compress);
     if (primitive.indices < 0) return false;
 
     // glTF requires the bounds of the positions; the grid's are set with them.

@@ -25,6 +25,8 @@
 
 struct ModelOptions {
     bool quantize = false;        // the streams of KHR_mesh_quantization
+    bool compress = false;        // indices of 2 bytes at least, as EXT_meshopt_compression
+                                  // takes them (see meshopt_streams.h)
     bool grid_positions = false;  // with quantize: positions as steps of `grid`, which
     PositionGrid grid{};          // find_position_grid found for the terrain
 };
