@@ -114,18 +114,28 @@ function expectedPanel(name) {
 // `name`.obj.
 async function checkPanel(opened, name, shown = name) {
   const panel = await opened.page.$eval(".vorn-panel", (element) => ({
-    title: element.querySelector("h1").textContent,
+    title: element.querySelector("h1 span").textContent,
     rows: Object.fromEntries(
-      [...element.querySelectorAll("tr")].map((row) =>
+      [...element.querySelectorAll(".vorn-facts tr")].map((row) =>
         [...row.cells].map((cell) => cell.textContent),
       ),
     ),
   }));
-  const expected = { ...expectedPanel(name), pointer: "\u2014" };
+  const expected = expectedPanel(name);
   check(panel.title === `${shown}.glb`, `${shown}: the panel is headed "${panel.title}"`);
   check(
     JSON.stringify(panel.rows) === JSON.stringify(expected),
     `${shown}: the panel reads ${JSON.stringify(panel.rows)}, not ${JSON.stringify(expected)}`,
+  );
+}
+
+// The panel's readout of the sample under the pointer: { column, row, alpha, x, y, z, room },
+// each as the panel writes it.
+function readout(page) {
+  return page.$eval(".vorn-readout", (table) =>
+    Object.fromEntries(
+      [...table.rows].map((row) => [...row.cells].map((cell) => cell.textContent)),
+    ),
   );
 }
 
@@ -378,8 +388,7 @@ const CASES = {
     const image = await checkPicture(opened, "holes_0", expected);
     await checkOutlines(opened, "holes_0", image, expected);
     // The panel names the room under the pointer, and nothing over a hole.
-    const pointerText = () =>
-      opened.page.$eval(".vorn-panel tr:last-child td:last-child", (cell) => cell.textContent);
+    const pointerText = async () => (await readout(opened.page)).room;
     const rooms = new Set();
     for (const part of expected.parts) {
       const at = await project(
