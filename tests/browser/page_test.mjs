@@ -275,6 +275,24 @@ function withoutNormals(glb) {
   });
 }
 
+// The .glb `glb` with the picture's place in its scene's extras, as a converter that read the
+// picture itself writes it: `picture` is { width, height, origin, step }.
+function withPicture(glb, picture) {
+  return editedGlb(glb, (json, binary) => {
+    const scene = json.scenes[json.scene || 0];
+    scene.extras = { ...scene.extras, picture };
+    return binary;
+  });
+}
+
+// Moves the pointer of `page` over terrain point `point` and waits until the readout followed.
+async function pointAt(page, point) {
+  await page.mouse.move(...(await project(page, point)));
+  await page.evaluate(
+    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+  );
+}
+
 // Writes the page `to`.html: the page `from`.html with its .glb changed by `change` (a Buffer to
 // a Buffer) and its name by `to`.
 function derivedPage(from, to, change) {
@@ -561,13 +579,81 @@ const CASES = {
         await opened.page.close();
       }
   },
-  // A terrain without a room: the page shows the background and a panel of noughts.
+  // A terrain without a room: the page shows the background, a panel of noughts, and says why.
   async empty(browser) {
     const opened = await openChecked(browser, "empty_0");
     await checkPanel(opened, "empty_0");
     const image = await screenshotPixels(opened.page);
     const centre = pixelAt(image, image.width / 2, image.height / 2);
     check(near(centre, BACKGROUND, 1), `empty_0: the view shows ${centre}`);
+    const message = await opened.page.$eval(".vorn-messages", (list) => list.innerText);
+    check(
+      message === "No pixel of the picture has a height: the terrain is empty.",
+      `empty_0: the page says "${message}"`,
+    );
+    const hill = await openChecked(browser, "hill_0");
+    const none = await hill.page.$eval(".vorn-messages", (list) => list.innerText);
+    check(none === "", `hill_0: the page says "${none}"`);
+  },
+  // The readout names the sample nearest the pointer: its column and row, as an image editor
+  // counts them when the scene's extras say where the picture lies, else from the terrain's
+  // first sample (the picture's bottom-left for vorn-terrain's files), and its alpha, at known
+  // pixels of a picture whose every pixel has an alpha of its own. The pointer is a third of a
+  // sample off, towards the middle, so that it is inside the terrain and the nearest sample
+  // must be found.
+  async readout(browser) {
+    const ramp = JSON.parse(readFileSync(join(pages, "ramp.json"), "utf8"));
+    const { used } = readTerrain("ramp_0");
+    const [minX, minZ] = [0, 2].map((axis) => Math.min(...used.map((vertex) => vertex[axis])));
+    const last = ramp.height - 1;
+    // Its one room, as the .obj file names it.
+    const room = readFileSync(join(pages, "ramp_0.obj"), "latin1").match(/^o (\S+)/m)[1];
+    // The stored rows start at the picture's bottom: z = minZ + SCALE * (last - row).
+    const picture = {
+      width: ramp.width,
+      height: ramp.height,
+      origin: [-minX / SCALE, last + minZ / SCALE],
+      step: [SCALE, -SCALE],
+    };
+    derivedPage("ramp_0", "ramp_picture_0", (glb) => withPicture(glb, picture));
+    const cases = [
+      { name: "ramp_0", row: (row) => last - row },
+      { name: "ramp_picture_0", row: (row) => row },
+    ];
+    for (const { name, row } of cases) {
+      const opened = await openChecked(browser, name);
+      const middle = [minX + (SCALE * ramp.width) / 2, minZ + (SCALE * ramp.height) / 2];
+      for (const sample of ramp.samples) {
+        const [x, y, z] = [
+          minX + SCALE * sample.column,
+          sample.alpha - 127,
+          minZ + SCALE * (last - sample.row),
+        ];
+        const off = (value, towards) => value + (Math.sign(towards - value) * SCALE) / 3;
+        await pointAt(opened.page, [off(x, middle[0]), y, off(z, middle[1])]);
+        const read = await readout(opened.page);
+        const expected = {
+          column: String(sample.column),
+          row: String(row(sample.row)),
+          alpha: String(sample.alpha),
+          x: String(x),
+          y: String(y),
+          z: String(z),
+          room,
+        };
+        check(
+          JSON.stringify(read) === JSON.stringify(expected),
+          `${name}: at pixel ${sample.column},${sample.row} the readout is ${JSON.stringify(read)}, not ${JSON.stringify(expected)}`,
+        );
+      }
+      await opened.page.mouse.move(1, 999);
+      await pointAt(opened.page, [minX - 4 * SCALE, 0, minZ - 4 * SCALE]);
+      const away = await readout(opened.page);
+      check(
+        away.column === "\u2014",
+        `${name}: off the terrain the readout is ${JSON.stringify(away)}`,
+      );
+    }
   },
 };
 

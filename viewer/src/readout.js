@@ -63,13 +63,20 @@ function smallestSpacing(values) {
   return Number.isFinite(smallest) ? smallest : 1;
 }
 
-// The sample nearest the terrain's point (x, y, z) (in the file's units) on `grid`:
-// { column, row, alpha }, alpha the byte that height y stands for, rounded (between samples,
-// on a simplified surface, the height is the surface's there).
-export function sampleAt(grid, x, y, z) {
+// The sample nearest the point (x, z) of the ground (in the file's units) on `grid`:
+// { column, row, x, z }, x and z where the sample lies.
+export function nearestSample(grid, x, z) {
+  const column = Math.round(x / grid.step[0] + grid.origin[0]);
+  const row = Math.round(z / grid.step[1] + grid.origin[1]);
   return {
-    column: Math.round(x / grid.step[0] + grid.origin[0]),
-    row: Math.round(z / grid.step[1] + grid.origin[1]),
-    alpha: Math.round(y + 127),
+    column,
+    row,
+    x: grid.step[0] * (column - grid.origin[0]),
+    z: grid.step[1] * (row - grid.origin[1]),
   };
+}
+
+// The alpha byte that height `y` (in the file's units) stands for, rounded.
+export function alphaOf(y) {
+  return Math.round(y + 127);
 }

@@ -29,7 +29,7 @@ import {
 import { addStyle, createPanel, element } from "./panel.js";
 import { createMessages } from "./messages.js";
 import { createOverlay } from "./overlay.js";
-import { pictureGrid, sampleAt } from "./readout.js";
+import { alphaOf, nearestSample, pictureGrid } from "./readout.js";
 import { baseName, download, listenToDrops, savePng, toggleFullscreen } from "./files.js";
 
 // The sun's azimuth in each view before the user turns it: in the top view from the upper left
@@ -212,6 +212,15 @@ function hitAt(state, ndc, camera) {
   return raycaster.intersectObjects(state.rooms, false)[0] || null;
 }
 
+// The height of the terrain's surface (as drawn, exaggerated) straight above or below the
+// point (x, z), or null where it has none (a hole).
+function heightAt(state, x, z) {
+  const top = state.views.box.max.y + 1;
+  const raycaster = new Raycaster(new Vector3(x, top, z), new Vector3(0, -1, 0));
+  const hit = raycaster.intersectObjects(state.rooms, false)[0];
+  return hit ? hit.point.y : null;
+}
+
 // Shows the .glb file `buffer` (an ArrayBuffer or a Uint8Array) named `name` in place of the
 // terrain shown (see the top of this file).
 async function show(state, buffer, name) {
@@ -338,8 +347,9 @@ function listenToUser(state) {
   });
 }
 
-// Shows the sample under the pointer in the panel's readout: its picture column and row, alpha,
-// position in the file's units and room.
+// Shows the sample nearest the point under the pointer in the panel's readout: its picture
+// column and row, its alpha and position in the file's units (the surface's height at the
+// sample), and the room under the pointer.
 function followPointer(state) {
   const { canvas } = state;
   const pointer = { x: 0, y: 0 };
@@ -357,13 +367,16 @@ function followPointer(state) {
         state.panel.setReadout(null);
         return;
       }
-      const [x, y, z] = [hit.point.x, hit.point.y / state.exaggeration, hit.point.z];
-      const sample = sampleAt(state.grid, x, y, z);
+      const sample = nearestSample(state.grid, hit.point.x, hit.point.z);
+      const height = heightAt(state, sample.x, sample.z) ?? hit.point.y;
+      const y = height / state.exaggeration;
       state.panel.setReadout({
-        ...sample,
-        x: rounded(x),
+        column: sample.column,
+        row: sample.row,
+        alpha: alphaOf(y),
+        x: rounded(sample.x),
         y: rounded(y),
-        z: rounded(z),
+        z: rounded(sample.z),
         room: hit.object.name,
       });
     });
