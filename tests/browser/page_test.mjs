@@ -132,11 +132,12 @@ async function checkPanel(opened, name, shown = name) {
 // The panel's readout of the sample under the pointer: { column, row, alpha, x, y, z, room },
 // each as the panel writes it.
 function readout(page) {
-  return page.$eval(".vorn-readout", (table) =>
-    Object.fromEntries(
-      [...table.rows].map((row) => [...row.cells].map((cell) => cell.textContent)),
-    ),
-  );
+  return page.$eval(".vorn-readout", (table) => {
+    const cells = [...table.querySelectorAll("td")].map((cell) => cell.textContent);
+    const pairs = [];
+    for (let k = 0; k + 1 < cells.length; k += 2) pairs.push([cells[k], cells[k + 1]]);
+    return Object.fromEntries(pairs);
+  });
 }
 
 // Checks in a top-view screenshot that the known parts of the holes picture show their colour
@@ -595,6 +596,59 @@ const CASES = {
     const none = await hill.page.$eval(".vorn-messages", (list) => list.innerText);
     check(none === "", `hill_0: the page says "${none}"`);
   },
+  // The light shows relief: in the top view from the upper left, so that of a pyramid's faces
+  // the left and the upper are lit and the right and the lower are in shade, and the other way
+  // round with the sun turned half round; in the three-quarter view from the camera's left.
+  async light(browser) {
+    const opened = await openChecked(browser, "pyramid_0");
+    const page = opened.page;
+    const { used } = readTerrain("pyramid_0");
+    const [minX, minZ] = [0, 2].map((axis) => Math.min(...used.map((vertex) => vertex[axis])));
+    const middle = 16;
+    // The face's brightness eight samples from the middle, towards (dx, dz), as the view shows.
+    const brightness = async (image, dx, dz) => {
+      const [x, z] = [minX + SCALE * (middle + 8 * dx), minZ + SCALE * (middle + 8 * dz)];
+      const colour = pixelAt(image, ...(await project(page, [x, 220 - 5 * 8 - 127, z])));
+      return colour[0] + colour[1] + colour[2];
+    };
+    const faces = async () => {
+      const image = await screenshotPixels(page);
+      return {
+        left: await brightness(image, -1, 0),
+        right: await brightness(image, 1, 0),
+        up: await brightness(image, 0, -1),
+        down: await brightness(image, 0, 1),
+      };
+    };
+    const top = await faces();
+    check(
+      top.left > top.right + 30 && top.up > top.down + 30,
+      `pyramid_0: in the top view the faces read ${JSON.stringify(top)}`,
+    );
+    await afterNextFrame(page, () =>
+      page.$eval(".vorn-panel input[type=range]", (input) => {
+        input.value = "180";
+        input.dispatchEvent(new Event("input"));
+      }),
+    );
+    const turned = await faces();
+    check(
+      turned.left + 30 < turned.right && turned.up + 30 < turned.down,
+      `pyramid_0: with the sun turned the faces read ${JSON.stringify(turned)}`,
+    );
+    await afterNextFrame(page, () =>
+      page.$eval(".vorn-panel input[type=range]", (input) => {
+        input.value = "0";
+        input.dispatchEvent(new Event("input"));
+      }),
+    );
+    await afterNextFrame(page, () => page.keyboard.press("t"));
+    const side = await faces();
+    check(
+      side.left > side.right + 30,
+      `pyramid_0: in the three-quarter view the faces read ${JSON.stringify(side)}`,
+    );
+  },
   // The readout names the sample nearest the pointer: its column and row, as an image editor
   // counts them when the scene's extras say where the picture lies, else from the terrain's
   // first sample (the picture's bottom-left for vorn-terrain's files), and its alpha, at known
@@ -636,10 +690,10 @@ const CASES = {
           column: String(sample.column),
           row: String(row(sample.row)),
           alpha: String(sample.alpha),
-          x: String(x),
-          y: String(y),
-          z: String(z),
           room,
+          x: String(x),
+          z: String(z),
+          y: String(y),
         };
         check(
           JSON.stringify(read) === JSON.stringify(expected),

@@ -18,7 +18,9 @@ html, body { margin: 0; height: 100%; overflow: hidden; background: #30343a; }
 .vorn-panel.vorn-folded .vorn-body { display: none; }
 .vorn-panel table { border-collapse: collapse; margin-top: 4px; }
 .vorn-panel td { padding: 0 8px 0 0; vertical-align: top; }
-.vorn-panel .vorn-readout td:last-child { font-variant-numeric: tabular-nums; }
+.vorn-panel .vorn-readout { border-top: 1px solid #555; }
+.vorn-panel .vorn-readout td { font-variant-numeric: tabular-nums; min-width: 3em; }
+.vorn-panel .vorn-readout td.vorn-name { color: #aaa; min-width: 0; }
 .vorn-panel label { display: block; }
 .vorn-panel input[type=range] { width: 9em; vertical-align: middle; }
 .vorn-panel button { font: inherit; margin: 4px 4px 0 0; }
@@ -42,7 +44,7 @@ html, body { margin: 0; height: 100%; overflow: hidden; background: #30343a; }
 
 // A window at most this many CSS pixels wide or high starts with the panel folded.
 const SMALL_WIDTH = 480;
-const SMALL_HEIGHT = 400;
+const SMALL_HEIGHT = 360;
 
 // Adds the page's style sheet to `document`, once.
 export function addStyle(document) {
@@ -97,21 +99,25 @@ function slider(document, text, range, format, onInput) {
   return { label, input };
 }
 
-// A table of `names`, each with a value cell: returns { table, cells } (name -> cell).
-function valueTable(document, names, className) {
+// A table of the names of `rows` (each a list of names), each name followed by its value's
+// cell: returns { table, cells } (name -> cell).
+function valueTable(document, rows, className) {
   const table = element(document, "table", undefined, className);
   const cells = {};
-  for (const name of names) {
+  for (const names of rows) {
     const row = element(document, "tr");
-    cells[name] = element(document, "td", "\u2014");
-    row.append(element(document, "td", name), cells[name]);
+    for (const name of names) {
+      cells[name] = element(document, "td", "\u2014");
+      row.append(element(document, "td", name, "vorn-name"), cells[name]);
+    }
     table.append(row);
   }
   return { table, cells };
 }
 
-const FACTS = ["rooms", "triangles", "vertices", "x", "y", "z"];
-const READOUT = ["column", "row", "alpha", "x", "y", "z", "room"];
+const FACTS = [["rooms"], ["triangles"], ["vertices"], ["x"], ["y"], ["z"]];
+// Two a row, so that the panel stays short.
+const READOUT = [["column", "row"], ["alpha", "room"], ["x", "z"], ["y"]];
 
 // The buttons of `labels` (text -> action) into `parent`.
 function buttons(document, parent, labels) {
@@ -198,7 +204,7 @@ export function createPanel(document, container, actions) {
         facts.cells[axis].textContent = extentText(shown.box, axis);
     },
     setReadout(values) {
-      for (const name of READOUT)
+      for (const name of READOUT.flat())
         readout.cells[name].textContent = values ? String(values[name]) : "\u2014";
     },
     setWireframe(on) {
