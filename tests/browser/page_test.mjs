@@ -596,6 +596,109 @@ const CASES = {
     const none = await hill.page.$eval(".vorn-messages", (list) => list.innerText);
     check(none === "", `hill_0: the page says "${none}"`);
   },
+  // The wheel zooms towards the ground under the pointer and stops before it: 60 notches in
+  // and then 120 out, in both views, the pointer's spot still shows its colour (not the
+  // background past the near or far plane, nor the ground's underside) and the camera stays
+  // above the ground.
+  async zoom(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    const opened = await openChecked(browser, "holes_0");
+    const page = opened.page;
+    const part = expected.parts.find((known) => known.column === 160 && known.row === 160);
+    const point = terrainPoint(expected.size, expected.height, part.column, part.row);
+    const ground = expected.height - 127;
+    // Off, so that the far terrain's outlines do not hide its colours.
+    const outlines = await page.$$(".vorn-panel input[type=checkbox]");
+    await afterNextFrame(page, () => outlines[1].click());
+    for (const view of ["top", "three-quarter"]) {
+      const at = await project(page, point);
+      await page.mouse.move(...at);
+      // Five notches a turn of the wheel.
+      for (const [notches, deltaY] of [
+        [60, -500],
+        [120, 500],
+      ]) {
+        for (let k = 0; k < notches / 5; ++k)
+          await afterNextFrame(page, () => page.mouse.wheel({ deltaY }));
+        const colour = pixelAt(await screenshotPixels(page), ...at);
+        const camera = await page.evaluate(() => window.vornViewer.camera());
+        const what = `holes_0: ${notches} notches ${deltaY < 0 ? "in" : "out"} in the ${view} view`;
+        check(near(colour, part.colour), `${what}: the pointer's spot shows ${colour}`);
+        check(camera[1] > ground, `${what}: the camera is at ${camera}, the ground at ${ground}`);
+      }
+      await afterNextFrame(page, () => page.keyboard.press("r"));
+      await afterNextFrame(page, () => page.keyboard.press("t"));
+    }
+  },
+  // A resize refits the view while the user has not moved it, down to 320 x 240, where the
+  // panel starts folded and fits the window unfolded; once the user zoomed, a resize keeps
+  // the camera where it is.
+  async resize(browser) {
+    const opened = await openPage(browser, join(pages, "hill_0.html"), 1000, 1000);
+    openedPages.push({ name: "hill_0", ...opened });
+    const page = opened.page;
+    const panelBox = () =>
+      page.$eval(".vorn-panel", (element) => element.getBoundingClientRect().toJSON());
+    for (const [width, height] of [
+      [600, 400],
+      [1200, 700],
+      [320, 240],
+    ]) {
+      await afterNextFrame(page, () => page.setViewport({ width, height }));
+      await checkFills(
+        opened,
+        "hill_0",
+        `${width}x${height}`,
+        freePart(width, height, await panelBox()),
+        0.85,
+      );
+    }
+    const folded = await panelBox();
+    check(
+      folded.bottom < 60,
+      `hill_0: at 320x240 the panel is not folded: ${JSON.stringify(folded)}`,
+    );
+    await afterNextFrame(page, () => page.click(".vorn-fold"));
+    const unfolded = await panelBox();
+    check(
+      unfolded.bottom > folded.bottom && unfolded.bottom <= 240 && unfolded.right <= 320,
+      `hill_0: unfolded at 320x240 the panel lies at ${JSON.stringify(unfolded)}`,
+    );
+    await afterNextFrame(page, () => page.click(".vorn-fold"));
+    await afterNextFrame(page, () => page.setViewport({ width: 800, height: 800 }));
+    await page.mouse.move(400, 400);
+    await afterNextFrame(page, () => page.mouse.wheel({ deltaY: -100 }));
+    const camera = () => page.evaluate(() => window.vornViewer.camera());
+    const before = await camera();
+    await afterNextFrame(page, () => page.setViewport({ width: 1000, height: 700 }));
+    const after = await camera();
+    check(
+      JSON.stringify(before) === JSON.stringify(after),
+      `hill_0: after a zoom a resize moved the camera from ${before} to ${after}`,
+    );
+  },
+  // A double-click on the ground makes it the orbit's centre: the view turns to it, and it
+  // shows in the middle of the part of the view that the panel leaves free.
+  async orbit(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    const opened = await openChecked(browser, "holes_0");
+    const page = opened.page;
+    await afterNextFrame(page, () => page.keyboard.press("t"));
+    const part = expected.parts.find((known) => known.column === 224 && known.row === 224);
+    const point = terrainPoint(expected.size, expected.height, part.column, part.row);
+    const at = await project(page, point);
+    await afterNextFrame(page, () => page.mouse.click(...at, { clickCount: 2 }));
+    const panel = await page.$eval(".vorn-panel", (element) =>
+      element.getBoundingClientRect().toJSON(),
+    );
+    const free = freePart(1000, 1000, panel);
+    const middle = [(free.left + free.right) / 2, (free.top + free.bottom) / 2];
+    const now = await project(page, point);
+    check(
+      Math.hypot(now[0] - middle[0], now[1] - middle[1]) < 2,
+      `holes_0: after a double-click at ${at} the point shows at ${now}, not ${middle}`,
+    );
+  },
   // The light shows relief: in the top view from the upper left, so that of a pyramid's faces
   // the left and the upper are lit and the right and the lower are in shade, and the other way
   // round with the sun turned half round; in the three-quarter view from the camera's left.

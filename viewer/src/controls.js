@@ -19,7 +19,7 @@ const FILL = 0.92;
 // than FARTHEST times its start distance.
 const NOTCH = 0.85;
 const CLOSEST = 1 / 2000;
-const FARTHEST = 20;
+const FARTHEST = 10;
 
 // The part of a `width` x `height` view (in CSS pixels) that a box in its top left corner,
 // `covered` ({ right, bottom }), leaves free: the larger of the strips right of the box and

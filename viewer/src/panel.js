@@ -134,7 +134,7 @@ function buttons(document, parent, labels) {
 // Builds the panel into `container`. `actions` holds wireframe(on), outlines(on), view(name),
 // reset(), sun(degrees), exaggeration(factor), downloadGlb(), savePng(), folded().
 // Returns { setFacts(facts), setReadout(values), setWireframe(on), setView(name), box(),
-// slot }: facts as { name, rooms, triangles, vertices, box }, values a record of READOUT's
+// fitWindow(), slot }, fitWindow to be called when the container's size changed: facts as { name, rooms, triangles, vertices, box }, values a record of READOUT's
 // names (null for none), box() where the panel lies in the container ({ left, top, right,
 // bottom } in CSS pixels), slot an element at the panel's foot for the embedding page.
 export function createPanel(document, container, actions) {
@@ -152,11 +152,18 @@ export function createPanel(document, container, actions) {
     fold.textContent = folded ? "+" : "\u2212";
     fold.title = folded ? "unfold the panel" : "fold the panel";
   };
+  // Until the user folds or unfolds it, the panel is folded while the window is small.
+  let chosen = false;
+  const fitWindow = () => {
+    if (!chosen)
+      setFolded(container.clientWidth <= SMALL_WIDTH || container.clientHeight <= SMALL_HEIGHT);
+  };
   fold.addEventListener("click", () => {
+    chosen = true;
     setFolded(!panel.classList.contains("vorn-folded"));
     actions.folded();
   });
-  setFolded(container.clientWidth <= SMALL_WIDTH || container.clientHeight <= SMALL_HEIGHT);
+  fitWindow();
 
   const facts = valueTable(document, FACTS, "vorn-facts");
   const readout = valueTable(document, READOUT, "vorn-readout");
@@ -195,6 +202,7 @@ export function createPanel(document, container, actions) {
 
   return {
     slot,
+    fitWindow,
     setFacts(shown) {
       title.textContent = shown.name;
       facts.cells.rooms.textContent = String(shown.rooms);

@@ -320,7 +320,10 @@ function createActions(state) {
 // Follows the user: resizes, keys, the pointer's readout, drops and the graphics context.
 function listenToUser(state) {
   const { actions, canvas, views } = state;
-  new ResizeObserver(() => resizeViews(views, state.viewport())).observe(state.root);
+  new ResizeObserver(() => {
+    state.panel.fitWindow();
+    resizeViews(views, state.viewport());
+  }).observe(state.root);
   state.panel.setView(views.activeName);
   listenToKeys(window, {
     reset: actions.reset,
