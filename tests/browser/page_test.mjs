@@ -1,7 +1,8 @@
 // The preview pages in a real browser: node page_test.mjs CASE PAGES_DIRECTORY
 // PAGES_DIRECTORY is what make_pages.cmake made; CASE one of the names in CASES below. Prints
 // what is wrong and exits 1 when a check fails.
-import { readFileSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { PNG } from "pngjs";
 import { afterNextFrame, launchBrowser, openPage, pixelAt, screenshotPixels } from "./browser.mjs";
@@ -698,6 +699,116 @@ const CASES = {
       Math.hypot(now[0] - middle[0], now[1] - middle[1]) < 2,
       `holes_0: after a double-click at ${at} the point shows at ${now}, not ${middle}`,
     );
+  },
+  // A lost graphics context: the page says so, and draws the same view again once the
+  // browser restores it.
+  async context(browser) {
+    const opened = await openChecked(browser, "holes_0");
+    const page = opened.page;
+    const before = await screenshotPixels(page);
+    const message = () => page.$eval(".vorn-messages", (list) => list.innerText);
+    await page.evaluate(() => {
+      const canvas = document.querySelector(".vorn-viewer canvas");
+      window.vornContext = canvas.getContext("webgl2").getExtension("WEBGL_lose_context");
+      window.vornContext.loseContext();
+    });
+    await page.waitForFunction(() => document.querySelector(".vorn-messages").innerText !== "");
+    const lost = await message();
+    check(/context was lost/.test(lost), `holes_0: with the context lost the page says "${lost}"`);
+    await afterNextFrame(page, () => page.evaluate(() => window.vornContext.restoreContext()));
+    const restored = await message();
+    check(restored === "", `holes_0: restored, the page still says "${restored}"`);
+    const share = differingShare(before, await screenshotPixels(page), opened.panel);
+    check(share < 0.0001, `holes_0: restored, ${(share * 100).toFixed(2)}% of the view differs`);
+  },
+  // A page saved with all the browser shows (its canvas, panel and marks in the document)
+  // opens once, working: one viewer, the same view, the keys at work.
+  async resaved(browser) {
+    const original = await openChecked(browser, "holes_0");
+    const count = (selector) => document.querySelectorAll(selector).length;
+    const selectors = [".vorn-viewer", ".vorn-panel", "canvas", "style"];
+    const counts = [];
+    for (const selector of selectors) counts.push(await original.page.evaluate(count, selector));
+    // Taken now: a page that another one hides draws no frame.
+    const shown = await screenshotPixels(original.page);
+    writeFileSync(join(pages, "resaved_0.html"), await original.page.content(), "utf8");
+    const opened = await openPage(browser, join(pages, "resaved_0.html"));
+    openedPages.push({ name: "resaved_0", ...opened });
+    const page = opened.page;
+    const title = await page.title();
+    check(title === "holes_0.glb", `resaved_0: the title is "${title}"`);
+    await afterNextFrame(page, () => page.keyboard.press("t"));
+    for (const [k, selector] of selectors.entries()) {
+      const saved = await page.evaluate(count, selector);
+      check(saved === counts[k], `resaved_0: ${saved} of ${selector}, not ${counts[k]}`);
+    }
+    const view = await screenshotPixels(page);
+    const share = differingShare(shown, view, original.panel);
+    check(share < 0.0001, `resaved_0: ${(share * 100).toFixed(2)}% of the view differs`);
+    await afterNextFrame(page, () => page.keyboard.press("w"));
+    const wireframe = differingShare(view, await screenshotPixels(page), original.panel);
+    check(wireframe > 0.2, `resaved_0: the wireframe changes ${(wireframe * 100).toFixed(2)}%`);
+  },
+  // The panel's downloads: the .glb the page holds, byte for byte, and a PNG of the view.
+  async downloads(browser) {
+    const folder = mkdtempSync(join(tmpdir(), "vorn-downloads-"));
+    try {
+      const opened = await openChecked(browser, "holes_0");
+      const page = opened.page;
+      const session = await page.createCDPSession();
+      await session.send("Browser.setDownloadBehavior", {
+        behavior: "allow",
+        downloadPath: folder,
+        eventsEnabled: true,
+      });
+      const downloaded = async (button, name) => {
+        const done = new Promise((resolve) =>
+          session.on("Browser.downloadProgress", (event) => {
+            if (event.state !== "inProgress") resolve(event.state);
+          }),
+        );
+        const [element] = await page.$$(`xpath/.//button[text()="${button}"]`);
+        await element.click();
+        const state = await done;
+        check(state === "completed", `holes_0: the download of ${name} ended ${state}`);
+        return readFileSync(join(folder, name));
+      };
+      const glb = await downloaded("download .glb", "holes_0.glb");
+      check(
+        glb.equals(readFileSync(join(pages, "holes_0.glb"))),
+        `holes_0: the downloaded .glb differs from holes_0.glb (${glb.length} bytes)`,
+      );
+      const png = PNG.sync.read(await downloaded("save PNG", "holes_0.png"));
+      const view = await screenshotPixels(page);
+      check(
+        png.width === view.width && png.height === view.height,
+        `holes_0: the PNG is ${png.width} x ${png.height}`,
+      );
+      // The same but for the marks over the view (compass, scale bar), which the PNG leaves out.
+      const share = differingShare(png, view, opened.panel);
+      check(share < 0.01, `holes_0: ${(share * 100).toFixed(2)}% of the PNG differs from the view`);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  },
+  // A .glb dropped onto the page replaces the terrain, framed as at start.
+  async drop(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    const opened = await openChecked(browser, "hill_0");
+    const bytes = readFileSync(join(pages, "holes_0.glb")).toString("base64");
+    await opened.page.evaluate((base64) => {
+      const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([data], "holes_0.glb"));
+      const target = document.querySelector(".vorn-viewer canvas");
+      for (const type of ["dragover", "drop"])
+        target.dispatchEvent(
+          new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }),
+        );
+    }, bytes);
+    await opened.page.waitForFunction(() => document.title === "holes_0.glb");
+    await checkPanel(opened, "holes_0");
+    await checkPicture(opened, "holes_0", expected);
   },
   // The light shows relief: in the top view from the upper left, so that of a pyramid's faces
   // the left and the upper are lit and the right and the lower are in shade, and the other way

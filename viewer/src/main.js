@@ -7,6 +7,13 @@ import { startViewer } from "./viewer.js";
 
 // Runs the page: the terrain, or the reason it cannot be shown.
 async function main() {
+  // The page's script runs where it stands, before the parser has read the rest of the body:
+  // in a copy saved with all the browser showed, that rest holds the leftovers of its last
+  // run, which the viewer takes away.
+  if (document.readyState === "loading")
+    await new Promise((done) =>
+      document.addEventListener("DOMContentLoaded", done, { once: true }),
+    );
   let name = "terrain";
   try {
     const embedded = readEmbeddedTerrain(document);
