@@ -810,6 +810,56 @@ const CASES = {
     await checkPanel(opened, "holes_0");
     await checkPicture(opened, "holes_0", expected);
   },
+  // The scale bar is as long on the screen as the length it names in the file's units, in the
+  // top view as it starts and zoomed in.
+  async scale(browser) {
+    const opened = await openChecked(browser, "holes_0");
+    const page = opened.page;
+    for (const zoom of ["at start", "zoomed in"]) {
+      const bar = await page.$eval(".vorn-scale", (scale) => ({
+        label: scale.querySelector("span").textContent,
+        width: parseFloat(scale.querySelector("div").style.width),
+      }));
+      const length = Number(bar.label.replace(/ units$/, ""));
+      const [from, to] = [await project(page, [0, 73, 0]), await project(page, [length, 73, 0])];
+      check(
+        /^[125]0*( units)$|^0\.0*[125] units$/.test(bar.label) &&
+          Math.abs(to[0] - from[0] - bar.width) < 1,
+        `holes_0 ${zoom}: the scale bar reads "${bar.label}" over ${bar.width} px, which span ${to[0] - from[0]} px`,
+      );
+      await page.mouse.move(500, 500);
+      await afterNextFrame(page, () => page.mouse.wheel({ deltaY: -300 }));
+    }
+  },
+  // The height control stretches the view only: the picture changes, the panel's extent and
+  // the readout's alpha stay the file's.
+  async exaggeration(browser) {
+    const opened = await openChecked(browser, "pyramid_0");
+    const page = opened.page;
+    await afterNextFrame(page, () => page.keyboard.press("t"));
+    const { used } = readTerrain("pyramid_0");
+    // A sample on the left face, four from the top.
+    const [minX, minZ] = [0, 2].map((axis) => Math.min(...used.map((vertex) => vertex[axis])));
+    const [x, z] = [minX + SCALE * 12, minZ + SCALE * 16];
+    const sample = used.find((vertex) => vertex[0] === x && vertex[2] === z);
+    const facts = () => page.$eval(".vorn-facts", (table) => table.textContent);
+    const [before, flat] = [await facts(), await screenshotPixels(page)];
+    await afterNextFrame(page, () =>
+      page.$$eval(".vorn-panel input[type=range]", (inputs) => {
+        inputs[1].value = "4";
+        inputs[1].dispatchEvent(new Event("input"));
+      }),
+    );
+    const share = differingShare(flat, await screenshotPixels(page), opened.panel);
+    check(share > 0.05, `pyramid_0: four times the height changes ${(share * 100).toFixed(2)}%`);
+    check((await facts()) === before, `pyramid_0: the panel reads ${await facts()}, not ${before}`);
+    await pointAt(page, [x, sample[1] * 4, z]);
+    const read = await readout(page);
+    check(
+      read.alpha === String(sample[1] + 127) && read.y === String(sample[1]),
+      `pyramid_0: at four times the height ${sample} reads ${JSON.stringify(read)}`,
+    );
+  },
   // The light shows relief: in the top view from the upper left, so that of a pyramid's faces
   // the left and the upper are lit and the right and the lower are in shade, and the other way
   // round with the sun turned half round; in the three-quarter view from the camera's left.
