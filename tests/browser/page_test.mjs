@@ -810,6 +810,15 @@ const CASES = {
     await checkPanel(opened, "holes_0");
     await checkPicture(opened, "holes_0", expected);
   },
+  // The three-quarter view starts from the side from which the holes can be seen: the hill's
+  // pond, in its slope, shows as a hole, not hidden behind the peak.
+  async start(browser) {
+    const opened = await openPage(browser, join(pages, "hill_0.html"));
+    openedPages.push({ name: "hill_0", ...opened });
+    const image = await screenshotPixels(opened.page);
+    const pond = pixelAt(image, ...(await project(opened.page, terrainPoint(32, 60, 9.6, 9.6))));
+    check(near(pond, BACKGROUND, 1), `hill_0: in the three-quarter view the pond shows ${pond}`);
+  },
   // The scale bar is as long on the screen as the length it names in the file's units, in the
   // top view as it starts and zoomed in.
   async scale(browser) {
