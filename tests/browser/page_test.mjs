@@ -791,6 +791,17 @@ const CASES = {
       rmSync(folder, { recursive: true, force: true });
     }
   },
+  // F shows the viewer on the whole screen, and again leaves it.
+  async fullscreen(browser) {
+    const opened = await openChecked(browser, "holes_0");
+    const page = opened.page;
+    const shown = () => page.evaluate(() => document.fullscreenElement?.className || "");
+    await page.keyboard.press("f");
+    await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+    check((await shown()) === "vorn-viewer", `holes_0: F shows "${await shown()}" fullscreen`);
+    await page.keyboard.press("F");
+    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+  },
   // A .glb dropped onto the page replaces the terrain, framed as at start.
   async drop(browser) {
     const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
