@@ -201,7 +201,13 @@ export function createViews(canvas, onChange, pick) {
   views.topControls.screenSpacePanning = true;
   for (const controls of [views.perspectiveControls, views.topControls]) {
     controls.addEventListener("change", () => changed(views));
-    controls.addEventListener("start", () => (views.touched = true));
+    // A drag moves the view; a click that does not leaves it untouched.
+    let before = "";
+    const place = () => JSON.stringify([controls.object.position, controls.object.zoom]);
+    controls.addEventListener("start", () => (before = place()));
+    controls.addEventListener("end", () => {
+      if (place() !== before) views.touched = true;
+    });
   }
   setActiveView(views, "perspective");
   return views;
