@@ -34,12 +34,18 @@ function createPicker(slot, onChoose) {
   return select;
 }
 
-// Says on the page's body which terrain was drawn last and when (milliseconds since the epoch,
-// at the frame after it was shown), for tests and the benchmark.
-function noteShown(k, version) {
+// Milliseconds since the epoch, the clock of the benchmark's saves.
+function epochNow() {
+  return performance.timeOrigin + performance.now();
+}
+
+// Says on the page's body which terrain was drawn last and when (at the frame after it was
+// shown), and when the event that announced it came, for tests and the benchmark.
+function noteShown(k, version, announcedAt) {
   requestAnimationFrame(() => {
+    document.body.dataset.liveAnnouncedAt = String(announcedAt);
+    document.body.dataset.liveShownAt = String(epochNow());
     document.body.dataset.liveShown = `${k}:${version}`;
-    document.body.dataset.liveShownAt = String(performance.timeOrigin + performance.now());
   });
 }
 
@@ -51,6 +57,7 @@ export function startLive(viewer) {
   let shown = { k: -1, version: 0 }; // the terrain on the view
   let loading = false; // a fetch and show is under way; another follows it when due
   let lostConnection = false;
+  let announcedAt = 0; // when the last event came
 
   const showMessage = () => {
     const terrain = terrains[chosen];
@@ -74,7 +81,7 @@ export function startLive(viewer) {
         const bytes = await response.arrayBuffer();
         await viewer.show(bytes, terrain.name);
         shown = { k, version: terrain.version };
-        noteShown(k, terrain.version);
+        noteShown(k, terrain.version, announcedAt);
       }
     } catch (error) {
       console.error(error);
@@ -92,6 +99,7 @@ export function startLive(viewer) {
 
   const events = new EventSource(EVENTS_PATH);
   events.addEventListener("message", (event) => {
+    announcedAt = epochNow();
     terrains = JSON.parse(event.data).terrains;
     lostConnection = false;
     fillPicker(picker, terrains, chosen);

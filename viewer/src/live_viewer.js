@@ -87,7 +87,8 @@ export function startViewer() {
       const { rooms, points } = roomsAndPoints(terrain);
       computeMissingNormals(rooms);
       scene = buildScene(terrain, rooms).scene;
-      if (!views && points.length > 0) views = createViews(points, canvas, viewport(), requestFrame);
+      if (!views && points.length > 0)
+        views = createViews(points, canvas, viewport(), requestFrame);
       requestFrame();
       document.title = name;
     },

@@ -1,5 +1,9 @@
 #include "file_follower.h"
 
+#include "save_notifier.h"
+
+#include <algorithm>
+
 #include <sys/stat.h>
 
 FileStamp stamp_of(const std::string& path)
@@ -23,6 +27,14 @@ void follow_files(FollowedFiles* files, const std::vector<std::string>& paths)
     files->converted = files->seen;
     files->seen_since = std::chrono::steady_clock::now();
     files->changed = false;
+    files->saved_whole = false;
+}
+
+void note_saves(FollowedFiles* files, const std::vector<std::string>& saved)
+{
+    for (const std::string& path : files->paths)
+        if (std::find(saved.begin(), saved.end(), saved_name_of(path)) != saved.end())
+            files->saved_whole = true;
 }
 
 bool poll_files(FollowedFiles* files, std::chrono::steady_clock::time_point now)
@@ -33,13 +45,19 @@ bool poll_files(FollowedFiles* files, std::chrono::steady_clock::time_point now)
         files->seen = std::move(stamps);
         files->seen_since = now;
         files->changed = files->seen != files->converted;
+    }
+    if (!files->changed) {
+        files->saved_whole = false;
         return false;
     }
-    if (!files->changed) return false;
     bool all_exist = true;
     for (const FileStamp& stamp : files->seen) all_exist = all_exist && stamp.exists;
-    if (now - files->seen_since < (all_exist ? SETTLE_TIME : MISSING_SETTLE_TIME)) return false;
+    const auto settle = !all_exist            ? MISSING_SETTLE_TIME
+                        : files->saved_whole ? SAVED_SETTLE_TIME
+                                             : SETTLE_TIME;
+    if (now - files->seen_since < settle) return false;
     files->converted = files->seen;
     files->changed = false;
+    files->saved_whole = false;
     return true;
 }

@@ -25,11 +25,15 @@ struct FollowedFiles {
     std::vector<FileStamp> seen;       // as the last poll saw them
     std::chrono::steady_clock::time_point seen_since;  // when `seen` last changed
     bool changed = false;  // `seen` differs from `converted`
+    bool saved_whole = false;  // the system said that one of them was saved whole
 };
 
-// How long a changed file must stay as it is before it counts as saved, and how long a file
-// that went missing, in case it is being written again.
+// How long a changed file must stay as it is before it counts as saved; when the system said it
+// was saved whole, a moment, so that a geometry file and its material file saved one after the
+// other are converted once; and how long a file that went missing, in case it is being written
+// again.
 constexpr std::chrono::milliseconds SETTLE_TIME{100};
+constexpr std::chrono::milliseconds SAVED_SETTLE_TIME{5};
 constexpr std::chrono::milliseconds MISSING_SETTLE_TIME{1000};
 
 // The stamp of the file at `path` now.
@@ -38,7 +42,11 @@ FileStamp stamp_of(const std::string& path);
 // Sets `files` to follow `paths`, as they are now, taken as converted.
 void follow_files(FollowedFiles* files, const std::vector<std::string>& paths);
 
+// Notes which of `files` the system said were saved whole (`saved`, as save_notifier.h names
+// files).
+void note_saves(FollowedFiles* files, const std::vector<std::string>& saved);
+
 // Polls `files` at `now`; true when they have changed since their last conversion and have
-// since stayed as they are long enough, and so are due to be converted again (then they count
-// as converted as they are now).
+// since stayed as they are long enough, or were said to be saved whole, and so are due to be
+// converted again (then they count as converted as they are now).
 bool poll_files(FollowedFiles* files, std::chrono::steady_clock::time_point now);

@@ -4,6 +4,7 @@
 #include "live_board.h"
 #include "live_bundle.h"
 #include "live_server.h"
+#include "save_notifier.h"
 #include "terrain_conversion.h"
 
 #include <csignal>
@@ -11,12 +12,12 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <thread>
 
 namespace {
 
-// How often the inputs are looked at.
-constexpr std::chrono::milliseconds POLL_INTERVAL{50};
+// How often the inputs are looked at, at the least, and while one of them is settling.
+constexpr std::chrono::milliseconds POLL_INTERVAL{20};
+constexpr std::chrono::milliseconds SETTLING_POLL_INTERVAL{2};
 
 volatile std::sig_atomic_t stop_requested = 0;
 
@@ -68,9 +69,9 @@ std::vector<std::string> paths_of(const LiveInput& input, const FollowedInput& f
 }
 
 // Converts input `k` as a run without --watch would, and posts its new terrain, or its
-// message (printed on stderr too), on `board`.
+// message (printed on stderr too), on `board`; the folders of its files go to `notifier`.
 void convert_and_post(const LiveSettings& settings, size_t k, FollowedInput* followed,
-                      LiveBoard* board)
+                      LiveBoard* board, SaveNotifier* notifier)
 {
     const LiveInput& input = settings.inputs[k];
     Problem problem;
@@ -88,7 +89,10 @@ void convert_and_post(const LiveSettings& settings, size_t k, FollowedInput* fol
         post_message(board, k, message);
     }
     const std::vector<std::string> paths = paths_of(input, *followed);
-    if (paths != followed->files.paths) follow_files(&followed->files, paths);
+    if (paths != followed->files.paths) {
+        follow_files(&followed->files, paths);
+        watch_folders(notifier, paths);
+    }
 }
 
 }  // namespace
@@ -109,13 +113,15 @@ int run_live_preview(const LiveSettings& settings)
 {
     catch_stop_signals();
     LiveBoard board;
+    SaveNotifier notifier;
     std::vector<FollowedInput> followed(settings.inputs.size());
     for (size_t k = 0; k < settings.inputs.size(); ++k) {
         board.terrains.push_back(
             LiveTerrain{std::filesystem::path(settings.inputs[k].glb).filename().string(),
                         nullptr, 0, ""});
         follow_files(&followed[k].files, {settings.inputs[k].input});
-        convert_and_post(settings, k, &followed[k], &board);
+        watch_folders(&notifier, {settings.inputs[k].input});
+        convert_and_post(settings, k, &followed[k], &board, &notifier);
     }
     std::string error;
     const LiveServerHandle server = start_live_server(
@@ -129,12 +135,19 @@ int run_live_preview(const LiveSettings& settings)
     std::printf("Live preview at http://127.0.0.1:%d/ (Ctrl-C stops it)\n",
                 live_server_port(*server));
     std::fflush(stdout);
+    bool settling = false;  // an input has changed and is not yet due
     while (!stop_requested) {
-        std::this_thread::sleep_for(POLL_INTERVAL);
+        const std::vector<std::string> saved =
+            wait_for_saves(&notifier, settling ? SETTLING_POLL_INTERVAL : POLL_INTERVAL);
         const auto now = std::chrono::steady_clock::now();
-        for (size_t k = 0; k < followed.size() && !stop_requested; ++k)
+        for (size_t k = 0; k < followed.size() && !stop_requested; ++k) {
+            note_saves(&followed[k].files, saved);
             if (poll_files(&followed[k].files, now))
-                convert_and_post(settings, k, &followed[k], &board);
+                convert_and_post(settings, k, &followed[k], &board, &notifier);
+        }
+        settling = false;
+        for (const FollowedInput& input : followed) settling = settling || input.files.changed;
     }
+    close_notifier(&notifier);
     return 0;
 }
