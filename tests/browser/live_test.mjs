@@ -63,8 +63,12 @@ try {
   await new Promise((resolve) => setTimeout(resolve, 300));
   const camera = () => page.evaluate(() => window.vornViewer.project(0, 0, 0));
   const userView = await camera();
+  // The page's message over the view, null when there is none.
   const message = () =>
-    page.$eval(".vorn-live-message", (element) => (element.hidden ? null : element.textContent));
+    page.evaluate(() => {
+      const line = document.querySelector('.vorn-messages p[data-key="page"]');
+      return line ? line.textContent : null;
+    });
   const shots = [await screenshotPixels(page)];
 
   let version = 1;
@@ -73,7 +77,7 @@ try {
       // A broken save: the message, over the last good terrain.
       writeFileSync(live, "o room_0\nthis is no terrain\n");
       await page
-        .waitForFunction(() => !document.querySelector(".vorn-live-message").hidden, {
+        .waitForFunction(() => document.querySelector('.vorn-messages p[data-key="page"]'), {
           timeout: 10000,
         })
         .catch(() => {});
