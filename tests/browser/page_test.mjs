@@ -791,6 +791,17 @@ const CASES = {
       rmSync(folder, { recursive: true, force: true });
     }
   },
+  // F shows the viewer on the whole screen, and again leaves it.
+  async fullscreen(browser) {
+    const opened = await openChecked(browser, "holes_0");
+    const page = opened.page;
+    const shown = () => page.evaluate(() => document.fullscreenElement?.className || "");
+    await page.keyboard.press("f");
+    await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+    check((await shown()) === "vorn-viewer", `holes_0: F shows "${await shown()}" fullscreen`);
+    await page.keyboard.press("F");
+    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+  },
   // A .glb dropped onto the page replaces the terrain, framed as at start.
   async drop(browser) {
     const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
@@ -809,6 +820,15 @@ const CASES = {
     await opened.page.waitForFunction(() => document.title === "holes_0.glb");
     await checkPanel(opened, "holes_0");
     await checkPicture(opened, "holes_0", expected);
+  },
+  // The three-quarter view starts from the side from which the holes can be seen: the hill's
+  // pond, in its slope, shows as a hole, not hidden behind the peak.
+  async start(browser) {
+    const opened = await openPage(browser, join(pages, "hill_0.html"));
+    openedPages.push({ name: "hill_0", ...opened });
+    const image = await screenshotPixels(opened.page);
+    const pond = pixelAt(image, ...(await project(opened.page, terrainPoint(32, 60, 9.6, 9.6))));
+    check(near(pond, BACKGROUND, 1), `hill_0: in the three-quarter view the pond shows ${pond}`);
   },
   // The scale bar is as long on the screen as the length it names in the file's units, in the
   // top view as it starts and zoomed in.

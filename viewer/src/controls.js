@@ -32,26 +32,140 @@ export function freeArea(width, height, covered) {
   return area(larger) > 0 ? larger : { left: 0, top: 0, width, height };
 }
 
-// The azimuth of the three-quarter view's camera for `points` in `box` (radians, the camera
-// at (sin a, ., cos a) of the centre): from the side away from the highest ground, so that
-// the terrain's high part lies behind what it would otherwise hide (hollows, holes, the far
-// slope). The highest ground is the middle of the points in the top quarter of the heights;
-// when it lies near the middle, the terrain is taken as even and the default side is kept.
-export function startAzimuth(points, box) {
-  const size = box.getSize(new Vector3());
-  const centre = box.getCenter(new Vector3());
-  const threshold = box.max.y - size.y / 4;
-  let [x, z, count] = [0, 0, 0];
-  for (const point of points)
-    if (point.y >= threshold) {
-      x += point.x;
-      z += point.z;
-      ++count;
+// The azimuth of the three-quarter view's camera for the terrain of `triangles` (9 numbers a
+// triangle, where the scene has them) in `box` (radians, the camera at (sin a, ., cos a) of
+// the centre): of eight around, the one from which most of the ground and of its holes can be
+// seen, not hidden behind higher ground, holes first: a hole's cell counts as seen when the
+// line of sight reaches its rim's height unhindered, and outweighs all the ground. Where all
+// the sides are alike (an even terrain), the default side.
+const HOLE_WEIGHT = 1e7;
+export function startAzimuth(triangles, box) {
+  const grid = heightGrid(triangles, box);
+  const outside = outsideCells(grid);
+  const targets = [];
+  for (let row = 0; row < grid.count; ++row)
+    for (let column = 0; column < grid.count; ++column) {
+      const height = grid.cells[row * grid.count + column];
+      if (outside[row * grid.count + column]) continue;
+      const rim = height === -Infinity ? rimHeight(grid, column, row) : height;
+      if (rim === -Infinity) continue;
+      const x = grid.box.min.x + (column + 0.5) * grid.side;
+      const z = grid.box.min.z + (row + 0.5) * grid.side;
+      targets.push({ x, y: rim, z, weight: height === -Infinity ? HOLE_WEIGHT : 1 });
     }
-  if (count === 0 || size.y === 0) return DEFAULT_AZIMUTH;
-  const [dx, dz] = [x / count - centre.x, z / count - centre.z];
-  if (Math.hypot(dx, dz) < 0.1 * Math.max(size.x, size.z)) return DEFAULT_AZIMUTH;
-  return Math.atan2(-dx, -dz);
+  let [best, seenMost] = [DEFAULT_AZIMUTH, -1];
+  for (let k = 0; k < 8; ++k) {
+    const azimuth = DEFAULT_AZIMUTH + (k * Math.PI) / 4;
+    let seen = 0;
+    for (const target of targets) if (seenFrom(grid, target, azimuth)) seen += target.weight;
+    if (seen > seenMost) [best, seenMost] = [azimuth, seen];
+  }
+  return best;
+}
+
+// The terrain's surface as heights in a grid of at most GRID_CELLS a side over `box`, each
+// cell the height at its centre, -Infinity where no triangle covers it (a hole, or outside):
+// { cells, side, count, box }.
+const GRID_CELLS = 64;
+function heightGrid(triangles, box) {
+  const size = box.getSize(new Vector3());
+  const side = Math.max(size.x, size.z, 1e-9) / GRID_CELLS;
+  const count = GRID_CELLS + 1;
+  const cells = new Float64Array(count * count).fill(-Infinity);
+  const t = triangles;
+  for (let k = 0; k + 8 < t.length; k += 9) {
+    const [ax, ay, az, bx, by, bz, cx, cy, cz] = t.subarray(k, k + 9);
+    const area = (bx - ax) * (cz - az) - (cx - ax) * (bz - az);
+    if (area === 0) continue;
+    const first = (v, min) => Math.max(0, Math.ceil((v - min) / side - 0.5));
+    const last = (v, min) => Math.min(count - 1, Math.floor((v - min) / side - 0.5));
+    for (
+      let row = first(Math.min(az, bz, cz), box.min.z);
+      row <= last(Math.max(az, bz, cz), box.min.z);
+      ++row
+    )
+      for (
+        let column = first(Math.min(ax, bx, cx), box.min.x);
+        column <= last(Math.max(ax, bx, cx), box.min.x);
+        ++column
+      ) {
+        const x = box.min.x + (column + 0.5) * side;
+        const z = box.min.z + (row + 0.5) * side;
+        // Barycentric weights of (x, z): all of one sign inside.
+        const u = ((bx - x) * (cz - z) - (cx - x) * (bz - z)) / area;
+        const v = ((cx - x) * (az - z) - (ax - x) * (cz - z)) / area;
+        const w = 1 - u - v;
+        if (u < 0 || v < 0 || w < 0) continue;
+        const k2 = row * count + column;
+        cells[k2] = Math.max(cells[k2], u * ay + v * by + w * cy);
+      }
+  }
+  return { cells, side, count, box };
+}
+
+// Which cells of `grid` lie outside the terrain: the uncovered cells that an uncovered path
+// joins to the grid's border (the others are holes). One byte a cell, 1 outside.
+function outsideCells(grid) {
+  const { cells, count } = grid;
+  const outside = new Uint8Array(count * count);
+  const queue = [];
+  const visit = (column, row) => {
+    if (column < 0 || row < 0 || column >= count || row >= count) return;
+    const k = row * count + column;
+    if (outside[k] || cells[k] !== -Infinity) return;
+    outside[k] = 1;
+    queue.push(k);
+  };
+  for (let k = 0; k < count; ++k) {
+    visit(k, 0);
+    visit(k, count - 1);
+    visit(0, k);
+    visit(count - 1, k);
+  }
+  while (queue.length > 0) {
+    const k = queue.pop();
+    const [column, row] = [k % count, Math.floor(k / count)];
+    visit(column + 1, row);
+    visit(column - 1, row);
+    visit(column, row + 1);
+    visit(column, row - 1);
+  }
+  return outside;
+}
+
+// The lowest of the covered cells next to the cell at `column` and `row` of `grid`, -Infinity
+// when none is: a hole is seen into when its lowest rim is.
+function rimHeight(grid, column, row) {
+  let rim = Infinity;
+  for (let dz = -1; dz <= 1; ++dz)
+    for (let dx = -1; dx <= 1; ++dx) {
+      const [c, r] = [column + dx, row + dz];
+      if (c >= 0 && r >= 0 && c < grid.count && r < grid.count)
+        if (grid.cells[r * grid.count + c] !== -Infinity)
+          rim = Math.min(rim, grid.cells[r * grid.count + c]);
+    }
+  return rim === Infinity ? -Infinity : rim;
+}
+
+// The index of the grid cell of (x, z), or -1 outside the grid.
+function cellOf(grid, x, z) {
+  const column = Math.floor((x - grid.box.min.x) / grid.side);
+  const row = Math.floor((z - grid.box.min.z) / grid.side);
+  if (column < 0 || row < 0 || column >= grid.count || row >= grid.count) return -1;
+  return row * grid.count + column;
+}
+
+// Whether `point` ({ x, y, z }) is seen from far away at `azimuth`, VIEW_ELEVATION above the
+// ground: no cell of `grid` along the way (past the point's own neighbours) rises above the
+// line of sight.
+function seenFrom(grid, point, azimuth) {
+  const [dx, dz, rise] = [Math.sin(azimuth), Math.cos(azimuth), Math.tan(VIEW_ELEVATION)];
+  for (let t = 1.5 * grid.side; point.y + rise * t <= grid.box.max.y; t += grid.side / 2) {
+    const k = cellOf(grid, point.x + dx * t, point.z + dz * t);
+    if (k < 0) return true;
+    if (grid.cells[k] > point.y + rise * t) return false;
+  }
+  return true;
 }
 
 // Returns the views on `canvas`: { perspective, top, active, activeName, touched, ... }, with
@@ -62,6 +176,7 @@ export function createViews(canvas, onChange, pick) {
   const views = {
     points: [new Vector3(-1, -1, -1), new Vector3(1, 1, 1)],
     box: new Box3(new Vector3(-1, -1, -1), new Vector3(1, 1, 1)),
+    triangles: new Float64Array(0),
     azimuth: DEFAULT_AZIMUTH,
     perspective: new PerspectiveCamera(FIELD_OF_VIEW, 1, 1, 1),
     top: new OrthographicCamera(-1, 1, 1, -1, 1, 1),
@@ -86,18 +201,32 @@ export function createViews(canvas, onChange, pick) {
   views.topControls.screenSpacePanning = true;
   for (const controls of [views.perspectiveControls, views.topControls]) {
     controls.addEventListener("change", () => changed(views));
-    controls.addEventListener("start", () => (views.touched = true));
+    // A drag moves the view; a click that does not leaves it untouched.
+    let before = "";
+    const place = () => JSON.stringify([controls.object.position, controls.object.zoom]);
+    controls.addEventListener("start", () => (before = place()));
+    controls.addEventListener("end", () => {
+      if (place() !== before) views.touched = true;
+    });
   }
   setActiveView(views, "perspective");
   return views;
 }
 
-// Gives `views` the terrain of vertices `points` (Vector3s, where the scene has them).
+// Gives `views` the terrain of vertices `points` (Vector3s) and `triangles` (9 numbers a
+// triangle), where the scene has them.
 // Precondition: `points` is not empty.
-export function setTerrain(views, points) {
+export function setTerrain(views, points, triangles) {
   views.points = points;
   views.box = new Box3().setFromPoints(points);
-  views.azimuth = startAzimuth(points, views.box);
+  views.triangles = triangles;
+  views.azimuth = null;
+}
+
+// The azimuth the three-quarter view starts at (see startAzimuth), found when first needed.
+export function azimuthOf(views) {
+  if (views.azimuth === null) views.azimuth = startAzimuth(views.triangles, views.box);
+  return views.azimuth;
 }
 
 // After any move of a camera: its planes follow the terrain, and the page draws again.
@@ -160,10 +289,11 @@ function centreOnFreeArea(camera, viewport) {
 // `viewport`.
 function resetPerspective(views, viewport) {
   const camera = views.perspective;
+  const azimuth = azimuthOf(views);
   const back = new Vector3(
-    Math.cos(VIEW_ELEVATION) * Math.sin(views.azimuth),
+    Math.cos(VIEW_ELEVATION) * Math.sin(azimuth),
     Math.sin(VIEW_ELEVATION),
-    Math.cos(VIEW_ELEVATION) * Math.cos(views.azimuth),
+    Math.cos(VIEW_ELEVATION) * Math.cos(azimuth),
   );
   const forward = back.clone().negate();
   const right = new Vector3().crossVectors(forward, new Vector3(0, 1, 0)).normalize();

@@ -17,6 +17,7 @@ import { parseTerrain } from "./loading.js";
 import { computeMissingNormals } from "./normals.js";
 import { addTerrain, createRenderer, createScene, removeTerrain, setSun } from "./scene.js";
 import {
+  azimuthOf,
   createViews,
   fitPlanes,
   freeArea,
@@ -73,6 +74,22 @@ function pointsOf(rooms) {
       points.push(new Vector3().fromBufferAttribute(position, k).applyMatrix4(room.matrixWorld));
   }
   return points;
+}
+
+// The triangles of `rooms`, where the scene has them: 9 numbers a triangle.
+function trianglesOf(rooms) {
+  const corners = [];
+  const point = new Vector3();
+  for (const room of rooms) {
+    const position = room.geometry.attributes.position;
+    const index = room.geometry.index;
+    const count = index ? index.count : position.count;
+    for (let k = 0; k < count; ++k) {
+      point.fromBufferAttribute(position, index ? index.getX(k) : k).applyMatrix4(room.matrixWorld);
+      corners.push(point.x, point.y, point.z);
+    }
+  }
+  return new Float64Array(corners);
 }
 
 // The corners of the cube of side 2 about the origin, which frames a terrain without a room.
@@ -243,20 +260,24 @@ async function show(state, buffer, name) {
     box: new Box3().setFromPoints(filePoints),
   });
   state.setMessage("empty", rooms.length === 0 ? EMPTY_MESSAGE : null);
-  applyExaggeration(state);
+  applyExaggeration(state, true);
   const drawn = new Promise((done) => state.waiting.push(done));
   state.requestFrame();
   return drawn;
 }
 
 // Stretches the terrain's heights by the exaggeration and gives the views its points: framed
-// anew while the user has not moved the camera.
-function applyExaggeration(state) {
+// anew while the user has not moved the camera. `newTerrain` says whether the terrain is new
+// or only its exaggeration.
+function applyExaggeration(state, newTerrain) {
   if (!state.terrain) return;
   state.terrain.scene.scale.y = state.exaggeration;
   state.terrain.scene.updateMatrixWorld(true);
   const points = state.rooms.length > 0 ? pointsOf(state.rooms) : unitCube();
-  setTerrain(state.views, points);
+  // The start view's side is the file's, whatever the exaggeration.
+  const azimuth = state.views.azimuth;
+  setTerrain(state.views, points, trianglesOf(state.rooms));
+  if (!newTerrain) state.views.azimuth = azimuth;
   if (!state.views.touched) resetViews(state.views, state.viewport());
   else fitPlanes(state.views);
   aimSun(state);
@@ -264,7 +285,7 @@ function applyExaggeration(state) {
 
 // Puts the sun where the active view wants it, turned by the user's sun control.
 function aimSun(state) {
-  const base = state.views.activeName === "top" ? TOP_SUN : state.views.azimuth + SIDE_SUN;
+  const base = state.views.activeName === "top" ? TOP_SUN : azimuthOf(state.views) + SIDE_SUN;
   setSun(state.sun, base + (state.sunTurn * Math.PI) / 180);
   state.requestFrame();
 }
@@ -300,7 +321,7 @@ function createActions(state) {
     },
     exaggeration(factor) {
       state.exaggeration = factor;
-      applyExaggeration(state);
+      applyExaggeration(state, false);
     },
     downloadGlb() {
       if (state.bytes) download(state.document, state.bytes, state.name, "model/gltf-binary");
