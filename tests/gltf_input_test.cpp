@@ -650,6 +650,13 @@ TEST(GltfInput, HelpAndVersion)
         "                     edge to edge, and the colours go into a texture\n"
         "      --html         also write a page that shows the terrain in a web\n"
         "                     browser, named as the .glb with .html for .glb\n"
+        "      --watch        keep running: convert each FILE again whenever it (or\n"
+        "                     its material file) is saved, and serve a live page of\n"
+        "                     them on this computer alone, at the URL printed on start;\n"
+        "                     open pages show each new terrain as it is converted;\n"
+        "                     Ctrl-C stops it\n"
+        "      --port=N       with --watch, serve on port N of 127.0.0.1 (default 8642;\n"
+        "                     0: any free port)\n"
         "      --quantize     store positions as exact whole steps of the terrain's\n"
         "                     grid, normals and tangents in bytes (glTF's\n"
         "                     KHR_mesh_quantization, which not every reader opens)\n"
@@ -668,13 +675,19 @@ TEST(GltfInput, HelpAndVersion)
     const std::string html_lines =
         "      --html         also write a page that shows the terrain in a web\n"
         "                     browser, named as the .glb with .html for .glb\n";
-    // A build without meshoptimizer leaves --compress out.
+    // A build without cpp-httplib, or for Windows, leaves --watch and --port out; one without
+    // meshoptimizer leaves --compress out.
+    const std::string watch_lines = full_help.substr(
+        full_help.find("      --watch"),
+        full_help.find("      --quantize") - full_help.find("      --watch"));
     const std::string compress_lines =
         "      --compress     as --quantize, and compress the vertices and triangles\n"
         "                     (glTF's EXT_meshopt_compression, which fewer readers\n"
         "                     open)\n";
-    const std::string shown = have_viewer() ? full_help : replaced(full_help, html_lines, "");
-    EXPECT_EQ(help.out, have_compression() ? shown : replaced(shown, compress_lines, ""));
+    std::string expected = have_viewer() ? full_help : replaced(full_help, html_lines, "");
+    if (!VORN_LIVE_PREVIEW) expected = replaced(expected, watch_lines, "");
+    if (!have_compression()) expected = replaced(expected, compress_lines, "");
+    EXPECT_EQ(help.out, expected);
     EXPECT_EQ(list_files(dir.path), Names());
 
     // Standard output that cannot be written is a failure, as GNU programs report it.
