@@ -272,43 +272,20 @@ TEST(GltfSimplified, AskewRoomsKeepTheSidesThatMeetNoRoomWhole)
 // turned half round (its spacing -1), so that its samples run down the shared side where the
 // first one's run up. Along that side the heights 0 2 0 2 0 have equally bad samples at
 // mirrored places; both rooms must keep the same of them.
-TEST(GltfSimplified, RoomsWhoseSamplesRunOppositeWaysAlongASideStitch)
+double along_the_side(double x, double z)
 {
     const float side[5] = {0, 2, 0, 2, 0};
-    std::string geometry = "mtllib t.mtl\n", material;
-    for (const int room : {1, 2}) {
-        const int x0 = room == 1 ? 0 : 8, z0 = room == 1 ? 0 : 4, spacing = room == 1 ? 1 : -1;
-        const std::string number = std::to_string(room);
-        geometry += "usemtl local" + number + "\no room_" + number + "\n";
-        material += "newmtl local" + number + "\n";
-        for (int n = 0; n < 5; ++n) {
-            for (int j = 0; j < 5; ++j) {
-                const int x = x0 + spacing * j, z = z0 + spacing * n;
-                const float y = x == 4 ? side[z] : float((3 * x + 7 * z) % 5);
-                geometry += "v " + std::to_string(x) + " " + std::to_string(y) + " " +
-                            std::to_string(z) + "\n";
-                material += "Kd 0.5 0.5 0.5\n";
-            }
-        }
-        for (int k = 0; k < 25; ++k) geometry += "vt 0 0\n";
-        for (int n = 1; n < 5; ++n) {
-            for (int j = 1; j < 5; ++j) {
-                // Relative numbers of pp, pc, cp and cc.
-                const int pp = (n - 1) * 5 + j - 1 - 25, pc = pp + 1, cp = pp + 5, cc = cp + 1;
-                for (const std::array<int, 3> t : {std::array<int, 3>{pp, pc, cc}, {pp, cc, cp}}) {
-                    geometry += "f";
-                    for (const int v : t) {
-                        const std::string index = std::to_string(v);
-                        geometry.append(" ").append(index).append("/").append(index);
-                    }
-                    geometry += "\n";
-                }
-            }
-        }
-    }
+    return x == 4 ? side[int(z)] : (3 * int(x) + 7 * int(z)) % 5;
+}
+
+TEST(GltfSimplified, RoomsWhoseSamplesRunOppositeWaysAlongASideStitch)
+{
+    std::string geometry, material;
+    hand_terrain_text({HandRoom{0, 0, 1, 5, 5, {}, false}, HandRoom{8, 4, -1, 5, 5, {}, false}},
+                      along_the_side, &geometry, &material);
     const TempDir dir;
     write_file(dir / "t.obj", Bytes(geometry.begin(), geometry.end()));
-    write_file(dir / "t.mtl", Bytes(material.begin(), material.end()));
+    write_file(dir / "hand.mtl", Bytes(material.begin(), material.end()));
     const ToolRun run = run_converter(dir.path, {"--max-error=1.5", "-o", "t.glb", "t.obj"});
     ASSERT_EQ(run.status, 0) << run.err;
     const ReadGlb glb = read_glb(dir / "t.glb");
