@@ -132,7 +132,26 @@ void check(const Case& c, const std::vector<uint32_t>& result)
 
     // Probe points at sixths of a square, off both diagonals: inside one half of the full
     // mesh or none, and so inside as many result triangles, or on one's edge (then skipped).
+    // Each triangle counts itself at the probes of its box.
     constexpr int64_t M = 6;
+    const int64_t probe_columns = int64_t(g.columns - 1) * M, probe_rows = int64_t(g.rows - 1) * M;
+    std::vector<uint8_t> inside(size_t(probe_columns * probe_rows), 0), on_edge(inside.size(), 0);
+    for (size_t t = 0; t < result.size(); t += 3) {
+        const Point v0 = point(result[t], M), v1 = point(result[t + 1], M),
+                    v2 = point(result[t + 2], M);
+        const int64_t x0 = std::min({v0.x, v1.x, v2.x}), x1 = std::max({v0.x, v1.x, v2.x});
+        const int64_t y0 = std::min({v0.y, v1.y, v2.y}), y1 = std::max({v0.y, v1.y, v2.y});
+        for (int64_t y = y0; y < y1; ++y) {
+            for (int64_t x = x0; x < x1; ++x) {
+                const Point p{x, y};
+                const int64_t e0 = orient(v0, v1, p) * sign, e1 = orient(v1, v2, p) * sign,
+                              e2 = orient(v2, v0, p) * sign;
+                const size_t k = size_t(y * probe_columns + x);
+                if (e0 > 0 && e1 > 0 && e2 > 0) ++inside[k];
+                else if (e0 >= 0 && e1 >= 0 && e2 >= 0) on_edge[k] = 1;
+            }
+        }
+    }
     for (uint32_t n = 0; n + 1 < g.rows; ++n) {
         for (uint32_t j = 0; j + 1 < g.columns; ++j) {
             const uint8_t bits = c.halves[n * (g.columns - 1) + j];
@@ -142,20 +161,11 @@ void check(const Case& c, const std::vector<uint32_t>& result)
                     // Halves by the corner they leave out: pp, pc, cp, cc.
                     const int full = ((bits & 1) && a + b > M) + ((bits & 2) && b > a) +
                                      ((bits & 4) && a > b) + ((bits & 8) && a + b < M);
-                    const Point p{int64_t(j) * M + a, int64_t(n) * M + b};
-                    int inside = 0;
-                    bool on_edge = false;
-                    for (size_t t = 0; t < result.size(); t += 3) {
-                        const Point v0 = point(result[t], M), v1 = point(result[t + 1], M),
-                                    v2 = point(result[t + 2], M);
-                        const int64_t e0 = orient(v0, v1, p) * sign, e1 = orient(v1, v2, p) * sign,
-                                      e2 = orient(v2, v0, p) * sign;
-                        if (e0 > 0 && e1 > 0 && e2 > 0) ++inside;
-                        else if (e0 >= 0 && e1 >= 0 && e2 >= 0) on_edge = true;
-                    }
-                    if (!on_edge && inside != full)
-                        broken("result triangles over a point, not the full mesh's", p.x, p.y,
-                               double(inside));
+                    const int64_t x = int64_t(j) * M + a, y = int64_t(n) * M + b;
+                    const size_t k = size_t(y * probe_columns + x);
+                    if (!on_edge[k] && inside[k] != full)
+                        broken("result triangles over a point, not the full mesh's", x, y,
+                               double(inside[k]));
                 }
             }
         }
