@@ -60,7 +60,7 @@ int64_t orient(Point a, Point b, Point c)
 // bytes that the input describes.
 struct Case {
     HeightGrid grid;
-    std::vector<uint8_t> halves;  // per square, bit k for the half without corner k (pp, pc, cp, cc)
+    std::vector<uint8_t> halves;  // per square, bit k: the half without corner k (pp, pc, cp, cc)
     std::vector<uint8_t> keep;
     double max_error = 0;
     bool clockwise = false;
@@ -75,7 +75,8 @@ Case decode(const Input& in)
     c.clockwise = in.at(2) & 1;
     const bool whole = in.at(2) & 2;
     c.max_error = double((in.at(3) | in.at(4) << 8) % 8192) / 2048;
-    const size_t squares = size_t(g.columns - 1) * (g.rows - 1), samples = size_t(g.columns) * g.rows;
+    const size_t squares = size_t(g.columns - 1) * (g.rows - 1);
+    const size_t samples = size_t(g.columns) * g.rows;
     const char kinds[] = ".#/abcd#";
     c.halves.assign(squares, 0);
     for (uint32_t n = 0; n + 1 < g.rows; ++n) {
@@ -122,9 +123,11 @@ void check(const Case& c, const std::vector<uint32_t>& result)
     const int64_t sign = c.clockwise ? -1 : 1;
     int64_t area = 0;
     for (size_t t = 0; t < result.size(); t += 3) {
-        const Point a = point(result[t], 1), b = point(result[t + 1], 1), d = point(result[t + 2], 1);
+        const Point a = point(result[t], 1), b = point(result[t + 1], 1);
+        const Point d = point(result[t + 2], 1);
         const int64_t twice = orient(a, b, d);
-        if (twice * sign <= 0) broken("a triangle wound the other way or flat", a.x, a.y, double(twice));
+        if (twice * sign <= 0)
+            broken("a triangle wound the other way or flat", a.x, a.y, double(twice));
         area += twice * sign;
     }
     if (area != int64_t(g.triangles.size() / 3))
@@ -134,7 +137,8 @@ void check(const Case& c, const std::vector<uint32_t>& result)
     // mesh or none, and so inside as many result triangles, or on one's edge (then skipped).
     // Each triangle counts itself at the probes of its box.
     constexpr int64_t M = 6;
-    const int64_t probe_columns = int64_t(g.columns - 1) * M, probe_rows = int64_t(g.rows - 1) * M;
+    const int64_t probe_columns = int64_t(g.columns - 1) * M;
+    const int64_t probe_rows = int64_t(g.rows - 1) * M;
     std::vector<uint8_t> inside(size_t(probe_columns * probe_rows), 0), on_edge(inside.size(), 0);
     for (size_t t = 0; t < result.size(); t += 3) {
         const Point v0 = point(result[t], M), v1 = point(result[t + 1], M),
@@ -177,7 +181,8 @@ void check(const Case& c, const std::vector<uint32_t>& result)
     for (const uint32_t s : result) vertex[s] = 1;
     for (uint32_t s = 0; s < samples; ++s) {
         if (!used[s]) continue;
-        if (c.keep[s] && !vertex[s]) broken("a kept sample no vertex", s % g.columns, s / g.columns, 0);
+        if (c.keep[s] && !vertex[s])
+            broken("a kept sample no vertex", s % g.columns, s / g.columns, 0);
         const Point p = point(s, 1);
         bool covered = false;
         for (size_t t = 0; t < result.size(); t += 3) {

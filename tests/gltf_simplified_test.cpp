@@ -367,7 +367,9 @@ TEST(GltfSimplified, MaxErrorReachesTheSimplifierAsTyped)
             const std::vector<float> p = mesh_floats(glb.model, mesh, "POSITION");
             const std::vector<uint32_t> t =
                 accessor_indices(glb.model, mesh.primitives.at(0).indices);
-            const auto at = [&p](uint32_t v) { return Place{p[3 * v], p[3 * v + 1], p[3 * v + 2]}; };
+            const auto at = [&p](uint32_t v) {
+                return Place{p[3 * v], p[3 * v + 1], p[3 * v + 2]};
+            };
             for (size_t k = 0; k + 2 < t.size(); k += 3)
                 got.push_back(placed_triangle(at(t[k]), at(t[k + 1]), at(t[k + 2])));
         }

@@ -140,7 +140,8 @@ TEST(RoomSurface, RoomsKeepTheirNeighboursCornersOnASharedSide)
                 << problem.what;
             EXPECT_EQ(side_vertices(terrain, terrain.rooms[0], rooms.triangles[0]), c.first_side);
             EXPECT_EQ(side_vertices(terrain, terrain.rooms[1], rooms.triangles[1]), c.second_side);
-            const Surface whole = union_of(terrain, full), joined = union_of(terrain, rooms.triangles);
+            const Surface whole = union_of(terrain, full);
+            const Surface joined = union_of(terrain, rooms.triangles);
             EXPECT_EQ(t_junctions(joined), "");
             EXPECT_EQ(ground_difference(whole, joined), "");
             EXPECT_LE(worst_vertical_error(whole, joined), max_error + 1e-9);
