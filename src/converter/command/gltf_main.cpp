@@ -3,8 +3,10 @@
 #include "gltf_command_line.h"
 #include "gltf_model.h"
 #include "html_page.h"
+#include "page_file.h"
 #include "problem.h"
 #include "terrain_reader.h"
+#include "terrain_surface.h"
 
 #include <cstdio>
 #include <exception>
@@ -23,9 +25,9 @@ bool same_file(const std::string& a, const std::string& b)
 }
 
 // Converts `input` to `output`, and to the page `page` unless it is ""; false with `problem`
-// set when it cannot.
+// set when it cannot. The pipeline: read, simplify, build, write.
 bool convert(const std::string& input, const std::string& output, const std::string& page,
-             const ModelOptions& options, Problem* problem)
+             const SurfaceOptions& options, Problem* problem)
 {
     for (const std::string& written : {output, page})
         if (!written.empty() && same_file(input, written))
@@ -40,7 +42,9 @@ bool convert(const std::string& input, const std::string& output, const std::str
                 return fail(problem, terrain.material_file, 0,
                             "the output " + written + " would replace the material file of " +
                                 input);
-        if (!build_model(terrain, options, input, &model, problem)) return false;
+        TerrainSurface surface;
+        if (!make_surface(terrain, options, input, &surface, problem)) return false;
+        if (!build_model(terrain, surface, input, &model, problem)) return false;
     }
     if (page.empty()) return write_glb_file(model, output, problem);
     return write_glb_file_and_page(model, output, page, problem);
@@ -72,7 +76,7 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
-    const ModelOptions options{command.simplify, command.max_error};
+    const SurfaceOptions options{command.simplify, command.max_error};
     int status = 0;
     for (const std::string& input : command.inputs) {
         Problem problem;
