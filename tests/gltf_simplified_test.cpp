@@ -342,8 +342,9 @@ TEST(GltfSimplified, MaxErrorReachesTheSimplifierAsTyped)
     Problem problem;
     ASSERT_TRUE(read_terrain(dir / "hand.obj", &terrain, &problem)) << problem.what;
     const auto place = [&](size_t room, uint32_t v) {
-        const float* at = &terrain.positions[3 * (terrain.rooms[room].first_vertex + v)];
-        return Place{at[0], at[1], at[2]};
+        Place at;
+        room_position(terrain, terrain.rooms[room], v, at.data());
+        return at;
     };
     size_t fewer_than = SIZE_MAX;  // the triangles at the last bound
     for (const char* typed : {"0", "0.25", "0.5", "1", "1.5"}) {

@@ -53,14 +53,18 @@ TEST(RoomSurface, NormalsOnACliffStepAreWeightedByArea)
         Problem problem;
         ASSERT_TRUE(hand_terrain(c.rooms, cliff, &terrain, &problem)) << problem.what;
         const std::vector<float> normals = vertex_normals(terrain);
-        ASSERT_EQ(normals.size(), terrain.positions.size());
-        for (size_t v = 0; v < normals.size() / 3; ++v) {
-            const float x = terrain.positions[3 * v], z = terrain.positions[3 * v + 2];
-            const auto want = expected.find({x + 0.0f, z + 0.0f});
-            ASSERT_NE(want, expected.end()) << x << ", " << z;
-            for (size_t axis = 0; axis < 3; ++axis)
-                EXPECT_NEAR(normals[3 * v + axis], want->second[axis], 1e-6)
-                    << "at x " << x << ", z " << z << ", axis " << axis;
+        ASSERT_EQ(normals.size(), 3 * terrain.vertex_count);
+        for (const TerrainRoom& room : terrain.rooms) {
+            for (uint32_t v = 0; v < room.vertex_count; ++v) {
+                float at[3];
+                room_position(terrain, room, v, at);
+                const auto want = expected.find({at[0] + 0.0f, at[2] + 0.0f});
+                ASSERT_NE(want, expected.end()) << at[0] << ", " << at[2];
+                const float* normal = &normals[3 * (room.first_vertex + v)];
+                for (size_t axis = 0; axis < 3; ++axis)
+                    EXPECT_NEAR(normal[axis], want->second[axis], 1e-6)
+                        << "at x " << at[0] << ", z " << at[2] << ", axis " << axis;
+            }
         }
     }
 }
@@ -75,7 +79,8 @@ std::vector<float> side_vertices(const Terrain& terrain, const TerrainRoom& room
 {
     std::map<float, bool> found;
     for (const uint32_t v : triangles) {
-        const float* at = &terrain.positions[3 * (room.first_vertex + v)];
+        float at[3];
+        room_position(terrain, room, v, at);
         if (at[0] == 0) found[at[2] + 0.0f] = true;
     }
     std::vector<float> z;
@@ -87,10 +92,16 @@ std::vector<float> side_vertices(const Terrain& terrain, const TerrainRoom& room
 Surface union_of(const Terrain& terrain, const std::vector<std::vector<uint32_t>>& triangles)
 {
     Surface surface;
-    for (const float p : terrain.positions) surface.xyz.push_back(p);
-    for (size_t k = 0; k < terrain.rooms.size(); ++k)
+    for (size_t k = 0; k < terrain.rooms.size(); ++k) {
+        const TerrainRoom& room = terrain.rooms[k];
+        for (uint32_t v = 0; v < room.vertex_count; ++v) {
+            float at[3];
+            room_position(terrain, room, v, at);
+            surface.xyz.insert(surface.xyz.end(), {at[0], at[1], at[2]});
+        }
         for (const uint32_t v : triangles[k])
-            surface.triangles.push_back(uint32_t(terrain.rooms[k].first_vertex + v));
+            surface.triangles.push_back(uint32_t(room.first_vertex + v));
+    }
     return surface;
 }
 
@@ -128,11 +139,8 @@ TEST(RoomSurface, RoomsKeepTheirNeighboursCornersOnASharedSide)
         Problem problem;
         ASSERT_TRUE(hand_terrain(c.rooms, trough, &terrain, &problem)) << c.name << problem.what;
         std::vector<std::vector<uint32_t>> full(terrain.rooms.size());
-        for (size_t k = 0; k < terrain.rooms.size(); ++k) {
-            const TerrainRoom& room = terrain.rooms[k];
-            full[k].assign(terrain.corners.begin() + long(room.first_corner),
-                           terrain.corners.begin() + long(room.first_corner + room.corner_count));
-        }
+        for (size_t k = 0; k < terrain.rooms.size(); ++k)
+            room_triangles(terrain, terrain.rooms[k], &full[k]);
         for (const double max_error : {0.0, 1.0}) {
             SCOPED_TRACE(std::string(c.name) + " at " + std::to_string(max_error));
             SimplifiedRooms rooms;
