@@ -36,10 +36,11 @@ check_layer(terrain_mesh SEES text_buffer.h room_faces.h file_bytes.h report_err
             terrain_options.h HIDES dialogue.h output_files.h command_line.h platform.h)
 check_layer(terrain_driver SEES dialogue.h icon_reader.h terrain_writer.h platform.h
             report_error.h HIDES text_buffer.h room_faces.h)
-# The glTF converter stands apart: it sees tinygltf and its own headers, none of the tool's.
+# The glTF converter sees tinygltf, its own headers and the tool's icon reader, which it reads
+# icon directories with; none of the tool's other layers, and not the error exit.
 if(VORN_GLTF_FOUND)
-  check_layer(gltf_converter SEES terrain_reader.h tiny_gltf.h
-              HIDES platform.h report_error.h file_bytes.h terrain_writer.h dialogue.h)
+  check_layer(gltf_converter SEES terrain_reader.h tiny_gltf.h icon_reader.h file_bytes.h
+              HIDES platform.h report_error.h terrain_writer.h dialogue.h)
 endif()
 
 # The check above holds for includes by name alone: a quoted include is looked for beside the

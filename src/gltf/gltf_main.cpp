@@ -1,11 +1,15 @@
-// vorn-terrain-gltf: converts vorn-terrain's Wavefront terrain to binary glTF 2.0.
+// vorn-terrain-gltf: converts pictures (icons, cursors, PNG) and vorn-terrain's Wavefront
+// terrain to binary glTF 2.0.
 #include "glb_file.h"
 #include "gltf_command_line.h"
 #include "gltf_model.h"
 #include "html_page.h"
+#include "picture_reader.h"
+#include "picture_terrain.h"
 #include "problem.h"
 #include "terrain_reader.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -22,9 +26,20 @@ bool same_file(const std::string& a, const std::string& b)
     return std::filesystem::equivalent(a, b, error);
 }
 
-// Converts `input` to `output`, and to the page `page` unless it is ""; false with `problem`
-// set when it cannot.
-bool convert(const std::string& input, const std::string& output, const std::string& page,
+// The largest side of a picture that is converted without --max-error unless --full is given.
+constexpr uint32_t LARGEST_PLAIN_SIDE = 1024;
+
+// Writes `model` to `output`, and to the page `page` unless it is "".
+bool write_model(const tinygltf::Model& model, const std::string& output,
+                 const std::string& page, Problem* problem)
+{
+    if (page.empty()) return write_glb_file(model, output, problem);
+    return write_glb_file_and_page(model, output, page, problem);
+}
+
+// Converts the geometry file `input` to `output`, and to the page `page` unless it is "";
+// false with `problem` set when it cannot.
+bool convert_geometry(const std::string& input, const std::string& output, const std::string& page,
              const ModelOptions& options, Problem* problem)
 {
     for (const std::string& written : {output, page})
@@ -42,8 +57,97 @@ bool convert(const std::string& input, const std::string& output, const std::str
                                 input);
         if (!build_model(terrain, options, input, &model, problem)) return false;
     }
-    if (page.empty()) return write_glb_file(model, output, problem);
-    return write_glb_file_and_page(model, output, page, problem);
+    return write_model(model, output, page, problem);
+}
+
+// The scene's record of where the picture's pixels lie, for programs that read positions
+// back as pixels: "picture": {"width", "height", "origin": [ox, oy], "step": [sx, sz]}.
+tinygltf::Value frame_value(const PictureFrame& frame)
+{
+    tinygltf::Value::Object picture;
+    picture["width"] = tinygltf::Value(int(frame.width));
+    picture["height"] = tinygltf::Value(int(frame.height));
+    picture["origin"] = tinygltf::Value(tinygltf::Value::Array{tinygltf::Value(frame.origin_x),
+                                                               tinygltf::Value(frame.origin_y)});
+    picture["step"] = tinygltf::Value(
+        tinygltf::Value::Array{tinygltf::Value(frame.step_x), tinygltf::Value(frame.step_z)});
+    tinygltf::Value::Object extras;
+    extras["picture"] = tinygltf::Value(picture);
+    return tinygltf::Value(extras);
+}
+
+// Converts `picture` of the file `input` to `output`, and to the page `page` unless it is "".
+bool convert_picture(const Picture& picture, const std::string& input, const GltfCommand& command,
+                     const std::string& output, const std::string& page, Problem* problem)
+{
+    for (const std::string& written : {output, page})
+        if (!written.empty() && same_file(input, written))
+            return fail(problem, input, 0, "the output " + written + " would replace the input");
+    const ModelOptions options{command.simplify, command.max_error};
+    tinygltf::Model model;
+    PictureFrame frame;
+    {
+        Terrain terrain;
+        picture_terrain(picture, command.picture, &terrain, &frame);
+        if (!build_model(terrain, options, input, &model, problem)) return false;
+    }
+    model.scenes[0].extras = frame_value(frame);
+    return write_model(model, output, page, problem);
+}
+
+// The message of an image that cannot become terrain, on standard error.
+void report_skipped(const std::string& input, const Picture& picture)
+{
+    std::fprintf(stderr, "%s: %s: %s; skipped\n", PROGRAM, input.c_str(),
+                 picture.unusable.c_str());
+}
+
+// Converts every image of the picture file `input` that can become terrain, each to its own
+// .glb (and page), naming the others on standard error; false with `problem` set when none
+// can, or when one cannot be converted or written. Nothing is written when the file fails as
+// a whole.
+bool convert_picture_file(const std::string& input, const GltfCommand& command,
+                          Problem* problem)
+{
+    PictureFile file;
+    if (!read_picture_file(input, &file, problem)) return false;
+    std::vector<const Picture*> usable;
+    std::string reasons;
+    for (const Picture& picture : file.pictures) {
+        if (picture.unusable.empty()) {
+            usable.push_back(&picture);
+        } else {
+            reasons += (reasons.empty() ? "" : "; ") + picture.unusable;
+        }
+    }
+    if (usable.empty())
+        return fail(problem, input, 0, "no image can become terrain: " + reasons);
+    for (const Picture& picture : file.pictures)
+        if (!picture.unusable.empty()) report_skipped(input, picture);
+    if (!command.output.empty() && usable.size() > 1)
+        return fail(problem, input, 0,
+                    "-o names one output file, but " + std::to_string(usable.size()) +
+                        " of its images can become terrain");
+    for (const Picture* picture : usable) {
+        const uint32_t side = std::max(picture->width, picture->height);
+        if (!command.simplify && !command.full && side > LARGEST_PLAIN_SIDE)
+            return fail(problem, input, 0,
+                        std::string(file.icon ? "image " + std::to_string(picture->index) + " "
+                                              : "the picture ") +
+                            "is " + std::to_string(picture->width) + " x " +
+                            std::to_string(picture->height) +
+                            " pixels: unsimplified, over 1024 on a side, it makes a very large "
+                            "file; give --max-error=E to simplify it, or --full");
+    }
+    for (const Picture* picture : usable) {
+        const std::string output = command.output.empty()
+                                       ? picture_glb_name(input, file.icon, picture->index)
+                                       : command.output;
+        if (!convert_picture(*picture, input, command, output,
+                             command.html ? html_name_for(output) : "", problem))
+            return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -80,8 +184,11 @@ int main(int argc, char** argv)
         try {
             const std::string output =
                 command.output.empty() ? glb_name_for(input) : command.output;
-            converted = convert(input, output, command.html ? html_name_for(output) : "",
-                                options, &problem);
+            converted = is_picture_name(input)
+                            ? convert_picture_file(input, command, &problem)
+                            : convert_geometry(input, output,
+                                               command.html ? html_name_for(output) : "",
+                                               options, &problem);
         } catch (const std::bad_alloc&) {
             problem = Problem{input, 0, "not enough memory"};
         } catch (const std::exception& error) {

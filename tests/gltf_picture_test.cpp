@@ -1,0 +1,2 @@
+// The converter on pictures: icons, cursors and PNG files.
+#include <gtest/gtest.h>
