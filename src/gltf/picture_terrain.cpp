@@ -6,6 +6,8 @@
 
 namespace {
 
+constexpr double TOOL_SCALE = 16;  // vorn-terrain's default
+
 // The corners of the square whose far corner is sample (n, j) of a room, as room-local vertex
 // numbers: cc (n, j), cp (n, j - 1), pc (n - 1, j), pp (n - 1, j - 1).
 enum Corner { CC, CP, PC, PP };
@@ -31,13 +33,17 @@ float as_printed(double value)
     return read;
 }
 
+// The place of a sample `offset` pixels from the origin: a whole product is never -0, as the
+// tool prints it from integers.
+float place(double scale, int64_t offset) { return float(scale * double(offset) + 0.0); }
+
 // The values of one texture axis of a room of `count` samples: end * k / (count - 1); a single
 // sample has 0.
 std::vector<float> texture_axis(double end, uint32_t count)
 {
     std::vector<float> values(count, 0.0f);
     for (uint32_t k = 0; count > 1 && k < count; ++k)
-        values[k] = as_printed(end * k / double(count - 1));
+        values[k] = as_printed((end * k + 0.0) / double(count - 1));  // never -0
     return values;
 }
 
@@ -125,11 +131,11 @@ void tool_rooms(const Picture& picture, const PictureOptions& options, double sc
             start_room(room, int(r * R + c + 1), L, Q);
             for (int64_t n = 0; n < Q; ++n) {
                 const int64_t row_start = r * B + n * W;
-                const float z = float(scale * double(row_start / W - picture.origin_y));
+                const float z = place(scale, row_start / W - picture.origin_y);
                 for (int64_t j = 0; j < L; ++j) {
                     const int64_t column = c * C + j;
                     const int64_t stored = row_start + column;
-                    const float x = float(scale * double(column - picture.origin_x));
+                    const float x = place(scale, column - picture.origin_x);
                     if (column >= W || stored >= W * H) {
                         add_sample(room, x, z, outside);
                         continue;
@@ -162,9 +168,9 @@ void drawn_rooms(const Picture& picture, const PictureOptions& options, double s
             start_room(room, int(r * R + c + 1), uint32_t(right - left + 1),
                        uint32_t(bottom - top + 1));
             for (int64_t row = top; row <= bottom; ++row) {
-                const float z = float(scale * double(row - picture.origin_y));
+                const float z = place(scale, row - picture.origin_y);
                 for (int64_t column = left; column <= right; ++column)
-                    add_sample(room, float(scale * double(column - picture.origin_x)), z,
+                    add_sample(room, place(scale, column - picture.origin_x), z,
                                picture.rgba.data() + 4 * size_t(row * W + column));
             }
             finish_room(room, options);
@@ -177,6 +183,7 @@ void drawn_rooms(const Picture& picture, const PictureOptions& options, double s
 double picture_scale(const Picture& picture, const PictureOptions& options)
 {
     if (options.scale != 0) return options.scale;
+    if (options.tool_axes) return TOOL_SCALE;
     return 512.0 / double(std::max(picture.width, picture.height));
 }
 

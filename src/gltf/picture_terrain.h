@@ -17,7 +17,8 @@
 #include "terrain_reader.h"
 
 struct PictureOptions {
-    double scale = 0;         // the spacing of the samples; 0: 512 / the picture's larger side
+    double scale = 0;         // the spacing of the samples; 0: 512 / the picture's larger side,
+                              // or with the tool's axes its default of 16
     int rooms = 1;            // rooms per side, 1 to 100
     bool clockwise = false;   // triangles wound clockwise seen from above
     double texture_s = 128;   // s runs from 0 to this along each room's sample rows

@@ -35,7 +35,9 @@ bool room_height_grid(const Terrain& terrain, const TerrainRoom& room, HeightGri
         return false;
     }
     const double x0 = positions[0], z0 = positions[2];
-    const double spacing = double(positions[3]) - x0;
+    // From the ends of the first row: a spacing that is no float (a picture's 512 / 1100,
+    // say) is then off by a rounding error once, not once per column.
+    const double spacing = (double(positions[3 * (columns - 1)]) - x0) / double(columns - 1);
     if (spacing == 0 || !on_place(positions[3 * columns + 2], z0 + spacing, spacing)) {
         *what = "its rows lie " + std::to_string(double(positions[3 * columns + 2]) - z0) +
                 " apart, its columns " + std::to_string(spacing);
