@@ -47,8 +47,9 @@ void read_bitmap_pixels(const FileBytes& file, const ImageEntry& entry, Picture*
     }
 }
 
-// An image whose data is no bitmap: a PNG stream from its data offset, as long as the
-// directory's size field says where that lies inside the file, else up to the file's end.
+// An image whose data is no bitmap: a PNG stream from its data offset, which lies inside the
+// file, as long as the directory's size field says where that lies inside the file, else up
+// to the file's end.
 void read_png_entry(const FileBytes& file, int64_t entry_at, bool cursor, Picture* picture)
 {
     const int64_t start = uint32_t(read_u32(file, entry_at + 12));
@@ -88,10 +89,10 @@ Picture icon_picture(const FileBytes& file, int index, const ImageEntry& entry, 
     const int64_t data = uint32_t(read_u32(file, entry_at + 12));
     if (entry.viable) {
         read_bitmap_pixels(file, entry, &picture);
-    } else if (int32_t(read_u32(file, int32_t(uint32_t(data)))) >= FIRST_NON_BITMAP_WORD) {
-        read_png_entry(file, entry_at, cursor, &picture);
     } else if (data >= file.size) {
         picture.unusable = image_name(index) + " starts past the end of the file";
+    } else if (int32_t(read_u32(file, data)) >= FIRST_NON_BITMAP_WORD) {
+        read_png_entry(file, entry_at, cursor, &picture);
     } else if (const int depth = read_u8(file, data + DEPTH_BYTE_OFFSET); depth != 32) {
         picture.unusable = image_name(index) + " is a " + std::to_string(depth) +
                            "-bit bitmap with no alpha";
