@@ -241,6 +241,7 @@ TEST(PictureReader, DamagedIconsAreProblemsOrUnusableImages)
          {"image 0 starts past the end of the file", ""}},
         {"a lying size of the PNG image", patched(good, 30, {0xFF, 0xFF, 0, 0}), "",
          {"", ""}},
+        {"a size of 0 of the PNG image", patched(good, 30, {0, 0, 0, 0}), "", {"", ""}},
         {"a bitmap larger than the file", patched(good, 6, {0, 0}), "",
          {"image 0's pixels reach past the end of the file", ""}},
     };

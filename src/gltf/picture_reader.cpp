@@ -20,11 +20,11 @@ constexpr int TYPE_CURSOR_BIT = 2;
 
 std::string image_name(int index) { return "image " + std::to_string(index); }
 
-// The bytes[offset .. offset + count - 1] of `file`, which must lie inside it.
+// The bytes[offset .. offset + count - 1] of `file`, which must lie inside it; count >= 0.
 std::vector<uint8_t> bytes_at(const FileBytes& file, int64_t offset, int64_t count)
 {
     std::vector<uint8_t> bytes(static_cast<size_t>(count));
-    read_bytes_at(file, offset, bytes.data(), bytes.size());
+    if (!bytes.empty()) read_bytes_at(file, offset, bytes.data(), bytes.size());
     return bytes;
 }
 
@@ -48,13 +48,13 @@ void read_bitmap_pixels(const FileBytes& file, const ImageEntry& entry, Picture*
 }
 
 // An image whose data is no bitmap: a PNG stream from its data offset, which lies inside the
-// file, as long as the directory's size field says where that lies inside the file, else up
-// to the file's end.
+// file, as long as the directory's size field says where that lies inside the file (and is not
+// 0), else up to the file's end.
 void read_png_entry(const FileBytes& file, int64_t entry_at, bool cursor, Picture* picture)
 {
     const int64_t start = uint32_t(read_u32(file, entry_at + 12));
     const int64_t stated = read_u32(file, entry_at + 8);
-    const int64_t count = start + stated <= file.size ? stated : file.size - start;
+    const int64_t count = stated > 0 && start + stated <= file.size ? stated : file.size - start;
     const std::vector<uint8_t> bytes = bytes_at(file, start, count);
     if (!is_png_stream(bytes.data(), bytes.size())) {
         picture->unusable = image_name(picture->index) + " is neither a bitmap nor a PNG picture";
