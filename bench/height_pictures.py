@@ -4,7 +4,8 @@ in the alpha byte (1 to 255, so no hole), and beside each the same heights as a 
 for delatin (bench/delatin_bench.mjs): two little-endian 32-bit words, columns and rows, then
 one alpha byte per sample, top row first.
     python3 bench/height_pictures.py FOLDER KIND SIDE...      (KIND: smooth or rough)
-smooth: a few long waves; rough: those waves plus noise of +-3 at every pixel, a fixed seed."""
+smooth: a few long waves; rough: those waves with ridges and gullies a few pixels to a few
+dozen apart, and a grain of noise (a fixed seed)."""
 import os
 import struct
 import sys
@@ -20,7 +21,13 @@ def alphas(kind, side):
     h = 128 + 60 * numpy.sin(6.1 * u + 1.3 * v) + 40 * numpy.cos(4.7 * v - 2.0 * u) \
         + 20 * numpy.sin(13.0 * u * v)
     if kind == "rough":
-        h = h + numpy.random.default_rng(side).uniform(-3, 3, (side, side))
+        # Ridges and gullies a few pixels to a few dozen apart, at any size, and a grain of
+        # noise: a terrain that keeps a good part of its samples at an error of 1.
+        x = u * side / 64
+        y = v * side / 64
+        h = h + 10 * numpy.sin(7.3 * x + 2.1 * numpy.sin(3.1 * y)) * numpy.cos(5.9 * y) \
+            + 4 * numpy.sin(23.0 * x - 17.0 * y) \
+            + numpy.random.default_rng(side).uniform(-0.6, 0.6, (side, side))
     return numpy.clip(h, 1, 255).astype(numpy.uint8)
 
 

@@ -211,9 +211,8 @@ TEST(GltfPicture, APictureLiesAsDrawnSeenFromAbove)
             expected.push_back({128.0f * float(column - 2), float(10 * (row * 4 + column + 1) - 127),
                                 128.0f * float(row - 1)});
     EXPECT_EQ(room.positions, expected);
-    // Counter-clockwise seen from above (+y), as the tool's default winding is: in (x, z) with
-    // z down the screen that is clockwise, so the cross product's y is negative... of (b-a) x
-    // (c-a) it is (z_ab * x_ac - x_ab * z_ac) > 0.
+    // Wound counter-clockwise seen from above, as the tool's default is: the y of the normal
+    // (b - a) x (c - a) is above 0.
     ASSERT_EQ(room.indices.size(), 18u);
     for (size_t k = 0; k < room.indices.size(); k += 3) {
         const auto& a = room.positions[room.indices[k]];

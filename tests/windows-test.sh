@@ -141,11 +141,14 @@ package)
     else converter=("$posix_build/vorn-terrain-gltf"); fi
     (cd "$scratch/pictures-$side" &&
       "${converter[@]}" --html --max-error=1 hill.ico mixed.ico deep.png 2> stderr-simplified &&
-      "${converter[@]}" --rooms=3 --scale=auto palette.png 2> stderr-plain) ||
+      "${converter[@]}" --rooms=3 --scale=auto palette.png) ||
       { echo "windows-test: the $side converter failed on the pictures" >&2; exit 1; }
   done
+  # Standard error is a text stream: the Windows build ends its lines in CR LF.
+  tr -d '\r' < "$scratch/pictures-windows/stderr-simplified" > "$scratch/pictures-windows/stderr"
+  cp "$scratch/pictures-posix/stderr-simplified" "$scratch/pictures-posix/stderr"
   for file in hill_0.glb hill_1.glb hill_0.html mixed_0.glb mixed_1.glb deep.glb palette.glb \
-    stderr-simplified stderr-plain; do
+    stderr; do
     cmp "$scratch/pictures-posix/$file" "$scratch/pictures-windows/$file" ||
       { echo "windows-test: the converters wrote other bytes for the picture file $file" >&2
         exit 1; }

@@ -1,5 +1,7 @@
 #include "room_grid.h"
 
+#include <algorithm>
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -8,10 +10,23 @@ namespace {
 // are written with six decimals.
 constexpr double PLACE_TOLERANCE = 1e-4;
 
-// True when `value` is `expected` within the tolerance of `spacing`.
-bool on_place(float value, double expected, double spacing)
+// True when `value` is `expected` within `tolerance`.
+bool on_place(float value, double expected, double tolerance)
 {
-    return std::fabs(double(value) - expected) <= PLACE_TOLERANCE * std::fabs(spacing);
+    return std::fabs(double(value) - expected) <= tolerance;
+}
+
+// How far a vertex of `room` may lie from its place on a grid of `spacing`: a part of the
+// spacing, since the places are written with six decimals, and a few roundings of a float as
+// large as the room's largest x or z, since far from the origin a float holds a place less
+// exactly than that (the spacing, taken from two such floats, carries their roundings too).
+double place_tolerance(const float* positions, uint32_t count, double spacing)
+{
+    double magnitude = 0;
+    for (uint32_t k = 0; k < count; ++k)
+        magnitude = std::max({magnitude, std::fabs(double(positions[3 * k])),
+                              std::fabs(double(positions[3 * k + 2]))});
+    return PLACE_TOLERANCE * std::fabs(spacing) + 8 * magnitude * FLT_EPSILON;
 }
 
 }  // namespace
@@ -38,15 +53,16 @@ bool room_height_grid(const Terrain& terrain, const TerrainRoom& room, HeightGri
     // From the ends of the first row: a spacing that is no float (a picture's 512 / 1100,
     // say) is then off by a rounding error once, not once per column.
     const double spacing = (double(positions[3 * (columns - 1)]) - x0) / double(columns - 1);
-    if (spacing == 0 || !on_place(positions[3 * columns + 2], z0 + spacing, spacing)) {
+    const double tolerance = place_tolerance(positions, count, spacing);
+    if (spacing == 0 || !on_place(positions[3 * columns + 2], z0 + spacing, tolerance)) {
         *what = "its rows lie " + std::to_string(double(positions[3 * columns + 2]) - z0) +
                 " apart, its columns " + std::to_string(spacing);
         return false;
     }
     for (uint32_t k = 0; k < count; ++k) {
         const double j = k % columns, n = k / columns;
-        if (!on_place(positions[3 * k], x0 + j * spacing, spacing) ||
-            !on_place(positions[3 * k + 2], z0 + n * spacing, spacing)) {
+        if (!on_place(positions[3 * k], x0 + j * spacing, tolerance) ||
+            !on_place(positions[3 * k + 2], z0 + n * spacing, tolerance)) {
             *what = "its vertex " + std::to_string(k + 1) + " lies off the grid of its first " +
                     "vertices";
             return false;
