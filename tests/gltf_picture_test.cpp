@@ -353,6 +353,9 @@ TEST(GltfPicture, ImagesThatCannotBecomeTerrainAreNamedAndFilesWithNoneFail)
         {"large and simplified", "wide.png", wide, {"--max-error=2"}, 0, "", {"wide.glb"}},
         {"a PNG named in capitals", "UP.PNG", png_stream(1, 2, 8, 4, {3, 4, 5, 6}), {}, 0, "",
          {"UP.glb"}},
+        {"a hotspot far outside the picture, simplified", "far.cur",
+         icon_file(2, {cursor_bitmap(6, 4, solid_pixels(6, 4, bgra(1, 2, 3, 90)), 9221, 1)}),
+         {"--rooms=3", "--max-error=1"}, 0, "", {"far.cur_0.glb"}},
         {"-o with one", "two.ico", icon_file(1, {icon_bitmap(2, 2, solid_pixels(2, 2, bgra(1, 2, 3, 9)))}),
          {"-o", "one.glb"}, 0, "", {"one.glb"}},
     };
