@@ -4,7 +4,7 @@
 //
 // Run it where the files' mtllib lines resolve (where vorn-terrain wrote them); bench/gltf.sh
 // makes the workload and runs it. In every round each reader takes every file in turn:
-//   converter  read_terrain, build_model and write_glb_file: the whole conversion, .glb written;
+//   converter  read_terrain, make_surface, build_model and write_glb_file: the whole conversion, .glb written;
 //   LoadObj    tinyobjloader's whole-file reader with its material file (triangulating, as by
 //              default): parsing alone, nothing written.
 // Figures are the medians of the rounds, in MB of geometry text per second. The run fails when
@@ -44,8 +44,10 @@ bool convert_all(const std::vector<std::string>& files)
         Problem problem;
         {
             Terrain terrain;
+            TerrainSurface surface;
             if (!read_terrain(file, &terrain, &problem) ||
-                !build_model(terrain, ModelOptions{}, file, &model, &problem)) {
+                !make_surface(terrain, SurfaceOptions{}, file, &surface, &problem) ||
+                !build_model(terrain, surface, file, &model, &problem)) {
                 std::fprintf(stderr, "gltf_bench: %s\n", problem_text(problem).c_str());
                 return false;
             }

@@ -11,7 +11,7 @@
 set -euo pipefail
 build=$(realpath "${1:-build}")
 scripts=$build/tests/browser/scripts
-bundle=$build/src/gltf/viewer/viewer.min.js
+bundle=$build/src/converter/output/viewer/viewer.min.js
 if [ ! -f "$scripts/browser.mjs" ]; then
   echo "page.sh: build the tests first (VORN_BUILD_TESTS=ON)"
   exit 1

@@ -52,9 +52,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     // In full, and simplified to within 1 height unit, where a room that is no grid of
     // samples may be refused, at its o line.
-    for (const ModelOptions options : {ModelOptions{false, 0}, ModelOptions{true, 1}}) {
+    for (const SurfaceOptions options : {SurfaceOptions{false, 0}, SurfaceOptions{true, 1}}) {
+        TerrainSurface surface;
+        if (!make_surface(terrain, options, "fuzz.obj", &surface, &problem)) {
+            if (!options.simplify) std::abort();  // the full mesh is always a surface
+            check_problem(problem, geometry, material);
+            continue;
+        }
         tinygltf::Model model;
-        if (!build_model(terrain, options, "fuzz.obj", &model, &problem)) {
+        if (!build_model(terrain, surface, "fuzz.obj", &model, &problem)) {
             if (!options.simplify) std::abort();  // no input this small is too large
             check_problem(problem, geometry, material);
             continue;

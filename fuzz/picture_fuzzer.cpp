@@ -5,6 +5,7 @@
 #include "gltf_model.h"
 #include "picture_reader.h"
 #include "picture_terrain.h"
+#include "terrain_surface.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,11 +27,15 @@ void build_picture(const Picture& picture)
         Terrain terrain;
         PictureFrame frame;
         picture_terrain(picture, options, &terrain, &frame);
-        for (const ModelOptions model_options : {ModelOptions{false, 0}, ModelOptions{true, 1}}) {
+        for (const SurfaceOptions surface_options :
+             {SurfaceOptions{false, 0}, SurfaceOptions{true, 1}}) {
+            TerrainSurface surface;
             tinygltf::Model model;
             Problem problem;
             // A picture's rooms are grids of samples: none may be refused.
-            if (!build_model(terrain, model_options, "fuzz", &model, &problem)) std::abort();
+            if (!make_surface(terrain, surface_options, "fuzz", &surface, &problem) ||
+                !build_model(terrain, surface, "fuzz", &model, &problem))
+                std::abort();
         }
     }
 }

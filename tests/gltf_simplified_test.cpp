@@ -243,8 +243,9 @@ TEST(GltfSimplified, AskewRoomsKeepTheSidesThatMeetNoRoomWhole)
         }
 
         // Every sample of a side alone that a full-mesh triangle uses stays a vertex.
-        const auto first = terrain.corners.begin() + long(room.first_corner);
-        const std::set<uint32_t> used(first, first + long(room.corner_count));
+        std::vector<uint32_t> corners;
+        room_triangles(terrain, room, &corners);
+        const std::set<uint32_t> used(corners.begin(), corners.end());
         if (used.empty()) continue;
         ASSERT_TRUE(simplified.count(room.name));
         const std::vector<float> positions =
@@ -257,7 +258,8 @@ TEST(GltfSimplified, AskewRoomsKeepTheSidesThatMeetNoRoomWhole)
             const bool on_alone_side = (sample < 3 && expected[BOTTOM_SIDE] == SideKind::alone) ||
                                        (sample >= 3 && expected[TOP_SIDE] == SideKind::alone);
             if (!on_alone_side) continue;
-            const float* at = &terrain.positions[3 * (room.first_vertex + sample)];
+            float at[3];
+            room_position(terrain, room, sample, at);
             ++checked;
             lost += !kept.count({at[0], at[1], at[2]});
         }

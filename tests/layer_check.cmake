@@ -36,11 +36,27 @@ check_layer(terrain_mesh SEES text_buffer.h room_faces.h file_bytes.h report_err
             terrain_options.h HIDES dialogue.h output_files.h command_line.h platform.h)
 check_layer(terrain_driver SEES dialogue.h icon_reader.h terrain_writer.h platform.h
             report_error.h HIDES text_buffer.h room_faces.h)
-# The glTF converter sees tinygltf, its own headers and the tool's icon reader, which it reads
-# icon directories with; none of the tool's other layers, and not the error exit.
+# The glTF converter stands apart: it sees tinygltf and its own headers, and of the tool's only
+# the icon reader, in its sources stage, which reads icon directories with it (and never the
+# error exit). Each of its stages sees its own headers and those of the stages below, none of
+# a later stage.
 if(VORN_GLTF_FOUND)
-  check_layer(gltf_converter SEES terrain_reader.h tiny_gltf.h icon_reader.h file_bytes.h
-              HIDES platform.h report_error.h terrain_writer.h dialogue.h)
+  check_layer(converter_sources SEES terrain.h terrain_reader.h problem.h text_fields.h
+              picture_reader.h picture_terrain.h png_picture.h icon_reader.h file_bytes.h
+              HIDES height_simplifier.h terrain_surface.h vertex_normals.h gltf_model.h
+              glb_file.h html_page.h gltf_command_line.h platform.h report_error.h)
+  check_layer(converter_surface SEES terrain_surface.h simplified_rooms.h height_simplifier.h
+              room_stitching.h vertex_normals.h room_texture.h terrain.h problem.h
+              HIDES gltf_model.h gltf_buffer.h glb_file.h page_file.h html_page.h
+              gltf_command_line.h file_bytes.h)
+  check_layer(converter_model SEES gltf_model.h gltf_buffer.h tiny_gltf.h terrain_surface.h
+              terrain.h HIDES glb_file.h page_file.h whole_files.h html_page.h
+              gltf_command_line.h dialogue.h)
+  check_layer(converter_output SEES glb_file.h page_file.h whole_files.h html_page.h
+              gltf_model.h terrain.h HIDES gltf_command_line.h terrain_writer.h)
+  check_layer(converter_command SEES gltf_command_line.h glb_file.h gltf_model.h
+              simplified_rooms.h terrain_reader.h
+              HIDES platform.h report_error.h file_bytes.h terrain_writer.h dialogue.h)
 endif()
 
 # The check above holds for includes by name alone: a quoted include is looked for beside the

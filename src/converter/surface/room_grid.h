@@ -5,7 +5,7 @@
 #pragma once
 
 #include "height_simplifier.h"
-#include "terrain_reader.h"
+#include "terrain.h"
 
 #include <string>
 
@@ -15,3 +15,9 @@
 // of its squares. Precondition: `room` is one of terrain.rooms.
 bool room_height_grid(const Terrain& terrain, const TerrainRoom& room, HeightGrid* grid,
                       std::string* what);
+
+// The same, but sets `squares` to the room's full mesh square by square and leaves
+// grid->triangles empty: a grid room's squares as the terrain holds them, a general room's
+// classified from its triangles, once.
+bool room_squares(const Terrain& terrain, const TerrainRoom& room, HeightGrid* grid,
+                  GridSquares* squares, std::string* what);

@@ -4,10 +4,12 @@
 #include "gltf_command_line.h"
 #include "gltf_model.h"
 #include "html_page.h"
+#include "page_file.h"
 #include "picture_reader.h"
 #include "picture_terrain.h"
 #include "problem.h"
 #include "terrain_reader.h"
+#include "terrain_surface.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -38,9 +40,9 @@ bool write_model(const tinygltf::Model& model, const std::string& output,
 }
 
 // Converts the geometry file `input` to `output`, and to the page `page` unless it is "";
-// false with `problem` set when it cannot.
-bool convert_geometry(const std::string& input, const std::string& output, const std::string& page,
-             const ModelOptions& options, Problem* problem)
+// false with `problem` set when it cannot. The pipeline: read, simplify, build, write.
+bool convert(const std::string& input, const std::string& output, const std::string& page,
+             const SurfaceOptions& options, Problem* problem)
 {
     for (const std::string& written : {output, page})
         if (!written.empty() && same_file(input, written))
@@ -55,13 +57,15 @@ bool convert_geometry(const std::string& input, const std::string& output, const
                 return fail(problem, terrain.material_file, 0,
                             "the output " + written + " would replace the material file of " +
                                 input);
-        if (!build_model(terrain, options, input, &model, problem)) return false;
+        TerrainSurface surface;
+        if (!make_surface(terrain, options, input, &surface, problem)) return false;
+        if (!build_model(terrain, surface, input, &model, problem)) return false;
     }
     return write_model(model, output, page, problem);
 }
 
-// The scene's record of where the picture's pixels lie, for programs that read positions
-// back as pixels: "picture": {"width", "height", "origin": [ox, oy], "step": [sx, sz]}.
+// The scene's record of where the picture's pixels lie, for programs that map positions back
+// to pixels: "picture": {"width", "height", "origin": [ox, oy], "step": [sx, sz]}.
 tinygltf::Value frame_value(const PictureFrame& frame)
 {
     tinygltf::Value::Object picture;
@@ -77,29 +81,25 @@ tinygltf::Value frame_value(const PictureFrame& frame)
 }
 
 // Converts `picture` of the file `input` to `output`, and to the page `page` unless it is "".
+// The pipeline: read (done), simplify, build, write.
 bool convert_picture(const Picture& picture, const std::string& input, const GltfCommand& command,
                      const std::string& output, const std::string& page, Problem* problem)
 {
     for (const std::string& written : {output, page})
         if (!written.empty() && same_file(input, written))
             return fail(problem, input, 0, "the output " + written + " would replace the input");
-    const ModelOptions options{command.simplify, command.max_error};
+    const SurfaceOptions options{command.simplify, command.max_error};
     tinygltf::Model model;
     PictureFrame frame;
     {
         Terrain terrain;
         picture_terrain(picture, command.picture, &terrain, &frame);
-        if (!build_model(terrain, options, input, &model, problem)) return false;
+        TerrainSurface surface;
+        if (!make_surface(terrain, options, input, &surface, problem)) return false;
+        if (!build_model(terrain, surface, input, &model, problem)) return false;
     }
     model.scenes[0].extras = frame_value(frame);
     return write_model(model, output, page, problem);
-}
-
-// The message of an image that cannot become terrain, on standard error.
-void report_skipped(const std::string& input, const Picture& picture)
-{
-    std::fprintf(stderr, "%s: %s: %s; skipped\n", PROGRAM, input.c_str(),
-                 picture.unusable.c_str());
 }
 
 // Converts every image of the picture file `input` that can become terrain, each to its own
@@ -114,16 +114,17 @@ bool convert_picture_file(const std::string& input, const GltfCommand& command,
     std::vector<const Picture*> usable;
     std::string reasons;
     for (const Picture& picture : file.pictures) {
-        if (picture.unusable.empty()) {
+        if (picture.unusable.empty())
             usable.push_back(&picture);
-        } else {
+        else
             reasons += (reasons.empty() ? "" : "; ") + picture.unusable;
-        }
     }
     if (usable.empty())
         return fail(problem, input, 0, "no image can become terrain: " + reasons);
     for (const Picture& picture : file.pictures)
-        if (!picture.unusable.empty()) report_skipped(input, picture);
+        if (!picture.unusable.empty())
+            std::fprintf(stderr, "%s: %s: %s; skipped\n", PROGRAM, input.c_str(),
+                         picture.unusable.c_str());
     if (!command.output.empty() && usable.size() > 1)
         return fail(problem, input, 0,
                     "-o names one output file, but " + std::to_string(usable.size()) +
@@ -132,8 +133,8 @@ bool convert_picture_file(const std::string& input, const GltfCommand& command,
         const uint32_t side = std::max(picture->width, picture->height);
         if (!command.simplify && !command.full && side > LARGEST_PLAIN_SIDE)
             return fail(problem, input, 0,
-                        std::string(file.icon ? "image " + std::to_string(picture->index) + " "
-                                              : "the picture ") +
+                        (file.icon ? "image " + std::to_string(picture->index) + " "
+                                   : std::string("the picture ")) +
                             "is " + std::to_string(picture->width) + " x " +
                             std::to_string(picture->height) +
                             " pixels: unsimplified, over 1024 on a side, it makes a very large "
@@ -176,7 +177,7 @@ int main(int argc, char** argv)
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
 
-    const ModelOptions options{command.simplify, command.max_error};
+    const SurfaceOptions options{command.simplify, command.max_error};
     int status = 0;
     for (const std::string& input : command.inputs) {
         Problem problem;
@@ -186,9 +187,8 @@ int main(int argc, char** argv)
                 command.output.empty() ? glb_name_for(input) : command.output;
             converted = is_picture_name(input)
                             ? convert_picture_file(input, command, &problem)
-                            : convert_geometry(input, output,
-                                               command.html ? html_name_for(output) : "",
-                                               options, &problem);
+                            : convert(input, output, command.html ? html_name_for(output) : "",
+                                      options, &problem);
         } catch (const std::bad_alloc&) {
             problem = Problem{input, 0, "not enough memory"};
         } catch (const std::exception& error) {

@@ -4,7 +4,7 @@
 
 #include "problem.h"
 #include "room_stitching.h"
-#include "terrain_reader.h"
+#include "terrain.h"
 
 #include <cstdint>
 #include <string>

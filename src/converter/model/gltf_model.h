@@ -10,20 +10,15 @@
 #pragma once
 
 #include "problem.h"
-#include "terrain_reader.h"
+#include "terrain.h"
+#include "terrain_surface.h"
 
 #include <tiny_gltf.h>
 
 #include <string>
 
-struct ModelOptions {
-    bool simplify = false;  // to within max_error of every sample's height
-    double max_error = 0;   // >= 0
-};
-
-// Fills `model`, which must be empty, with `terrain`, read from the geometry file `name`.
-// Vertices no triangle uses are left out; the others keep their order. Returns false with
-// `problem` set when the terrain does not fit in one .glb file, or when a room to be
-// simplified is no grid of samples.
-bool build_model(const Terrain& terrain, const ModelOptions& options, const std::string& name,
+// Fills `model`, which must be empty, with `terrain`, read from the geometry file `name`, and
+// its `surface` (make_surface). Vertices no triangle uses are left out; the others keep their
+// order. Returns false with `problem` set when the terrain does not fit in one .glb file.
+bool build_model(const Terrain& terrain, const TerrainSurface& surface, const std::string& name,
                  tinygltf::Model* model, Problem* problem);

@@ -14,7 +14,7 @@
 #pragma once
 
 #include "picture_reader.h"
-#include "terrain_reader.h"
+#include "terrain.h"
 
 struct PictureOptions {
     double scale = 0;         // the spacing of the samples; 0: 512 / the picture's larger side,
@@ -40,7 +40,7 @@ struct PictureFrame {
 // The scale `options` gives for `picture`. Precondition: the picture has pixels.
 double picture_scale(const Picture& picture, const PictureOptions& options);
 
-// Fills `terrain`, which must be empty, with `picture`'s rooms, one vertex per sample in
-// sample-row order; sets `frame`. Precondition: picture.unusable is empty.
+// Fills `terrain`, which must be empty, with `picture`'s rooms, grid rooms of one sample per
+// pixel; sets `frame`. Precondition: picture.unusable is empty.
 void picture_terrain(const Picture& picture, const PictureOptions& options, Terrain* terrain,
                      PictureFrame* frame);

@@ -2,9 +2,7 @@
 
 #include "gltf_buffer.h"
 #include "room_texture.h"
-#include "simplified_rooms.h"
 #include "srgb.h"
-#include "vertex_normals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -98,8 +96,8 @@ int add_index_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers,
 std::vector<float> linear_colours(const Terrain& terrain, const TerrainRoom& room)
 {
     std::vector<float> linear(3 * size_t(room.vertex_count));
-    const float* const colours = terrain.colours.data() + 3 * room.first_colour;
-    for (size_t k = 0; k < linear.size(); ++k) linear[k] = srgb_to_linear(colours[k]);
+    for (size_t k = 0; k < linear.size(); ++k)
+        linear[k] = srgb_to_linear(colour_value(terrain, room.first_colour + k / 3, int(k % 3)));
     return linear;
 }
 
@@ -133,7 +131,13 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
 {
     std::vector<uint32_t> numbers;
     const uint32_t used = number_used_vertices(room, triangles, &numbers);
-    const float* const positions = terrain.positions.data() + 3 * room.first_vertex;
+    std::vector<float> room_positions(3 * size_t(room.vertex_count));
+    std::vector<float> room_texcoords(2 * size_t(room.vertex_count));
+    for (uint32_t vertex = 0; vertex < room.vertex_count; ++vertex) {
+        room_position(terrain, room, vertex, &room_positions[3 * size_t(vertex)]);
+        room_texcoord(terrain, room, vertex, &room_texcoords[2 * size_t(vertex)]);
+    }
+    const float* const positions = room_positions.data();
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     primitive.material = looks.material;
@@ -146,7 +150,7 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     if (!add_floats("POSITION", positions, 3, TINYGLTF_TYPE_VEC3) ||
         !add_floats("NORMAL", normals.data() + 3 * room.first_vertex, 3, TINYGLTF_TYPE_VEC3))
         return false;
-    const float* const texcoords = terrain.texcoords.data() + 2 * room.first_vertex;
+    const float* const texcoords = room_texcoords.data();
     if (looks.texture) {
         if (!add_floats("TEXCOORD_0", texel_centres(looks.shape).data(), 2, TINYGLTF_TYPE_VEC2) ||
             !add_floats("TEXCOORD_1", texcoords, 2, TINYGLTF_TYPE_VEC2))
@@ -241,7 +245,7 @@ int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape
 
 }  // namespace
 
-bool build_model(const Terrain& terrain, const ModelOptions& options, const std::string& name,
+bool build_model(const Terrain& terrain, const TerrainSurface& surface, const std::string& name,
                  tinygltf::Model* model, Problem* problem)
 {
     model->asset.version = "2.0";
@@ -251,18 +255,16 @@ bool build_model(const Terrain& terrain, const ModelOptions& options, const std:
     model->scenes[0].name = "terrain";
     model->defaultScene = 0;
 
-    SimplifiedRooms simplified;
-    if (options.simplify &&
-        !simplify_rooms(terrain, options.max_error, name, &simplified, problem))
-        return false;
-    const std::vector<float> normals = vertex_normals(terrain);
+    const SimplifiedRooms& simplified = surface.rooms;
     std::string what;
+    std::vector<uint32_t> full_triangles;
     for (size_t k = 0; k < terrain.rooms.size(); ++k) {
         const TerrainRoom& room = terrain.rooms[k];
         if (room.corner_count == 0) continue;
-        RoomTriangles triangles{terrain.corners.data() + room.first_corner, room.corner_count};
-        RoomLooks looks{0, options.simplify, RoomShape{}};
-        if (options.simplify) {
+        if (!surface.simplified) room_triangles(terrain, room, &full_triangles);
+        RoomTriangles triangles{full_triangles.data(), full_triangles.size()};
+        RoomLooks looks{0, surface.simplified, RoomShape{}};
+        if (surface.simplified) {
             triangles = RoomTriangles{simplified.triangles[k].data(),
                                       simplified.triangles[k].size()};
             looks.shape = simplified.shapes[k];
@@ -271,7 +273,7 @@ bool build_model(const Terrain& terrain, const ModelOptions& options, const std:
         } else if (model->materials.empty()) {
             model->materials.push_back(plain_material("vertex colours"));
         }
-        if (!add_room(terrain, room, triangles, normals, looks, model))
+        if (!add_room(terrain, room, triangles, surface.normals, looks, model))
             return fail(problem, name, 0, too_large());
     }
     return true;

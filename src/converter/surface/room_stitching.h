@@ -7,7 +7,7 @@
 // not meet: such a side is kept whole, as the full mesh has it.
 #pragma once
 
-#include "terrain_reader.h"
+#include "terrain.h"
 
 #include <cstdint>
 #include <vector>

@@ -1,6 +1,7 @@
 #include "vertex_normals.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -10,17 +11,21 @@ namespace {
 // Adds twice the area-weighted normal of every triangle of `terrain` to its corners' sums.
 void add_face_normals(const Terrain& terrain, std::vector<double>* sums)
 {
-    const float* const positions = terrain.positions.data();
+    std::vector<uint32_t> corners;
     for (const TerrainRoom& room : terrain.rooms) {
-        const uint32_t* const corners = terrain.corners.data() + room.first_corner;
-        for (uint64_t k = 0; k < room.corner_count; k += 3) {
+        room_triangles(terrain, room, &corners);
+        for (uint64_t k = 0; k < corners.size(); k += 3) {
+            float pa[3], pb[3], pc[3];
+            room_position(terrain, room, corners[k], pa);
+            room_position(terrain, room, corners[k + 1], pb);
+            room_position(terrain, room, corners[k + 2], pc);
             const uint64_t a = room.first_vertex + corners[k];
             const uint64_t b = room.first_vertex + corners[k + 1];
             const uint64_t c = room.first_vertex + corners[k + 2];
             double u[3], v[3];
             for (int axis = 0; axis < 3; ++axis) {
-                u[axis] = double(positions[3 * b + axis]) - positions[3 * a + axis];
-                v[axis] = double(positions[3 * c + axis]) - positions[3 * a + axis];
+                u[axis] = double(pb[axis]) - pa[axis];
+                v[axis] = double(pc[axis]) - pa[axis];
             }
             // glTF's front face runs counter-clockwise: u x v points out of it.
             const double normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
@@ -49,23 +54,39 @@ uint64_t place_hash(const float* place)
     return hash ^ (hash >> 29);
 }
 
-// Per vertex of `positions` (x, y, z each), the first vertex at the same place.
-std::vector<uint64_t> first_at_place(const std::vector<float>& positions)
+// The x, y and z of vertex `vertex` of `terrain`, in the numbering of all rooms' vertices.
+// Precondition: vertex < terrain.vertex_count.
+std::array<float, 3> place_of(const Terrain& terrain, uint64_t vertex)
 {
-    const uint64_t count = positions.size() / 3;
+    const auto after = std::upper_bound(
+        terrain.rooms.begin(), terrain.rooms.end(), vertex,
+        [](uint64_t v, const TerrainRoom& room) { return v < room.first_vertex; });
+    const TerrainRoom& room = *(after - 1);
+    std::array<float, 3> place;
+    room_position(terrain, room, uint32_t(vertex - room.first_vertex), place.data());
+    return place;
+}
+
+// Per vertex of `terrain`, the first vertex at the same place.
+std::vector<uint64_t> first_at_place(const Terrain& terrain)
+{
+    const uint64_t count = terrain.vertex_count;
     uint64_t size = 1;
     while (size < 2 * count) size *= 2;
     constexpr uint64_t EMPTY = ~uint64_t(0);
     std::vector<uint64_t> table(size, EMPTY);
     std::vector<uint64_t> first(count);
-    for (uint64_t vertex = 0; vertex < count; ++vertex) {
-        const float* const place = &positions[3 * vertex];
-        uint64_t slot = place_hash(place) & (size - 1);
-        while (table[slot] != EMPTY &&
-               !std::equal(place, place + 3, &positions[3 * table[slot]]))
-            slot = (slot + 1) & (size - 1);
-        if (table[slot] == EMPTY) table[slot] = vertex;
-        first[vertex] = table[slot];
+    uint64_t vertex = 0;
+    for (const TerrainRoom& room : terrain.rooms) {
+        for (uint32_t k = 0; k < room.vertex_count; ++k, ++vertex) {
+            std::array<float, 3> place;
+            room_position(terrain, room, k, place.data());
+            uint64_t slot = place_hash(place.data()) & (size - 1);
+            while (table[slot] != EMPTY && place_of(terrain, table[slot]) != place)
+                slot = (slot + 1) & (size - 1);
+            if (table[slot] == EMPTY) table[slot] = vertex;
+            first[vertex] = table[slot];
+        }
     }
     return first;
 }
@@ -74,13 +95,13 @@ std::vector<uint64_t> first_at_place(const std::vector<float>& positions)
 
 std::vector<float> vertex_normals(const Terrain& terrain)
 {
-    const uint64_t count = terrain.positions.size() / 3;
+    const uint64_t count = terrain.vertex_count;
     std::vector<double> sums(3 * count, 0.0);
     add_face_normals(terrain, &sums);
 
     // The first vertex at each place gathers the sums of all of them, which then share its
     // normal. The places are found in a hash table of vertex numbers, open addressed.
-    const std::vector<uint64_t> first = first_at_place(terrain.positions);
+    const std::vector<uint64_t> first = first_at_place(terrain);
     for (uint64_t vertex = 0; vertex < count; ++vertex) {
         if (first[vertex] == vertex) continue;
         for (int axis = 0; axis < 3; ++axis)

@@ -18,16 +18,32 @@ struct HeightGrid {
     std::vector<uint32_t> triangles;  // the full mesh: three sample numbers each, all wound alike
 };
 
+// The full mesh of a height grid square by square, classified once: what the functions below
+// work on. A grid room of the terrain record has it as it is; a HeightGrid's triangles give it
+// through grid_squares.
+struct GridSquares {
+    std::vector<uint8_t> halves;  // per square, its halves byte (see terrain.h); empty when the
+                                  // full mesh has no triangle
+    bool clockwise = false;       // the triangles run clockwise in (j, n)
+};
+
 // True when every triangle of `grid` is one half of a grid square, no two overlap, all are
 // wound alike, and heights holds columns * rows values: what the functions below require. A
 // grid with triangles also needs 2 to 16384 columns and rows (the exact predicates of the
 // triangulation work in 64-bit integers); one without any is always fine.
 bool is_height_grid(const HeightGrid& grid);
 
+// As is_height_grid, and sets `squares` to the squares of grid's triangles when it is true.
+bool grid_squares(const HeightGrid& grid, GridSquares* squares);
+
 // Per sample, 1 where the outline of the covered ground needs a vertex whatever the heights:
 // where it turns, forks or ends, at the room's corners (always, covered or not), and where it
 // meets the room's border from inside; else 0. Requires is_height_grid(grid).
 std::vector<uint8_t> outline_corners(const HeightGrid& grid);
+
+// The same for `grid`'s heights with the full mesh `squares`, whatever grid.triangles holds.
+// Requires squares.halves empty or of (columns - 1) * (rows - 1) bytes.
+std::vector<uint8_t> outline_corners(const HeightGrid& grid, const GridSquares& squares);
 
 // Returns the simplified triangles of `grid`, three sample numbers each, wound as the full
 // mesh's. Every sample that the full mesh covers differs from the simplified surface at its
@@ -40,3 +56,8 @@ std::vector<uint8_t> outline_corners(const HeightGrid& grid);
 // Requires is_height_grid(grid) and keep.size() == columns * rows.
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<uint8_t>& keep,
                                     double max_error);
+
+// The same for `grid`'s heights with the full mesh `squares`, whatever grid.triangles holds;
+// the grid needs 2 to 16384 columns and rows when it has a triangle.
+std::vector<uint32_t> simplify_room(const HeightGrid& grid, const GridSquares& squares,
+                                    const std::vector<uint8_t>& keep, double max_error);

@@ -12,6 +12,7 @@
 #include "height_simplifier.h"
 
 #include "grid_triangulation.h"
+#include "terrain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -22,51 +23,49 @@ namespace {
 // Errors this small are rounding, not shape: planar ground needs no vertex at a bound of 0.
 constexpr double rounding_tolerance = 1e-9;
 
-// The corners of a square, numbered dj + 2 dn from its lowest sample (j, n).
-enum Corner { pp = 0, pc = 1, cp = 2, cc = 3 };
-
-// One full-mesh triangle as a half of a square: the square's lowest sample and the corner
-// that the triangle leaves out. valid is false when the triangle is no such half.
-struct SquareHalf {
-    bool valid = false;
-    uint32_t j = 0, n = 0;
-    int missing = 0;
-};
+// The corners of a square, numbered dj + 2 dn from its lowest sample (j, n), as SquareCorner.
+enum Corner { pp = CORNER_PP, pc = CORNER_PC, cp = CORNER_CP, cc = CORNER_CC };
 
 // Triangle t of the grid as a half of a square. Requires t < grid.triangles.size() / 3.
 SquareHalf square_half(const HeightGrid& grid, size_t t)
 {
-    const uint64_t samples = uint64_t(grid.columns) * grid.rows;
-    uint32_t s[3] = {grid.triangles[t * 3], grid.triangles[t * 3 + 1], grid.triangles[t * 3 + 2]};
-    if (s[0] >= samples || s[1] >= samples || s[2] >= samples) return {};
-    // In increasing order, by three exchanges: std::sort's general loop cost more than the
-    // rest of this function, which runs for every triangle of every room three times.
-    if (s[0] > s[1]) std::swap(s[0], s[1]);
-    if (s[1] > s[2]) std::swap(s[1], s[2]);
-    if (s[0] > s[1]) std::swap(s[0], s[1]);
-    // The lowest sample is the square's pp, or its pc when pp is the corner left out; the
-    // others lie one sample and one row on.
-    const uint32_t c = grid.columns, j = s[0] % c, n = s[0] / c;
-    const uint32_t o1 = s[1] - s[0], o2 = s[2] - s[0];
-    SquareHalf half{true, j, n, pp};
-    if (o1 == 1 && o2 == c && j + 1 < c) half.missing = cc;
-    else if (o1 == 1 && o2 == c + 1 && j + 1 < c) half.missing = cp;
-    else if (o1 == c && o2 == c + 1 && j + 1 < c) half.missing = pc;
-    else if (o1 == c - 1 && o2 == c && j >= 1) half.j = j - 1;
-    else return {};
-    return half;
+    return square_half_of(&grid.triangles[t * 3], grid.columns, uint64_t(grid.columns) * grid.rows);
 }
 
-// Per square (numbered n * (columns - 1) + j by its lowest sample), a bit 1 << missing for
-// each half the full mesh has. Requires every triangle a valid half.
-std::vector<uint8_t> square_halves(const HeightGrid& grid)
+// The squares of `grid`'s triangles. Requires is_height_grid(grid).
+GridSquares squares_of_triangles(const HeightGrid& grid)
 {
-    std::vector<uint8_t> halves(size_t(grid.columns - 1) * (grid.rows - 1), 0);
-    for (size_t t = 0; t < grid.triangles.size() / 3; ++t) {
-        const SquareHalf half = square_half(grid, t);
-        halves[size_t(half.n) * (grid.columns - 1) + half.j] |= uint8_t(1 << half.missing);
+    GridSquares squares;
+    grid_squares(grid, &squares);
+    return squares;
+}
+
+// True when the full mesh of `squares` has a triangle.
+bool has_triangles(const GridSquares& squares)
+{
+    return std::any_of(squares.halves.begin(), squares.halves.end(),
+                       [](uint8_t bits) { return bits != 0; });
+}
+
+// Per sample, 1 where a triangle of the full mesh has a corner.
+std::vector<uint8_t> used_samples(const HeightGrid& grid, const std::vector<uint8_t>& halves)
+{
+    std::vector<uint8_t> used(grid.heights.size(), 0);
+    const uint32_t c = grid.columns;
+    for (uint32_t n = 0; n + 1 < grid.rows; ++n) {
+        for (uint32_t j = 0; j + 1 < c; ++j) {
+            const uint8_t bits = halves[size_t(n) * (c - 1) + j];
+            if (bits == 0) continue;
+            const size_t low = size_t(n) * c + j;
+            const size_t corner[4] = {low, low + 1, low + c, low + c + 1};  // pp, pc, cp, cc
+            for (int missing = 0; missing < 4; ++missing) {
+                if (!(bits & 1 << missing)) continue;
+                for (int k = 0; k < 4; ++k)
+                    if (k != missing) used[corner[k]] = 1;
+            }
+        }
     }
-    return halves;
+    return used;
 }
 
 // The eight directions from a sample, as bits of an outline byte: (1, 0), (1, 1), (0, 1),
@@ -91,7 +90,7 @@ constexpr HalfEdges half_edges[4] = {
 };
 
 // Per sample, a bit per direction in which an outline edge leaves it: an edge that only one
-// triangle of the full mesh uses. `halves` is square_halves(grid).
+// triangle of the full mesh uses. `halves` is GridSquares::halves of the grid.
 std::vector<uint8_t> outline_directions(const HeightGrid& grid, const std::vector<uint8_t>& halves)
 {
     // Uses of each edge, by its lower sample and forward direction.
@@ -399,10 +398,11 @@ bool is_covered(const GridTriangulation& tr, const HeightGrid& grid,
 
 }  // namespace
 
-bool is_height_grid(const HeightGrid& grid)
+bool grid_squares(const HeightGrid& grid, GridSquares* squares)
 {
     if (grid.heights.size() != uint64_t(grid.columns) * grid.rows) return false;
     if (grid.triangles.size() % 3 != 0) return false;
+    *squares = GridSquares{};
     if (grid.triangles.empty()) return true;
     if (grid.columns < 2 || grid.rows < 2) return false;
     if (grid.columns > max_grid_side || grid.rows > max_grid_side) return false;
@@ -425,25 +425,43 @@ bool is_height_grid(const HeightGrid& grid)
         if (sign != 0 && this_sign != sign) return false;
         sign = this_sign;
     }
+    squares->halves = std::move(halves);
+    squares->clockwise = sign < 0;
     return true;
+}
+
+bool is_height_grid(const HeightGrid& grid)
+{
+    GridSquares squares;
+    return grid_squares(grid, &squares);
 }
 
 std::vector<uint8_t> outline_corners(const HeightGrid& grid)
 {
+    return outline_corners(grid, squares_of_triangles(grid));
+}
+
+std::vector<uint8_t> outline_corners(const HeightGrid& grid, const GridSquares& squares)
+{
     if (grid.columns == 0 || grid.rows == 0) return {};
-    if (grid.triangles.empty()) return corners_of(grid, std::vector<uint8_t>(grid.heights.size()));
-    return corners_of(grid, outline_directions(grid, square_halves(grid)));
+    if (!has_triangles(squares)) return corners_of(grid, std::vector<uint8_t>(grid.heights.size()));
+    return corners_of(grid, outline_directions(grid, squares.halves));
 }
 
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<uint8_t>& keep,
                                     double max_error)
 {
-    if (grid.triangles.empty()) return {};
+    return simplify_room(grid, squares_of_triangles(grid), keep, max_error);
+}
+
+std::vector<uint32_t> simplify_room(const HeightGrid& grid, const GridSquares& squares,
+                                    const std::vector<uint8_t>& keep, double max_error)
+{
+    if (!has_triangles(squares)) return {};
     const double limit = max_error + rounding_tolerance;
-    const std::vector<uint8_t> halves = square_halves(grid);
+    const std::vector<uint8_t>& halves = squares.halves;
     const std::vector<uint8_t> directions = outline_directions(grid, halves);
-    std::vector<uint8_t> used(grid.heights.size(), 0);
-    for (uint32_t s : grid.triangles) used[s] = 1;
+    const std::vector<uint8_t> used = used_samples(grid, halves);
     std::vector<uint8_t> vertex = corners_of(grid, directions);
     for (size_t s = 0; s < vertex.size(); ++s) vertex[s] |= uint8_t(keep[s] && used[s]);
     const std::vector<uint32_t> segments = outline_segments(grid, directions, limit, &vertex);
@@ -475,8 +493,7 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<ui
         requeue_changed(&tr, grid, candidate, limit, &queue);
     }
 
-    const uint32_t* first = grid.triangles.data();
-    const bool clockwise = orientation(tr, first[0], first[1], first[2]) < 0;
+    const bool clockwise = squares.clockwise;
     std::vector<uint32_t> result;
     // At most every triangle: taken at once, the result is not copied as it grows, and its
     // pages are touched only as they fill (each fresh page costs a fault).

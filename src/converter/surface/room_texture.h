@@ -4,7 +4,7 @@
 // converted; a texture coordinate at a texel's centre gives back the pixel's bytes.
 #pragma once
 
-#include "terrain_reader.h"
+#include "terrain.h"
 
 #include <cstdint>
 #include <vector>

@@ -26,9 +26,9 @@ bool room_texture(const Terrain& terrain, const TerrainRoom& room, uint32_t colu
     if (3 * samples > LARGEST_PICTURE) return false;
     // A Kd value is the byte / 255, written with six decimals: rounding gives the byte back.
     std::vector<unsigned char> texels(size_t(3 * samples));
-    const float* const colours = terrain.colours.data() + 3 * room.first_colour;
     for (size_t k = 0; k < texels.size(); ++k)
-        texels[k] = (unsigned char)std::lround(colours[k] * 255.0f);
+        texels[k] = (unsigned char)std::lround(
+            colour_value(terrain, room.first_colour + k / 3, int(k % 3)) * 255.0f);
     png->clear();
     // The encoder's defaults try all five row filters on every row and search its matches
     // hard; on these pictures the Sub filter alone and the lightest search give files within

@@ -13,23 +13,26 @@ bool simplify_rooms(const Terrain& terrain, double max_error, const std::string&
     rooms->triangles.assign(count, {});
     std::vector<std::vector<uint8_t>> corners(count);
     std::vector<HeightGrid> grids(count);
+    std::vector<GridSquares> squares(count);
     std::string what;
     for (size_t k = 0; k < count; ++k) {
         const TerrainRoom& room = terrain.rooms[k];
-        if (!room_height_grid(terrain, room, &grids[k], &what)) {
+        if (!room_squares(terrain, room, &grids[k], &squares[k], &what)) {
             if (room.corner_count == 0) continue;  // it shows nothing and meets no room
             return fail(problem, name, room.line, room.name + " cannot be simplified: " + what);
         }
         rooms->shapes[k] = RoomShape{grids[k].columns, grids[k].rows};
-        corners[k] = outline_corners(grids[k]);
+        corners[k] = outline_corners(grids[k], squares[k]);
     }
 
     const std::vector<RoomSides> sides = find_room_sides(terrain, rooms->shapes);
     for (size_t k = 0; k < count; ++k) {
         if (terrain.rooms[k].corner_count == 0) continue;
         rooms->triangles[k] = simplify_room(
-            grids[k], room_keep_bytes(sides, rooms->shapes, corners, uint32_t(k)), max_error);
+            grids[k], squares[k], room_keep_bytes(sides, rooms->shapes, corners, uint32_t(k)),
+            max_error);
         grids[k] = HeightGrid{};
+        squares[k] = GridSquares{};
     }
     return true;
 }

@@ -5,10 +5,13 @@
 //             whose indices count back from the room's last vertex;
 //   material: comment lines, then per room "newmtl localN" and one "Kd r g b" per vertex of
 //             the room, in vertex order, as sRGB values from 0 to 1.
-// Lines end in LF or CR LF.
+// Lines end in LF or CR LF. A room whose vertices, texture coordinates and faces are those the
+// tool writes for a grid of samples becomes a grid room of the terrain record, any other a
+// general room; the colours are kept as bytes when every one is the text of a byte.
 #pragma once
 
 #include "problem.h"
+#include "terrain.h"
 
 #include <cstdint>
 #include <functional>
@@ -17,26 +20,7 @@
 #include <unordered_map>
 #include <vector>
 
-struct TerrainRoom {
-    std::string name;       // "room_N", as its o line names it
-    uint64_t line;          // of its o line
-    uint64_t first_vertex;  // into Terrain::positions and texcoords, in vertices
-    uint32_t vertex_count;
-    uint64_t first_colour;  // into Terrain::colours, in colours
-    uint64_t first_corner;  // into Terrain::corners
-    uint64_t corner_count;  // three per triangle
-};
-
-struct Terrain {
-    std::vector<float> positions;   // x, y, z per vertex, as written
-    std::vector<float> texcoords;   // s, t per vertex, as written
-    std::vector<float> colours;     // sRGB red, green, blue (0 to 1) per Kd line of the material
-    std::vector<uint32_t> corners;  // per triangle corner, the vertex number within its room
-    std::vector<TerrainRoom> rooms;
-    std::string material_file;  // the material file read, as found
-};
-
-// A material: its colours in Terrain::colours and the line of its newmtl.
+// A material: its colours in Terrain::colour_values and the line of its newmtl.
 struct MaterialRange {
     uint64_t first_colour;
     uint64_t colour_count;
@@ -50,7 +34,7 @@ struct MaterialFile {
 };
 
 // Parses the text of a material file named `name` for messages, appending its colours to
-// terrain->colours. Returns false with `problem` set on bad input.
+// terrain->colour_values. Returns false with `problem` set on bad input.
 bool parse_material(std::string_view text, const std::string& name, Terrain* terrain,
                     MaterialFile* material, Problem* problem);
 

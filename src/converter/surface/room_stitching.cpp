@@ -11,8 +11,9 @@ using Point = std::array<float, 3>;
 // The x, y and z of `sample` of `room`. Requires sample < that room's vertex count.
 Point position_of(const Terrain& terrain, uint32_t room, uint64_t sample)
 {
-    const float* const at = &terrain.positions[3 * (terrain.rooms[room].first_vertex + sample)];
-    return Point{at[0], at[1], at[2]};
+    Point at;
+    room_position(terrain, terrain.rooms[room], uint32_t(sample), at.data());
+    return at;
 }
 
 // A side, found by its length and its two end points, the lower first.
@@ -63,11 +64,15 @@ struct Bounds {
 Bounds terrain_bounds(const Terrain& terrain)
 {
     Bounds bounds;
-    for (size_t k = 0; k < terrain.positions.size(); k += 3) {
-        bounds.low_x = std::min(bounds.low_x, terrain.positions[k]);
-        bounds.high_x = std::max(bounds.high_x, terrain.positions[k]);
-        bounds.low_z = std::min(bounds.low_z, terrain.positions[k + 2]);
-        bounds.high_z = std::max(bounds.high_z, terrain.positions[k + 2]);
+    for (const TerrainRoom& room : terrain.rooms) {
+        for (uint32_t k = 0; k < room.vertex_count; ++k) {
+            float at[3];
+            room_position(terrain, room, k, at);
+            bounds.low_x = std::min(bounds.low_x, at[0]);
+            bounds.high_x = std::max(bounds.high_x, at[0]);
+            bounds.low_z = std::min(bounds.low_z, at[2]);
+            bounds.high_z = std::max(bounds.high_z, at[2]);
+        }
     }
     return bounds;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -31,7 +32,91 @@ struct GeometryState {
     uint64_t usemtl_line = 0;
     std::string usemtl_name;
     uint64_t texcoord_count = 0;
+    bool have_winding = false;  // a grid room with triangles has set terrain->clockwise
 };
+
+// Bit for bit the same float: -0 is not 0 here, since the output carries the bits.
+bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+
+// Turns the last room of `terrain`, a general room just read, into a grid room when its
+// vertices lie row by row on a grid whose x and s follow the column alone and z and t the row
+// alone, and its triangles are those room_triangles makes of its squares with
+// terrain->clockwise, in order. Returns whether it did; otherwise the room stays as it is.
+bool make_grid_room(Terrain* terrain)
+{
+    TerrainRoom& room = terrain->rooms.back();
+    const uint32_t count = room.vertex_count;
+    if (count == 0) return false;
+    const float* const positions = terrain->positions.data() + 3 * room.first_point;
+    const float* const texcoords = terrain->texcoords.data() + 2 * room.first_point;
+    uint32_t columns = 1;
+    while (columns < count && same_bits(positions[3 * uint64_t(columns) + 2], positions[2])) ++columns;
+    if (count % columns != 0) return false;
+    const uint32_t rows = count / columns;
+    for (uint32_t k = 0; k < count; ++k) {
+        const uint64_t j = k % columns, row_start = k - j;
+        if (!same_bits(positions[3 * uint64_t(k)], positions[3 * j]) ||
+            !same_bits(positions[3 * uint64_t(k) + 2], positions[3 * row_start + 2]) ||
+            !same_bits(texcoords[2 * uint64_t(k)], texcoords[2 * j]) ||
+            !same_bits(texcoords[2 * uint64_t(k) + 1], texcoords[2 * row_start + 1]))
+            return false;
+    }
+    // Each triangle as a half of its square, then the triangles of those halves, which must be
+    // the room's own.
+    const uint64_t squares = uint64_t(columns - 1) * (rows - 1);
+    if (room.corner_count != 0 && (columns < 2 || rows < 2)) return false;
+    std::vector<uint8_t> halves(size_t(squares), 0);
+    const uint32_t* const corners = terrain->corners.data() + room.first_corner;
+    for (uint64_t k = 0; k < room.corner_count; k += 3) {
+        const SquareHalf half = square_half_of(corners + k, columns, count);
+        if (!half.valid) return false;
+        halves[size_t(half.n) * (columns - 1) + half.j] |= uint8_t(1 << half.missing);
+    }
+    TerrainRoom grid = room;
+    grid.columns = columns;
+    grid.rows = rows;
+    grid.first_sample = terrain->heights.size();
+    grid.first_column = terrain->column_x.size();
+    grid.first_row = terrain->row_z.size();
+    grid.first_square = terrain->squares.size();
+    terrain->squares.insert(terrain->squares.end(), halves.begin(), halves.end());
+    std::vector<uint32_t> made;
+    room_triangles(*terrain, grid, &made);
+    if (!std::equal(made.begin(), made.end(), corners, corners + room.corner_count)) {
+        terrain->squares.resize(size_t(grid.first_square));
+        return false;
+    }
+    for (uint32_t k = 0; k < count; ++k) terrain->heights.push_back(positions[3 * uint64_t(k) + 1]);
+    for (uint32_t j = 0; j < columns; ++j) {
+        terrain->column_x.push_back(positions[3 * uint64_t(j)]);
+        terrain->column_s.push_back(texcoords[2 * uint64_t(j)]);
+    }
+    for (uint32_t n = 0; n < rows; ++n) {
+        terrain->row_z.push_back(positions[3 * uint64_t(n) * columns + 2]);
+        terrain->row_t.push_back(texcoords[2 * uint64_t(n) * columns + 1]);
+    }
+    terrain->positions.resize(size_t(3 * room.first_point));
+    terrain->texcoords.resize(size_t(2 * room.first_point));
+    terrain->corners.resize(size_t(room.first_corner));
+    grid.first_point = 0;
+    grid.first_corner = 0;
+    room = grid;
+    return true;
+}
+
+// Keeps the colours as bytes when every value is a byte's, as the tool writes them all.
+void keep_colours_as_bytes(Terrain* terrain)
+{
+    std::vector<uint8_t> bytes(terrain->colour_values.size());
+    for (size_t k = 0; k < bytes.size(); ++k) {
+        const float value = terrain->colour_values[k];
+        const long b = std::lround(value * 255.0f);
+        if (b < 0 || b > 255 || !same_bits(byte_colour_value(uint8_t(b)), value)) return;
+        bytes[k] = uint8_t(b);
+    }
+    terrain->colour_bytes = std::move(bytes);
+    terrain->colour_values = std::vector<float>();
+}
 
 // A usemtl line must be followed by the o line of its room; `line` is where one is missing.
 bool missing_o_line(GeometryState* state, uint64_t line)
@@ -67,6 +152,19 @@ bool finish_room(GeometryState* state)
                         " than the " + std::to_string(room.vertex_count) + " vertices of " +
                         room.name);
     }
+    state->terrain->vertex_count += room.vertex_count;
+    if (!state->have_winding) {
+        // The first room with triangles tells the winding, if it is the tool's grid.
+        for (const bool clockwise : {false, true}) {
+            state->terrain->clockwise = clockwise;
+            if (make_grid_room(state->terrain)) {
+                state->have_winding = room.corner_count != 0;
+                break;
+            }
+        }
+        return true;
+    }
+    make_grid_room(state->terrain);
     return true;
 }
 
@@ -161,10 +259,11 @@ bool read_geometry_line(GeometryState* state, std::string_view text, uint64_t li
             room_name.find_first_not_of("0123456789", 5) == std::string_view::npos;
         if (!numbered)
             return fail(problem, name, line, in_quotes(room_name) + " is not a room name (room_N)");
-        terrain.rooms.push_back(TerrainRoom{std::string(room_name), line,
-                                            terrain.positions.size() / 3, 0,
-                                            state->room_material->first_colour,
-                                            terrain.corners.size(), 0});
+        TerrainRoom room{std::string(room_name), line, terrain.vertex_count, 0,
+                         state->room_material->first_colour, 0};
+        room.first_point = terrain.positions.size() / 3;
+        room.first_corner = terrain.corners.size();
+        terrain.rooms.push_back(room);
         state->texcoord_count = 0;
         state->place = Place::in_room;
         return true;
@@ -212,12 +311,12 @@ bool parse_material(std::string_view text, const std::string& name, Terrain* ter
                     return fail(problem, name, cursor.number,
                                 "a colour value outside 0 to 1: " + std::to_string(value));
             }
-            terrain->colours.insert(terrain->colours.end(), rgb, rgb + 3);
+            terrain->colour_values.insert(terrain->colour_values.end(), rgb, rgb + 3);
             ++current->colour_count;
         } else if (keyword == "newmtl") {
             const std::string material_name(rest_of_line(&fields));
             const auto [entry, added] = material->materials.emplace(
-                material_name, MaterialRange{terrain->colours.size() / 3, 0, cursor.number});
+                material_name, MaterialRange{terrain->colour_values.size() / 3, 0, cursor.number});
             if (!added)
                 return fail(problem, name, cursor.number,
                             "a second material named " + in_quotes(material_name));
@@ -264,6 +363,7 @@ bool parse_terrain(std::string_view text, const std::string& name, const Materia
                     "no room of " + name + " uses the material " + in_quotes(*unused_name) +
                         ": " + name + " is cut short or lacks that room");
     terrain->material_file = state.material_file.name;
+    keep_colours_as_bytes(terrain);
     return true;
 }
 

@@ -5,10 +5,10 @@
 // runs on smoothly across rooms. Normals point to the side the triangles face.
 #pragma once
 
-#include "terrain_reader.h"
+#include "terrain.h"
 
 #include <vector>
 
-// Per vertex of `terrain`, in terrain.positions order, its unit normal: x, y, z. A vertex that
-// no triangle of some area touches gets (0, 1, 0), straight up.
+// Per vertex of `terrain`, numbered as TerrainRoom::first_vertex counts, its unit normal: x, y,
+// z. A vertex that no triangle of some area touches gets (0, 1, 0), straight up.
 std::vector<float> vertex_normals(const Terrain& terrain);

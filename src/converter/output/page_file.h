@@ -1,4 +1,4 @@
-// Writes a glTF model as one binary .glb file, and its preview page, whole or not at all.
+// Writes a glTF model as one binary .glb file and its preview page, both whole or neither.
 #pragma once
 
 #include "problem.h"
@@ -6,10 +6,6 @@
 #include <tiny_gltf.h>
 
 #include <string>
-
-// Writes `model` to a new temporary file in the directory of `path`, then renames it to
-// `path`. On failure nothing is left: neither the temporary file nor a partial `path`.
-bool write_glb_file(const tinygltf::Model& model, const std::string& path, Problem* problem);
 
 // Writes `model` to `glb_path` and the preview page of it to `html_path` (see html_page.h),
 // both to temporary files first, renamed once both are whole. On failure neither temporary

@@ -1,0 +1,76 @@
+#include "whole_files.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A name beside `path` that no file has yet: "PATH.XXXXXXXX.tmp".
+std::string temporary_name(const std::string& path)
+{
+    static std::mt19937 random{std::random_device{}()};
+    static const char digits[] = "0123456789abcdef";
+    for (;;) {
+        std::string name = path + ".";
+        for (int k = 0; k < 8; ++k) name += digits[random() % 16];
+        name += ".tmp";
+        std::error_code error;
+        if (!fs::exists(name, error) && !error) return name;
+        if (error) return name;  // the open below reports what is wrong with the directory
+    }
+}
+
+// Removes the files named in `paths`, as far as they exist.
+void remove_files(const std::vector<std::string>& paths)
+{
+    for (const std::string& path : paths) {
+        std::error_code ignored;
+        fs::remove(path, ignored);
+    }
+}
+
+}  // namespace
+
+bool write_bytes(std::ostream& stream, const std::string& bytes)
+{
+    stream.write(bytes.data(), std::streamsize(bytes.size()));
+    return bool(stream);
+}
+
+bool write_files_whole(const std::vector<OutputFile>& files, Problem* problem)
+{
+    std::vector<std::string> temporaries;
+    for (const OutputFile& file : files) {
+        const std::string temporary = temporary_name(file.path);
+        std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
+        if (!stream) {
+            const int error = errno;
+            remove_files(temporaries);
+            return fail(problem, file.path, 0,
+                        std::string("cannot create a temporary file beside it: ") +
+                            std::strerror(error));
+        }
+        temporaries.push_back(temporary);
+        const bool written = file.write(stream);
+        stream.close();
+        if (!written || stream.fail()) {
+            remove_files(temporaries);
+            return fail(problem, file.path, 0, "cannot write the file (is the disk full?)");
+        }
+    }
+    for (size_t k = 0; k < files.size(); ++k) {
+        std::error_code error;
+        fs::rename(temporaries[k], files[k].path, error);
+        if (error) {
+            remove_files({temporaries.begin() + std::ptrdiff_t(k), temporaries.end()});
+            return fail(problem, files[k].path, 0,
+                        "cannot put the file in place: " + error.message());
+        }
+    }
+    return true;
+}

@@ -1,0 +1,24 @@
+// Output files written whole or not at all: each to a temporary file beside it, renamed into
+// place once all of them are whole, so that a failure leaves neither a partial file nor a
+// temporary one.
+#pragma once
+
+#include "problem.h"
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+// One file to write.
+struct OutputFile {
+    std::string path;                         // as the user named it
+    std::function<bool(std::ostream&)> write;  // writes the whole content; false on failure
+};
+
+// Writes `bytes` to `stream`; false when the stream failed.
+bool write_bytes(std::ostream& stream, const std::string& bytes);
+
+// Writes each of `files` to a temporary file beside it, then, once all are whole, renames them
+// in order. On failure no temporary file is left.
+bool write_files_whole(const std::vector<OutputFile>& files, Problem* problem);

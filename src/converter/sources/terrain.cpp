@@ -1,0 +1,119 @@
+#include "terrain.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+// The tool's names of a square's corners, in the order it looks for an empty one: c for the
+// current row or column, p for the previous.
+enum ToolCorner { CC, CP, PC, PP };
+
+// The triangles of a full square, along pp-cc, by winding (clockwise = 1).
+constexpr ToolCorner FULL_SQUARE[2][2][3] = {
+    {{CC, PC, PP}, {PP, CP, CC}},
+    {{PP, PC, CC}, {CC, CP, PP}},
+};
+
+// The one triangle of a square without the given corner: ONE_EMPTY_CORNER[winding][corner].
+constexpr ToolCorner ONE_EMPTY_CORNER[2][4][3] = {
+    {{PP, CP, PC}, {PP, CC, PC}, {PP, CP, CC}, {PC, CP, CC}},
+    {{PP, PC, CP}, {PP, PC, CC}, {PP, CC, CP}, {PC, CC, CP}},
+};
+
+// The halves-byte bit of each tool corner.
+constexpr uint8_t CORNER_BIT[4] = {1 << CORNER_CC, 1 << CORNER_CP, 1 << CORNER_PC, 1 << CORNER_PP};
+
+std::array<float, 256> byte_values()
+{
+    std::array<float, 256> values{};
+    for (int b = 0; b < 256; ++b) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%f", b / 255.0);
+        values[size_t(b)] = std::strtof(text, nullptr);
+    }
+    return values;
+}
+
+}  // namespace
+
+float byte_colour_value(uint8_t b)
+{
+    static const std::array<float, 256> values = byte_values();
+    return values[b];
+}
+
+float colour_value(const Terrain& terrain, uint64_t colour, int channel)
+{
+    const uint64_t k = 3 * colour + uint64_t(channel);
+    if (!terrain.colour_values.empty()) return terrain.colour_values[k];
+    return byte_colour_value(terrain.colour_bytes[k]);
+}
+
+void room_position(const Terrain& terrain, const TerrainRoom& room, uint32_t vertex, float* xyz)
+{
+    if (room.columns == 0) {
+        const float* const at = &terrain.positions[3 * (room.first_point + vertex)];
+        xyz[0] = at[0], xyz[1] = at[1], xyz[2] = at[2];
+        return;
+    }
+    xyz[0] = terrain.column_x[room.first_column + vertex % room.columns];
+    xyz[1] = terrain.heights[room.first_sample + vertex];
+    xyz[2] = terrain.row_z[room.first_row + vertex / room.columns];
+}
+
+void room_texcoord(const Terrain& terrain, const TerrainRoom& room, uint32_t vertex, float* st)
+{
+    if (room.columns == 0) {
+        const float* const at = &terrain.texcoords[2 * (room.first_point + vertex)];
+        st[0] = at[0], st[1] = at[1];
+        return;
+    }
+    st[0] = terrain.column_s[room.first_column + vertex % room.columns];
+    st[1] = terrain.row_t[room.first_row + vertex / room.columns];
+}
+
+void room_triangles(const Terrain& terrain, const TerrainRoom& room,
+                    std::vector<uint32_t>* corners)
+{
+    corners->clear();
+    if (room.columns == 0) {
+        const uint32_t* const first = terrain.corners.data() + room.first_corner;
+        corners->assign(first, first + room.corner_count);
+        return;
+    }
+    corners->reserve(size_t(room.corner_count));
+    const int winding = terrain.clockwise ? 1 : 0;
+    const uint32_t columns = room.columns;
+    const uint8_t* square = terrain.squares.data() + room.first_square;
+    for (uint32_t n = 1; n < room.rows; ++n) {
+        for (uint32_t j = 1; j < columns; ++j, ++square) {
+            const uint8_t halves = *square;
+            if (halves == 0) continue;
+            const uint32_t at[4] = {n * columns + j, n * columns + j - 1,
+                                    (n - 1) * columns + j, (n - 1) * columns + j - 1};
+            const auto add = [&](const ToolCorner (&triangle)[3]) {
+                for (const ToolCorner corner : triangle) corners->push_back(at[corner]);
+            };
+            if (halves == FULL_SQUARE_HALVES) {
+                add(FULL_SQUARE[winding][0]);
+                add(FULL_SQUARE[winding][1]);
+                continue;
+            }
+            for (int empty = CC; empty <= PP; ++empty)
+                if (halves & CORNER_BIT[empty]) add(ONE_EMPTY_CORNER[winding][empty]);
+        }
+    }
+}
+
+uint8_t square_halves_of_cover(bool pp, bool pc, bool cp, bool cc)
+{
+    const int count = int(pp) + int(pc) + int(cp) + int(cc);
+    if (count == 4) return FULL_SQUARE_HALVES;
+    if (count < 3) return 0;
+    if (!pp) return 1 << CORNER_PP;
+    if (!pc) return 1 << CORNER_PC;
+    if (!cp) return 1 << CORNER_CP;
+    return 1 << CORNER_CC;
+}

@@ -1,0 +1,118 @@
+#include "room_grid.h"
+
+#include "grid_triangulation.h"
+
+#include <algorithm>
+#include <array>
+#include <cfloat>
+#include <cmath>
+
+namespace {
+
+// How far a vertex may lie from its place on the grid, as a part of the spacing: the places
+// are written with six decimals.
+constexpr double PLACE_TOLERANCE = 1e-4;
+
+// True when `value` is `expected` within `tolerance`.
+bool on_place(float value, double expected, double tolerance)
+{
+    return std::fabs(double(value) - expected) <= tolerance;
+}
+
+// How far a vertex may lie from its place on a grid of `spacing`, where the room's largest x
+// or z is `magnitude`: a part of the spacing, since the places are written with six decimals,
+// and a few roundings of a float as large as `magnitude`, since far from the origin a float
+// holds a place less exactly than that (the spacing, taken from two such floats, carries their
+// roundings too).
+double place_tolerance(double magnitude, double spacing)
+{
+    return PLACE_TOLERANCE * std::fabs(spacing) + 8 * magnitude * FLT_EPSILON;
+}
+
+}  // namespace
+
+bool room_height_grid(const Terrain& terrain, const TerrainRoom& room, HeightGrid* grid,
+                      std::string* what)
+{
+    GridSquares squares;
+    if (!room_squares(terrain, room, grid, &squares, what)) return false;
+    if (!squares.halves.empty()) room_triangles(terrain, room, &grid->triangles);
+    return true;
+}
+
+bool room_squares(const Terrain& terrain, const TerrainRoom& room, HeightGrid* grid,
+                  GridSquares* squares, std::string* what)
+{
+    const uint32_t count = room.vertex_count;
+    // The x, y, z of vertex k.
+    const auto at = [&terrain, &room](uint32_t k) {
+        std::array<float, 3> xyz;
+        room_position(terrain, room, k, xyz.data());
+        return xyz;
+    };
+    uint32_t columns = 1;
+    while (columns < count && at(columns)[2] == at(0)[2]) ++columns;
+    if (count == 0 || count % columns != 0) {
+        *what = "its " + std::to_string(count) + " vertices make no whole rows of " +
+                std::to_string(columns);
+        return false;
+    }
+    const uint32_t rows = count / columns;
+    if (columns < 2 || rows < 2) {
+        *what = "its vertices make " + std::to_string(rows) + " rows of " +
+                std::to_string(columns) + ", too few for a square";
+        return false;
+    }
+    const std::array<float, 3> first = at(0);
+    const double x0 = first[0], z0 = first[2];
+    // From the ends of the first row: a spacing that is no float (a picture's 512 / 1100, say)
+    // is then off by a rounding error once, not once per column.
+    const double spacing = (double(at(columns - 1)[0]) - x0) / double(columns - 1);
+    const double row_z = at(columns)[2];
+    double magnitude = 0;
+    for (uint32_t k = 0; k < count; ++k) {
+        const std::array<float, 3> place = at(k);
+        magnitude = std::max({magnitude, std::fabs(double(place[0])), std::fabs(double(place[2]))});
+    }
+    const double tolerance = place_tolerance(magnitude, spacing);
+    if (spacing == 0 || !on_place(float(row_z), z0 + spacing, tolerance)) {
+        *what = "its rows lie " + std::to_string(row_z - z0) + " apart, its columns " +
+                std::to_string(spacing);
+        return false;
+    }
+    for (uint32_t k = 0; k < count; ++k) {
+        const double j = k % columns, n = k / columns;
+        const std::array<float, 3> place = at(k);
+        if (!on_place(place[0], x0 + j * spacing, tolerance) ||
+            !on_place(place[2], z0 + n * spacing, tolerance)) {
+            *what = "its vertex " + std::to_string(k + 1) + " lies off the grid of its first " +
+                    "vertices";
+            return false;
+        }
+    }
+
+    grid->columns = columns;
+    grid->rows = rows;
+    grid->heights.resize(count);
+    for (uint32_t k = 0; k < count; ++k) grid->heights[k] = at(k)[1];
+    grid->triangles.clear();
+    if (room.columns == columns) {
+        // A grid room's squares are known. The tool's triangles run counter-clockwise seen from
+        // above (+y, with z down the page), which is clockwise in (j, n).
+        const uint8_t* const halves = terrain.squares.data() + room.first_square;
+        squares->halves.assign(halves, halves + size_t(columns - 1) * (rows - 1));
+        squares->clockwise = !terrain.clockwise;
+        if (std::none_of(squares->halves.begin(), squares->halves.end(),
+                         [](uint8_t bits) { return bits != 0; }))
+            squares->halves.clear();
+        if (squares->halves.empty() || (columns <= max_grid_side && rows <= max_grid_side))
+            return true;
+    }
+    room_triangles(terrain, room, &grid->triangles);
+    if (!grid_squares(*grid, squares)) {
+        *what = "its triangles are not halves of its grid's squares, each once and wound alike";
+        return false;
+    }
+    grid->triangles = std::vector<uint32_t>();
+    return true;
+}
