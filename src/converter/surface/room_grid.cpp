@@ -69,11 +69,12 @@ bool room_squares(const Terrain& terrain, const TerrainRoom& room, HeightGrid* g
     // is then off by a rounding error once, not once per column.
     const double spacing = (double(at(columns - 1)[0]) - x0) / double(columns - 1);
     const double row_z = at(columns)[2];
+    // The largest x and z of the grid, along its first row and its first column.
     double magnitude = 0;
-    for (uint32_t k = 0; k < count; ++k) {
-        const std::array<float, 3> place = at(k);
-        magnitude = std::max({magnitude, std::fabs(double(place[0])), std::fabs(double(place[2]))});
-    }
+    for (uint32_t j = 0; j < columns; ++j)
+        magnitude = std::max(magnitude, std::fabs(double(at(j)[0])));
+    for (uint32_t n = 0; n < rows; ++n)
+        magnitude = std::max(magnitude, std::fabs(double(at(n * columns)[2])));
     const double tolerance = place_tolerance(magnitude, spacing);
     if (spacing == 0 || !on_place(float(row_z), z0 + spacing, tolerance)) {
         *what = "its rows lie " + std::to_string(row_z - z0) + " apart, its columns " +
