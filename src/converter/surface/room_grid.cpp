@@ -81,21 +81,40 @@ bool room_squares(const Terrain& terrain, const TerrainRoom& room, HeightGrid* g
                 std::to_string(spacing);
         return false;
     }
-    for (uint32_t k = 0; k < count; ++k) {
-        const double j = k % columns, n = k / columns;
-        const std::array<float, 3> place = at(k);
-        if (!on_place(place[0], x0 + j * spacing, tolerance) ||
-            !on_place(place[2], z0 + n * spacing, tolerance)) {
-            *what = "its vertex " + std::to_string(k + 1) + " lies off the grid of its first " +
-                    "vertices";
-            return false;
+    // The first vertex off the grid, or count.
+    uint32_t off_grid = count;
+    const bool grid_room = room.columns == columns;
+    if (grid_room) {
+        // A grid room's x follow its column and its z its row: its first row and its first
+        // column tell.
+        for (uint32_t j = 0; j < columns && off_grid == count; ++j)
+            if (!on_place(at(j)[0], x0 + j * spacing, tolerance)) off_grid = j;
+        for (uint32_t n = 0; n < rows && n * columns < off_grid; ++n)
+            if (!on_place(at(n * columns)[2], z0 + n * spacing, tolerance)) off_grid = n * columns;
+    } else {
+        for (uint32_t k = 0; k < count && off_grid == count; ++k) {
+            const double j = k % columns, n = k / columns;
+            const std::array<float, 3> place = at(k);
+            if (!on_place(place[0], x0 + j * spacing, tolerance) ||
+                !on_place(place[2], z0 + n * spacing, tolerance))
+                off_grid = k;
         }
+    }
+    if (off_grid != count) {
+        *what = "its vertex " + std::to_string(off_grid + 1) + " lies off the grid of its first " +
+                "vertices";
+        return false;
     }
 
     grid->columns = columns;
     grid->rows = rows;
-    grid->heights.resize(count);
-    for (uint32_t k = 0; k < count; ++k) grid->heights[k] = at(k)[1];
+    if (grid_room) {
+        const float* const heights = terrain.heights.data() + room.first_sample;
+        grid->heights.assign(heights, heights + count);
+    } else {
+        grid->heights.resize(count);
+        for (uint32_t k = 0; k < count; ++k) grid->heights[k] = at(k)[1];
+    }
     grid->triangles.clear();
     if (room.columns == columns) {
         // A grid room's squares are known. The tool's triangles run counter-clockwise seen from
