@@ -4,12 +4,11 @@
 #include "gltf_command_line.h"
 #include "gltf_model.h"
 #include "html_page.h"
+#include "live_preview.h"
 #include "page_file.h"
 #include "picture_reader.h"
 #include "picture_terrain.h"
-#include "problem.h"
-#include "terrain_reader.h"
-#include "terrain_surface.h"
+#include "terrain_conversion.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -20,6 +19,26 @@
 namespace {
 
 constexpr const char* PROGRAM = "vorn-terrain-gltf";
+
+// Says on stderr that `option` is not in this build, `why`, as a wrong command line does.
+int unavailable(const char* option, const char* why)
+{
+    std::fprintf(stderr,
+                 "%s: option '%s' is not available: %s\nTry '%s --help' for more information.\n",
+                 PROGRAM, option, why, PROGRAM);
+    return 2;
+}
+
+// The inputs of `command` and the files each is converted to.
+std::vector<LiveInput> live_inputs(const GltfCommand& command)
+{
+    std::vector<LiveInput> inputs;
+    for (const std::string& input : command.inputs) {
+        const std::string output = command.output.empty() ? glb_name_for(input) : command.output;
+        inputs.push_back({input, output, command.html ? html_name_for(output) : ""});
+    }
+    return inputs;
+}
 
 // True when `a` and `b` name one existing file.
 bool same_file(const std::string& a, const std::string& b)
@@ -37,31 +56,6 @@ bool write_model(const tinygltf::Model& model, const std::string& output,
 {
     if (page.empty()) return write_glb_file(model, output, problem);
     return write_glb_file_and_page(model, output, page, problem);
-}
-
-// Converts the geometry file `input` to `output`, and to the page `page` unless it is "";
-// false with `problem` set when it cannot. The pipeline: read, simplify, build, write.
-bool convert(const std::string& input, const std::string& output, const std::string& page,
-             const SurfaceOptions& options, Problem* problem)
-{
-    for (const std::string& written : {output, page})
-        if (!written.empty() && same_file(input, written))
-            return fail(problem, input, 0, "the output " + written + " would replace the input");
-    tinygltf::Model model;
-    {
-        // The parsed terrain goes before the file is written, which copies the buffer once more.
-        Terrain terrain;
-        if (!read_terrain(input, &terrain, problem)) return false;
-        for (const std::string& written : {output, page})
-            if (!written.empty() && same_file(terrain.material_file, written))
-                return fail(problem, terrain.material_file, 0,
-                            "the output " + written + " would replace the material file of " +
-                                input);
-        TerrainSurface surface;
-        if (!make_surface(terrain, options, input, &surface, problem)) return false;
-        if (!build_model(terrain, surface, input, &model, problem)) return false;
-    }
-    return write_model(model, output, page, problem);
 }
 
 // The scene's record of where the picture's pixels lie, for programs that map positions back
@@ -151,6 +145,20 @@ bool convert_picture_file(const std::string& input, const GltfCommand& command,
     return true;
 }
 
+// As convert_picture_file, with running out of memory and every other exception turned into
+// `problem` too.
+bool convert_picture_file_caught(const std::string& input, const GltfCommand& command,
+                                 Problem* problem)
+{
+    try {
+        return convert_picture_file(input, command, problem);
+    } catch (const std::bad_alloc&) {
+        return fail(problem, input, 0, "not enough memory");
+    } catch (const std::exception& error) {
+        return fail(problem, input, 0, error.what());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -161,15 +169,13 @@ int main(int argc, char** argv)
                      command.error.c_str(), PROGRAM);
         return 2;
     }
-    if (command.html && !have_viewer()) {
-        std::fprintf(stderr,
-                     "%s: option '--html' is not available: this build has no viewer (it needs "
-                     "Node.js and npm when it is built)\nTry '%s --help' for more information.\n",
-                     PROGRAM, PROGRAM);
-        return 2;
-    }
+    if (command.html && !have_viewer())
+        return unavailable("--html",
+                           "this build has no viewer (it needs Node.js and npm when it is built)");
+    if (command.watch && !have_live_preview())
+        return unavailable("--watch", live_preview_missing());
     if (command.help) {
-        std::fputs(gltf_help_text(have_viewer()).c_str(), stdout);
+        std::fputs(gltf_help_text(have_viewer(), have_live_preview()).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (command.version) {
@@ -178,22 +184,26 @@ int main(int argc, char** argv)
     }
 
     const SurfaceOptions options{command.simplify, command.max_error};
+    const std::vector<LiveInput> inputs = live_inputs(command);
+    if (command.watch) {
+        for (const std::string& input : command.inputs)
+            if (is_picture_name(input)) {
+                std::fprintf(stderr,
+                             "%s: --watch takes geometry files (.obj) only, not the picture "
+                             "%s\nTry '%s --help' for more information.\n",
+                             PROGRAM, input.c_str(), PROGRAM);
+                return 2;
+            }
+        return run_live_preview({inputs, options, command.port, PROGRAM});
+    }
     int status = 0;
-    for (const std::string& input : command.inputs) {
+    for (const LiveInput& input : inputs) {
         Problem problem;
-        bool converted = false;
-        try {
-            const std::string output =
-                command.output.empty() ? glb_name_for(input) : command.output;
-            converted = is_picture_name(input)
-                            ? convert_picture_file(input, command, &problem)
-                            : convert(input, output, command.html ? html_name_for(output) : "",
-                                      options, &problem);
-        } catch (const std::bad_alloc&) {
-            problem = Problem{input, 0, "not enough memory"};
-        } catch (const std::exception& error) {
-            problem = Problem{input, 0, error.what()};
-        }
+        const bool converted =
+            is_picture_name(input.input)
+                ? convert_picture_file_caught(input.input, command, &problem)
+                : convert_terrain_file_caught(input.input, input.glb, input.page, options,
+                                              &problem);
         if (!converted) {
             std::fprintf(stderr, "%s: %s\n", PROGRAM, problem_text(problem).c_str());
             status = 1;
