@@ -5,6 +5,8 @@
 #include "problem.h"
 #include "terrain_surface.h"
 
+#include <tiny_gltf.h>
+
 #include <string>
 
 // How the .glb's streams are stored: with `quantize`, KHR_mesh_quantization's (see
@@ -14,6 +16,13 @@ struct StreamOptions {
     bool quantize = false;
     bool compress = false;
 };
+
+// Fills `model` with `terrain`, read from `input`, and its `surface`, its streams as `streams`
+// says (build_model, then compress_streams); false with `problem` set when it does not fit in
+// one .glb file. When positions stay floats under `quantize`, `note` (unless null) says why.
+bool build_stored_model(const Terrain& terrain, const TerrainSurface& surface,
+                        const std::string& input, const StreamOptions& streams,
+                        tinygltf::Model* model, Problem* problem, std::string* note);
 
 // Converts `input` to `output`, and to the page `page` unless it is ""; false with `problem`
 // set when it cannot. Its streams are as `streams` says; when positions stay floats under
