@@ -5,6 +5,7 @@
 #include "gltf_model.h"
 #include "html_page.h"
 #include "live_preview.h"
+#include "meshopt_streams.h"
 #include "page_file.h"
 #include "picture_reader.h"
 #include "picture_terrain.h"
@@ -90,7 +91,12 @@ bool convert_picture(const Picture& picture, const std::string& input, const Glt
         picture_terrain(picture, command.picture, &terrain, &frame);
         TerrainSurface surface;
         if (!make_surface(terrain, options, input, &surface, problem)) return false;
-        if (!build_model(terrain, surface, input, &model, problem)) return false;
+        std::string note;
+        const bool built = build_stored_model(terrain, surface, input,
+                                              StreamOptions{command.quantize, command.compress},
+                                              &model, problem, &note);
+        if (!note.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, note.c_str());
+        if (!built) return false;
     }
     // With the tool's axes the file is the one the tool's geometry file gives, byte for byte.
     if (!command.picture.tool_axes) model.scenes[0].extras = frame_value(frame);
@@ -175,8 +181,12 @@ int main(int argc, char** argv)
                            "this build has no viewer (it needs Node.js and npm when it is built)");
     if (command.watch && !have_live_preview())
         return unavailable("--watch", live_preview_missing());
+    if (command.compress && !have_compression())
+        return unavailable("--compress", "this build has no meshoptimizer "
+                                         "(libmeshoptimizer-dev when it is built)");
     if (command.help) {
-        std::fputs(gltf_help_text(have_viewer(), have_live_preview()).c_str(), stdout);
+        std::fputs(gltf_help_text(have_viewer(), have_live_preview(), have_compression()).c_str(),
+                   stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (command.version) {
@@ -197,14 +207,17 @@ int main(int argc, char** argv)
             }
         return run_live_preview({inputs, options, command.port, PROGRAM});
     }
+    const StreamOptions streams{command.quantize, command.compress};
     int status = 0;
     for (const LiveInput& input : inputs) {
         Problem problem;
+        std::string note;
         const bool converted =
             is_picture_name(input.input)
                 ? convert_picture_file_caught(input.input, command, &problem)
                 : convert_terrain_file_caught(input.input, input.glb, input.page, options,
-                                              &problem);
+                                              &problem, nullptr, streams, &note);
+        if (!note.empty()) std::fprintf(stderr, "%s: %s\n", PROGRAM, note.c_str());
         if (!converted) {
             std::fprintf(stderr, "%s: %s\n", PROGRAM, problem_text(problem).c_str());
             status = 1;
