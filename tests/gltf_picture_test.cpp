@@ -42,23 +42,6 @@ GlbParts glb_parts(const std::string& glb)
     return parts;
 }
 
-// `json` without the scene's "extras" member, the record of the picture's pixels: the only
-// text a picture adds to what the same terrain from a geometry file gives.
-std::string without_picture_record(std::string json)
-{
-    const std::string member = "\"extras\":{\"picture\":";
-    const size_t start = json.find(member);
-    if (start == std::string::npos) return json;
-    int depth = 0;
-    size_t end = start + std::strlen("\"extras\":");
-    for (; end < json.size(); ++end) {
-        if (json[end] == '{') ++depth;
-        if (json[end] == '}' && --depth == 0) break;
-    }
-    json.erase(start, end + 1 - start + (json[end + 1] == ',' ? 1 : 0));
-    return json;
-}
-
 std::string read_text(const std::string& path) { return read_file(path); }
 
 // A picture with alpha from 1 to 255, holes and colours that change with every pixel.
@@ -77,8 +60,7 @@ std::vector<uint32_t> rough_pixels(int width, int height, int seed)
 
 // Runs the tool with `tool_options` on `icon` in `dir`, then the converter on each .obj it
 // wrote with `max_error` (none when empty), and the converter with --tool-axes and `options`
-// on the icon itself; every .glb of the second must equal the first's but for the picture
-// record.
+// on the icon itself; every .glb of the second must equal the first's byte for byte.
 void expect_tool_axes_match(const TempDir& dir, const std::string& icon, const Names& tool_options,
                             const Names& options, const std::string& max_error)
 {
@@ -102,11 +84,10 @@ void expect_tool_axes_match(const TempDir& dir, const std::string& icon, const N
         if (!max_error.empty()) two_step.push_back("--max-error=" + max_error);
         const ToolRun converted = run_converter(dir.path, two_step);
         ASSERT_EQ(converted.status, 0) << converted.err;
-        const GlbParts expected = glb_parts(read_text(dir / (stem + ".ref")));
-        const GlbParts got = glb_parts(read_text(dir / (stem + ".glb")));
-        EXPECT_NE(got.json.find("\"extras\":{\"picture\":"), std::string::npos) << name;
-        EXPECT_EQ(without_picture_record(got.json), expected.json) << name;
-        EXPECT_TRUE(got.binary == expected.binary) << name;
+        const std::string expected = read_text(dir / (stem + ".ref"));
+        const std::string got = read_text(dir / (stem + ".glb"));
+        EXPECT_EQ(glb_parts(got).json, glb_parts(expected).json) << name;
+        EXPECT_TRUE(got == expected) << name;
         ++compared;
     }
     EXPECT_GT(compared, 0);

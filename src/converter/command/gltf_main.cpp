@@ -92,7 +92,8 @@ bool convert_picture(const Picture& picture, const std::string& input, const Glt
         if (!make_surface(terrain, options, input, &surface, problem)) return false;
         if (!build_model(terrain, surface, input, &model, problem)) return false;
     }
-    model.scenes[0].extras = frame_value(frame);
+    // With the tool's axes the file is the one the tool's geometry file gives, byte for byte.
+    if (!command.picture.tool_axes) model.scenes[0].extras = frame_value(frame);
     return write_model(model, output, page, problem);
 }
 
