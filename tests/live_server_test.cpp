@@ -35,18 +35,34 @@ struct TerrainFiles {
     std::string geometry, material;
 };
 
-// The terrain of a 2 x 2 icon whose pixels are `alpha` high (t_0.obj naming t_0.mtl).
-TerrainFiles terrain_of(uint8_t alpha)
+// The terrain the tool writes for the icon file `icon` (t_0.obj naming t_0.mtl).
+TerrainFiles terrain_of_icon(const Bytes& icon)
 {
     const TempDir dir;
-    write_file(dir / "t.ico", icon_file(1, {icon_bitmap(2, 2,
-                                                        {bgra(0, 0, 255, alpha),
-                                                         bgra(0, 255, 0, alpha),
-                                                         bgra(255, 0, 0, alpha),
-                                                         bgra(255, 255, 255, alpha)})}));
+    write_file(dir / "t.ico", icon);
     const ToolRun run = run_tool(dir.path, {"t.ico"});
     EXPECT_EQ(run.status, 0) << run.err;
     return {read_file(dir / "t_0.obj"), read_file(dir / "t_0.mtl")};
+}
+
+// The terrain of a 2 x 2 icon whose pixels are `alpha` high (t_0.obj naming t_0.mtl).
+TerrainFiles terrain_of(uint8_t alpha)
+{
+    return terrain_of_icon(icon_file(1, {icon_bitmap(2, 2,
+                                                     {bgra(0, 0, 255, alpha),
+                                                      bgra(0, 255, 0, alpha),
+                                                      bgra(255, 0, 0, alpha),
+                                                      bgra(255, 255, 255, alpha)})}));
+}
+
+// The terrain of a 256 x 256 icon of rough ground: a .glb of some 4 MB.
+TerrainFiles rough_terrain()
+{
+    std::vector<uint32_t> pixels;
+    for (uint32_t k = 0; k < 256 * 256; ++k)
+        pixels.push_back(
+            bgra(uint8_t(k), uint8_t(k >> 8), uint8_t(k * 7), uint8_t(1 + k * 37 % 255)));
+    return terrain_of_icon(icon_file(1, {icon_bitmap(256, 256, pixels)}));
 }
 
 // Writes `text` to `path` in place, as an editor that saves over the file does.
@@ -380,6 +396,57 @@ TEST_F(LiveServerTest, SlowClientsDoNotHoldTheServer)
     }
     for (std::thread& thread : slow) thread.join();
     EXPECT_EQ(cut_off.load(), 100);
+    expect_file_followed();
+}
+
+TEST_F(LiveServerTest, ClientsThatReadInTricklesDoNotHoldTheServer)
+{
+    // 70 clients, more than the server serves at once, each asking for a terrain of some 4 MB
+    // through a small receive buffer and reading 64 bytes of it every 200 ms: enough to keep
+    // every write going, far too little to finish. Each is ended, at the latest when a normal
+    // client needs its thread.
+    const TerrainFiles rough = rough_terrain();
+    save(dir / "t_0.mtl", rough.material);
+    save(dir / "t_0.obj", rough.geometry);
+    for (const auto until = Clock::now() + 10s; Clock::now() < until;) {
+        if (body_of(ask(port, request_for(port, "/terrain/0.glb"))).size() > 1000000) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    const std::string request = request_for(port, "/terrain/0.glb");
+    std::atomic<bool> done{false};
+    std::atomic<int> ended{0};
+    std::vector<std::thread> trickling;
+    for (int k = 0; k < 70; ++k)
+        trickling.emplace_back([&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int buffer_size = 1024;
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof buffer_size);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(uint16_t(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                !send_text(fd, request)) {
+                ::close(fd);
+                return;
+            }
+            for (int step = 0; step < 50 && !done; ++step) {
+                std::this_thread::sleep_for(200ms);
+                char bytes[64];
+                if (::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT) == 0) {
+                    ++ended;
+                    break;
+                }
+            }
+            ::close(fd);
+        });
+    for (int k = 0; k < 5; ++k) {
+        std::this_thread::sleep_for(1500ms);
+        expect_normal_client_answered();
+    }
+    done = true;
+    for (std::thread& thread : trickling) thread.join();
+    EXPECT_GT(ended.load(), 0);
     expect_file_followed();
 }
 
