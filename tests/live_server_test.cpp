@@ -334,8 +334,8 @@ TEST_F(LiveServerTest, RefusesForeignHostsAndOtherMethods)
     }
     // The page's policy lets it reach its own origin only.
     const std::string page = ask(port, request_for(port, "/"));
-    EXPECT_NE(page.find("Content-Security-Policy: default-src 'none'; script-src 'self'; "
-                        "connect-src 'self';"),
+    EXPECT_NE(page.find("Content-Security-Policy: default-src 'none'; script-src 'self' "
+                        "'wasm-unsafe-eval'; connect-src 'self';"),
               std::string::npos);
     expect_normal_client_answered();
     expect_file_followed();

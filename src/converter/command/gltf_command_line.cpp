@@ -8,8 +8,10 @@ namespace {
 
 const char* const options[] = {"help",      "version",   "output",    "max-error", "html",
                                "watch",     "port",      "scale",     "rooms",     "clockwise",
-                               "texture-s", "texture-t", "tool-axes", "full"};
-const char* const flags[] = {"help", "version", "html", "watch", "clockwise", "tool-axes", "full"};
+                               "texture-s", "texture-t", "tool-axes", "full",      "quantize",
+                               "compress"};
+const char* const flags[] = {"help",      "version", "html",     "watch",   "clockwise",
+                             "tool-axes", "full",    "quantize", "compress"};
 
 // True when `given` (after "--", before any "=") is a prefix of `option` and of no other.
 bool long_option_is(const std::string& given, const char* option)
@@ -58,6 +60,8 @@ bool* flag_field(GltfCommand* command, const char* flag)
     if (std::strcmp(flag, "tool-axes") == 0) return &command->picture.tool_axes;
     if (std::strcmp(flag, "full") == 0) return &command->full;
     if (std::strcmp(flag, "watch") == 0) return &command->watch;
+    if (std::strcmp(flag, "quantize") == 0) return &command->quantize;
+    if (std::strcmp(flag, "compress") == 0) return &command->compress;
     return &command->html;
 }
 
@@ -236,7 +240,7 @@ GltfCommand parse_gltf_command(int argc, char** argv)
     return command;
 }
 
-std::string gltf_help_text(bool with_html, bool with_watch)
+std::string gltf_help_text(bool with_html, bool with_watch, bool with_compress)
 {
     std::string text =
         "Usage: vorn-terrain-gltf [OPTION]... FILE...\n"
@@ -262,6 +266,13 @@ std::string gltf_help_text(bool with_html, bool with_watch)
                 "      --port=N       with --watch, serve on port N of 127.0.0.1 (default "
                 + std::to_string(DEFAULT_LIVE_PORT) + ";\n"
                 "                     0: any free port)\n";
+    text += "      --quantize     store positions as exact whole steps of the terrain's\n"
+            "                     grid, normals and tangents in bytes (glTF's\n"
+            "                     KHR_mesh_quantization, which not every reader opens)\n";
+    if (with_compress)
+        text += "      --compress     as --quantize, and compress the vertices and triangles\n"
+                "                     (glTF's EXT_meshopt_compression, which fewer readers\n"
+                "                     open)\n";
     text += "      --help         display this help and exit\n"
             "      --version      output version information and exit\n"
             "\n"

@@ -15,6 +15,8 @@ struct GltfCommand {
     bool help = false;
     bool version = false;
     bool html = false;                // --html: a preview page beside each .glb
+    bool quantize = false;            // --quantize: KHR_mesh_quantization
+    bool compress = false;            // --compress: EXT_meshopt_compression too
     bool watch = false;               // --watch: convert again at each save, serve a live page
     int port = DEFAULT_LIVE_PORT;     // --port=N: the live page's port, 0 for any free one
     std::string output;               // -o FILE, "" when not given
@@ -32,5 +34,5 @@ struct GltfCommand {
 GltfCommand parse_gltf_command(int argc, char** argv);
 
 // The text --help prints; `with_html` when this build writes pages, `with_watch` when it has
-// the live preview.
-std::string gltf_help_text(bool with_html, bool with_watch);
+// the live preview, `with_compress` when it has --compress.
+std::string gltf_help_text(bool with_html, bool with_watch, bool with_compress);

@@ -4,6 +4,7 @@
 #include "html_page.h"
 #include "input_conversion.h"
 #include "live_preview.h"
+#include "meshopt_streams.h"
 
 #include <cstdio>
 
@@ -23,8 +24,13 @@ int unavailable(const char* option, const char* why)
 // What `command` says of how each input is converted.
 ConversionSettings conversion_settings(const GltfCommand& command)
 {
-    return {{command.simplify, command.max_error}, command.picture, command.full,
-            command.output, command.html, PROGRAM};
+    return {{command.simplify, command.max_error},
+            {command.quantize, command.compress},
+            command.picture,
+            command.full,
+            command.output,
+            command.html,
+            PROGRAM};
 }
 
 }  // namespace
@@ -42,8 +48,12 @@ int main(int argc, char** argv)
                            "this build has no viewer (it needs Node.js and npm when it is built)");
     if (command.watch && !have_live_preview())
         return unavailable("--watch", live_preview_missing());
+    if (command.compress && !have_compression())
+        return unavailable("--compress", "this build has no meshoptimizer "
+                                         "(libmeshoptimizer-dev when it is built)");
     if (command.help) {
-        std::fputs(gltf_help_text(have_viewer(), have_live_preview()).c_str(), stdout);
+        std::fputs(gltf_help_text(have_viewer(), have_live_preview(), have_compression()).c_str(),
+                   stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (command.version) {

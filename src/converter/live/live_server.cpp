@@ -36,9 +36,11 @@ constexpr auto WRITE_WAIT = 5000ms;   // for each write to go out
 constexpr int REQUESTS_PER_CONNECTION = 100;
 constexpr auto HEARTBEAT = 15s;  // a comment on an event stream that has had nothing to say
 
-// The policy of every answer: the page's script and requests come from this server alone.
+// The policy of every answer: the page's script and requests come from this server alone; the
+// viewer may compile the inline WebAssembly of its decoder of compressed files.
 constexpr const char* CONTENT_SECURITY_POLICY =
-    "default-src 'none'; script-src 'self'; connect-src 'self'; style-src 'unsafe-inline'; "
+    "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self'; "
+    "style-src 'unsafe-inline'; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 enum class ConnectionState {

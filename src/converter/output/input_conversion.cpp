@@ -71,7 +71,11 @@ bool convert_picture(const Picture& picture, const std::string& input,
         picture_terrain(picture, settings.picture, &terrain, &frame);
         TerrainSurface surface;
         if (!make_surface(terrain, settings.surface, input, &surface, problem)) return false;
-        if (!build_model(terrain, surface, input, &model, problem)) return false;
+        std::string note;
+        const bool built = build_stored_model(terrain, surface, input, settings.streams, &model,
+                                              problem, &note);
+        if (!note.empty()) std::fprintf(stderr, "%s: %s\n", settings.program, note.c_str());
+        if (!built) return false;
     }
     // With the tool's axes the file is the one the tool's geometry file gives, byte for byte.
     if (!settings.picture.tool_axes) model.scenes[0].extras = frame_value(frame);
@@ -146,8 +150,11 @@ bool convert_geometry_file(const std::string& input, const ConversionSettings& s
 {
     const std::string output = settings.output.empty() ? glb_name_for(input) : settings.output;
     const std::string page = settings.html ? html_name_for(output) : "";
-    if (!convert_terrain_file(input, output, page, settings.surface, problem, material_file))
-        return false;
+    std::string note;
+    const bool converted = convert_terrain_file(input, output, page, settings.surface, problem,
+                                                material_file, settings.streams, &note);
+    if (!note.empty()) std::fprintf(stderr, "%s: %s\n", settings.program, note.c_str());
+    if (!converted) return false;
     if (outputs) outputs->push_back({file_name_of(output), output, page});
     return true;
 }

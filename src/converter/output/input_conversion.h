@@ -5,6 +5,7 @@
 
 #include "picture_terrain.h"
 #include "problem.h"
+#include "terrain_conversion.h"
 #include "terrain_surface.h"
 
 #include <string>
@@ -12,11 +13,13 @@
 
 struct ConversionSettings {
     SurfaceOptions surface;
+    StreamOptions streams;     // how the .glb's streams are stored
     PictureOptions picture;    // how a picture becomes terrain
     bool full = false;         // pictures over 1024 on a side may go unsimplified
     std::string output;        // the one output file (-o), "" for names beside each input
     bool html = false;         // a preview page beside each .glb
-    const char* program = "";  // for the lines that name skipped images: "PROGRAM: FILE: why"
+    const char* program = "";  // for the lines that name skipped images and say why positions
+                               // stay floats: "PROGRAM: FILE: why"
 };
 
 // One .glb a conversion wrote.
@@ -28,7 +31,8 @@ struct ConvertedOutput {
 };
 
 // Converts `input` as `settings` say, appending what it wrote to `outputs` (unless null), and
-// naming the images of a picture that cannot become terrain on standard error; false with
+// naming on standard error the images of a picture that cannot become terrain and why
+// positions stay floats under --quantize; false with
 // `problem` set when it cannot (running out of memory and every other exception too), the
 // outputs written before the failure still appended. Every file is written whole or not at
 // all. `material_file`, unless null, is set to the material file read, as found, once a

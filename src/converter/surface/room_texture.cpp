@@ -22,13 +22,19 @@ void append_bytes(void* context, void* data, int size)
 bool room_texture(const Terrain& terrain, const TerrainRoom& room, uint32_t columns,
                   uint32_t rows, std::vector<unsigned char>* png)
 {
-    const uint64_t samples = uint64_t(columns) * rows;
-    if (3 * samples > LARGEST_PICTURE) return false;
+    if (3 * uint64_t(columns) * rows > LARGEST_PICTURE) return false;
     // A Kd value is the byte / 255, written with six decimals: rounding gives the byte back.
-    std::vector<unsigned char> texels(size_t(3 * samples));
+    std::vector<unsigned char> texels(3 * size_t(room.vertex_count));
     for (size_t k = 0; k < texels.size(); ++k)
         texels[k] = (unsigned char)std::lround(
             colour_value(terrain, room.first_colour + k / 3, int(k % 3)) * 255.0f);
+    return encode_rgb_png(texels, columns, rows, png);
+}
+
+bool encode_rgb_png(const std::vector<unsigned char>& texels, uint32_t columns, uint32_t rows,
+                    std::vector<unsigned char>* png)
+{
+    if (3 * uint64_t(columns) * rows > LARGEST_PICTURE) return false;
     png->clear();
     // The encoder's defaults try all five row filters on every row and search its matches
     // hard; on these pictures the Sub filter alone and the lightest search give files within
