@@ -315,10 +315,21 @@ TEST_F(LiveServerTest, RefusesForeignHostsAndOtherMethods)
         {"Host: 127.0.0.1", 403},             {"Host: 127.0.0.1:" + other_port, 403},
         {"Host: 10.0.0.1:" + p, 403},         {"Host: ", 403},
         {"X-No-Host: 1", 403},                {"Host: 127.0.0.1:" + p + "\r\nHost: evil.example", 403},
-        {"Host: 127.0.0.1:" + p + ".evil.example", 403}};
+        {"Host: 127.0.0.1:" + p + ".evil.example", 403},
+        {"Host: 127.0.0.1.:" + p, 403},       {"Host: 127.0.0.1:0", 403},
+        {"Host: me@127.0.0.1:" + p, 403},     {"Host: [::ffff:127.0.0.1]:" + p, 403},
+        // Ranges are not served: the whole .glb comes, however the range is spelt.
+        {"Host: 127.0.0.1:" + p + "\r\nRange: bytes=99999999-", 200},
+        {"Host: 127.0.0.1:" + p + "\r\nRange: bytes=0-,0-,0-", 200},
+        {"Host: 127.0.0.1:" + p + "\r\nRange: bytes=-0", 200}};
     for (const auto& [host, expected] : hosts) {
-        const std::string request = "GET / HTTP/1.1\r\n" + host + "\r\nConnection: close\r\n\r\n";
-        EXPECT_EQ(status_of(ask(port, request)), expected) << host;
+        const std::string request =
+            "GET /terrain/0.glb HTTP/1.1\r\n" + host + "\r\nConnection: close\r\n\r\n";
+        const std::string answer = ask(port, request);
+        EXPECT_EQ(status_of(answer), expected) << host;
+        if (expected == 200) {
+            EXPECT_EQ(body_of(answer), first) << host;
+        }
         const std::string events =
             "GET /events HTTP/1.1\r\n" + host + "\r\nConnection: close\r\n\r\n";
         if (expected == 403) {

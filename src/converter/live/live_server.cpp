@@ -357,6 +357,15 @@ void answer_plainly(httplib::Response& response, int status)
     response.set_content(std::string(reason_of(status)) + "\n", "text/plain; charset=utf-8");
 }
 
+// Makes every answer whole, whatever Range the request asks for (as HTTP allows): cpp-httplib
+// 0.11 reads past the end of a provided answer for a range that starts beyond it, and sends
+// the whole answer once for each of a request's ranges, however many.
+// Precondition: `request` has been read and not yet answered.
+void answer_whole(httplib::Request& request)
+{
+    request.ranges.clear();
+}
+
 }  // namespace
 
 // cpp-httplib's server, with each connection served here, through ConnectionStream, by the
@@ -393,7 +402,7 @@ private:
             stream.start_request();
             bool closed = false;
             if (!process_request(stream, k + 1 == REQUESTS_PER_CONNECTION, closed,
-                                 [](httplib::Request&) {}) ||
+                                 answer_whole) ||
                 closed)
                 break;
         }
