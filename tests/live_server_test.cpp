@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -63,6 +64,16 @@ TerrainFiles rough_terrain()
         pixels.push_back(
             bgra(uint8_t(k), uint8_t(k >> 8), uint8_t(k * 7), uint8_t(1 + k * 37 % 255)));
     return terrain_of_icon(icon_file(1, {icon_bitmap(256, 256, pixels)}));
+}
+
+// An icon of `count` 2 x 2 images, image k `alpha + 10 * (k + 1)` high.
+Bytes picture_of(int count, uint8_t alpha)
+{
+    std::vector<BuiltImage> images;
+    for (int k = 0; k < count; ++k)
+        images.push_back(
+            icon_bitmap(2, 2, solid_pixels(2, 2, bgra(0, 128, 0, uint8_t(alpha + 10 * (k + 1))))));
+    return icon_file(1, images);
 }
 
 // Writes `text` to `path` in place, as an editor that saves over the file does.
@@ -147,7 +158,8 @@ std::string request_for(int port, const std::string& target, const std::string& 
            "\r\nConnection: close\r\n\r\n";
 }
 
-// vorn-terrain-gltf --watch --port=0 on t_0.obj in a folder of its own, from start to stop.
+// vorn-terrain-gltf --watch --port=0 on t_0.obj and the icon p.ico of two images (terrains 0,
+// then 1 and 2) in a folder of its own, from start to stop.
 class LiveServerTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -162,6 +174,7 @@ protected:
     {
         save(dir / "t_0.obj", low.geometry);
         save(dir / "t_0.mtl", low.material);
+        write_file(dir / "p.ico", picture_of(2, 0));
         int out[2];
         ASSERT_EQ(::pipe(out), 0);
         pid = ::fork();
@@ -172,7 +185,7 @@ protected:
             ::close(out[1]);
             if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
             ::execl(VORN_TERRAIN_GLTF_EXE, "vorn-terrain-gltf", "--watch", "--port=0",
-                    "t_0.obj", static_cast<char*>(nullptr));
+                    "t_0.obj", "p.ico", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -227,6 +240,30 @@ protected:
             EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     }
 
+    // A connection that has asked for /events, or -1.
+    int open_events() const
+    {
+        const int fd = connect_to(port);
+        if (fd >= 0)
+            send_text(fd, "GET /events HTTP/1.1\r\nHost: localhost:" + std::to_string(port) +
+                              "\r\n\r\n");
+        return fd;
+    }
+
+    // Adds what arrives on `fd` to `stream` until `done()` or 3 s pass; the last `done()`.
+    static bool wait_until(int fd, std::string* stream, const std::function<bool()>& done)
+    {
+        for (const auto until = Clock::now() + 3s; !done() && Clock::now() < until;) {
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, 100) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            stream->append(buffer, size_t(n));
+        }
+        return done();
+    }
+
     // Checks that a normal client is answered, whole, within a second.
     void expect_normal_client_answered()
     {
@@ -263,7 +300,7 @@ TEST_F(LiveServerTest, ServesItsOwnPathsOnlyAndNoFileByAnySpelling)
         "/t_0.obj", "/t_0.mtl", "/../t_0.obj", "/terrain/../t_0.obj", "/%2e%2e/t_0.obj",
         "/%2E%2E%2Ft_0.obj", "/.%2e/.%2e/etc/passwd", "/..\\t_0.obj", "/%5c..%5ct_0.obj",
         "\\t_0.obj", "//etc/passwd", "/etc/passwd", "http://127.0.0.1:" + p + "/t_0.obj",
-        "http://127.0.0.1:" + p + "/../t_0.obj", "file:///etc/passwd", "/terrain/1.glb",
+        "http://127.0.0.1:" + p + "/../t_0.obj", "file:///etc/passwd", "/terrain/3.glb",
         "/terrain/-1.glb", "/terrain/0.glb%00.obj", "/terrain/0.glb/../../t_0.obj",
         "/live.js%00", "/terrain/0.obj", "*", "/terrain/99999999999999999999.glb"};
     for (const std::string& target : targets) {
@@ -452,33 +489,24 @@ TEST_F(LiveServerTest, ClientsThatReadInTricklesDoNotHoldTheServer)
 
 TEST_F(LiveServerTest, EventsFollowSavesAndFailures)
 {
-    const int fd = connect_to(port);
+    const int fd = open_events();
     ASSERT_GE(fd, 0);
-    send_text(fd, "GET /events HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\n\r\n");
-    // Waits until the stream has said `what`.
     std::string stream;
     const auto wait_for = [&](const std::string& what) {
-        for (const auto until = Clock::now() + 3s;
-             stream.find(what) == std::string::npos && Clock::now() < until;) {
-            pollfd entry{fd, POLLIN, 0};
-            if (::poll(&entry, 1, 100) <= 0) continue;
-            char buffer[4096];
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            stream.append(buffer, size_t(n));
-        }
-        return stream.find(what) != std::string::npos;
+        return wait_until(fd, &stream, [&] { return stream.find(what) != std::string::npos; });
     };
-    EXPECT_TRUE(wait_for("\"version\":1,\"message\":null")) << stream;
+    const std::string t0 = "{\"name\":\"t_0.glb\",";
+    EXPECT_TRUE(wait_for(t0 + "\"version\":1,\"message\":null")) << stream;
     save(dir / "t_0.obj", "this is no terrain\n");
-    EXPECT_TRUE(wait_for("\"version\":1,\"message\":\"vorn-terrain-gltf: t_0.obj:1: ")) << stream;
+    EXPECT_TRUE(wait_for(t0 + "\"version\":1,\"message\":\"vorn-terrain-gltf: t_0.obj:1: "))
+        << stream;
     // The last good terrain stays.
     EXPECT_EQ(body_of(ask(port, request_for(port, "/terrain/0.glb"))), first);
     // Replaced by a rename, as many editors save.
     save(dir / "t_0.obj.new", high.geometry);
     save(dir / "t_0.mtl", high.material);
     fs::rename(dir / "t_0.obj.new", dir / "t_0.obj");
-    EXPECT_TRUE(wait_for("\"version\":2,\"message\":null")) << stream;
+    EXPECT_TRUE(wait_for(t0 + "\"version\":2,\"message\":null")) << stream;
     second = body_of(ask(port, request_for(port, "/terrain/0.glb")));
     EXPECT_NE(second, first);
     // Deleted and written again.
@@ -486,10 +514,78 @@ TEST_F(LiveServerTest, EventsFollowSavesAndFailures)
     std::this_thread::sleep_for(300ms);
     save(dir / "t_0.obj", low.geometry);
     save(dir / "t_0.mtl", low.material);
-    EXPECT_TRUE(wait_for("\"version\":3,\"message\":null")) << stream;
-    EXPECT_EQ(stream.find("\"version\":2,\"message\":\"vorn"), std::string::npos)
+    EXPECT_TRUE(wait_for(t0 + "\"version\":3,\"message\":null")) << stream;
+    EXPECT_EQ(stream.find(t0 + "\"version\":2,\"message\":\"vorn"), std::string::npos)
         << "the file was converted while it was missing";
     EXPECT_EQ(body_of(ask(port, request_for(port, "/terrain/0.glb"))), first);
+    ::close(fd);
+}
+
+// The last whole event of `stream`, "" before the first.
+std::string last_event(const std::string& stream)
+{
+    const size_t end = stream.rfind("}\n\n");
+    if (end == std::string::npos) return "";
+    const size_t start = stream.rfind("data: ", end);
+    return stream.substr(start, end + 1 - start);
+}
+
+TEST_F(LiveServerTest, EachImageOfAPictureFollowsItsSaves)
+{
+    const int fd = open_events();
+    ASSERT_GE(fd, 0);
+    std::string stream;
+    // Waits until the last event names the terrains t_0.glb (at version 1, with no message)
+    // and then `names`, each with `message` (a prefix; "" for none).
+    const auto wait_for_terrains = [&](const std::vector<std::string>& names,
+                                       const std::string& message) {
+        const auto said = [&] {
+            const std::string event = last_event(stream);
+            if (event.find("[{\"name\":\"t_0.glb\",\"version\":1,\"message\":null}") ==
+                std::string::npos)
+                return false;
+            static const std::regex entry(
+                R"re(\{"name":"([^"]*)","version":[0-9]+,"message":(null|"(?:[^"\\]|\\.)*")\})re");
+            std::vector<std::string> seen;
+            for (auto it = std::sregex_iterator(event.begin(), event.end(), entry);
+                 it != std::sregex_iterator(); ++it) {
+                const std::string said_message = (*it)[2];
+                if ((*it)[1] == "t_0.glb") continue;
+                const bool as_expected = message.empty()
+                                             ? said_message == "null"
+                                             : said_message.rfind("\"" + message, 0) == 0;
+                if (!as_expected) return false;
+                seen.push_back((*it)[1]);
+            }
+            return seen == names;
+        };
+        return wait_until(fd, &stream, said);
+    };
+    const auto terrain = [&](int k) {
+        return body_of(ask(port, request_for(port, "/terrain/" + std::to_string(k) + ".glb")));
+    };
+    // Each image a terrain, after the geometry file's, and the files a run writes.
+    EXPECT_TRUE(wait_for_terrains({"p.ico, image 0", "p.ico, image 1"}, "")) << stream;
+    EXPECT_EQ(terrain(1), read_file(dir / "p_0.glb"));
+    EXPECT_EQ(terrain(2), read_file(dir / "p_1.glb"));
+    EXPECT_NE(terrain(1), terrain(2));
+    // Saved with one image: one terrain, the new one.
+    const std::string two_images = terrain(1);
+    write_file(dir / "p.ico", picture_of(1, 100));
+    EXPECT_TRUE(wait_for_terrains({"p.ico, image 0"}, "")) << stream;
+    const std::string one_image = terrain(1);
+    EXPECT_NE(one_image, two_images);
+    EXPECT_EQ(status_of(ask(port, request_for(port, "/terrain/2.glb"))), 404);
+    // A broken save: the message on the picture's terrain, which stays.
+    save(dir / "p.ico", "this is no icon");
+    EXPECT_TRUE(wait_for_terrains({"p.ico, image 0"}, "vorn-terrain-gltf: p.ico: ")) << stream;
+    EXPECT_EQ(terrain(1), one_image);
+    // Three images: three terrains, the message gone.
+    write_file(dir / "p.ico", picture_of(3, 0));
+    EXPECT_TRUE(wait_for_terrains({"p.ico, image 0", "p.ico, image 1", "p.ico, image 2"}, ""))
+        << stream;
+    EXPECT_EQ(terrain(1), two_images);
+    EXPECT_EQ(terrain(3), read_file(dir / "p_2.glb"));
     ::close(fd);
 }
 

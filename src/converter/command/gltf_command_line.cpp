@@ -1,6 +1,5 @@
 #include "gltf_command_line.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -64,18 +63,6 @@ bool* flag_field(GltfCommand* command, const char* flag)
     if (std::strcmp(flag, "quantize") == 0) return &command->quantize;
     if (std::strcmp(flag, "compress") == 0) return &command->compress;
     return &command->html;
-}
-
-// `name` with its final `from` (lower case; matched in any case) replaced by `to`, or with `to`
-// appended when it does not end so.
-std::string with_suffix_replaced(const std::string& name, const char* from, const char* to)
-{
-    const size_t length = std::strlen(from);
-    if (name.size() <= length) return name + to;
-    const size_t start = name.size() - length;
-    for (size_t k = 0; k < length; ++k)
-        if (std::tolower(static_cast<unsigned char>(name[start + k])) != from[k]) return name + to;
-    return name.substr(0, start) + to;
 }
 
 // Takes the value of -o or --output: `attached` when the argument holds it, else argv[*k + 1].
@@ -251,29 +238,6 @@ GltfCommand parse_gltf_command(int argc, char** argv)
     else if (have_port && !command.watch)
         command.error = "option '--port' needs '--watch'";
     return command;
-}
-
-std::string glb_name_for(const std::string& input)
-{
-    return with_suffix_replaced(input, ".obj", ".glb");
-}
-
-bool is_picture_name(const std::string& input)
-{
-    for (const char* suffix : {".ico", ".cur", ".png"})
-        if (with_suffix_replaced(input, suffix, "") != input) return true;
-    return false;
-}
-
-std::string picture_glb_name(const std::string& input, bool icon, int index)
-{
-    if (!icon) return with_suffix_replaced(input, ".png", ".glb");
-    return input.substr(0, input.find(".ico")) + "_" + std::to_string(index) + ".glb";
-}
-
-std::string html_name_for(const std::string& glb)
-{
-    return with_suffix_replaced(glb, ".glb", ".html");
 }
 
 std::string gltf_help_text(bool with_html, bool with_watch, bool with_compress)

@@ -2,6 +2,7 @@
 // (with --watch, the same, kept running)
 #pragma once
 
+#include "output_names.h"  // the outputs' names, which the command line's callers use
 #include "picture_terrain.h"
 
 #include <string>
@@ -31,20 +32,6 @@ struct GltfCommand {
 // Reads argv[1] to argv[argc - 1]. Options and inputs may come in any order; "--" ends the
 // options; long options may be shortened to any unambiguous prefix.
 GltfCommand parse_gltf_command(int argc, char** argv);
-
-// The output beside `input`: a final ".obj" (any case) becomes ".glb", else ".glb" is added.
-std::string glb_name_for(const std::string& input);
-
-// True when `input` names a picture: it ends in ".ico", ".cur" or ".png" (any case).
-bool is_picture_name(const std::string& input);
-
-// The output of image `index` of the picture file `input`: for an icon or cursor (`icon`), the
-// name up to its first ".ico" (the whole name when it has none) and "_INDEX.glb", as the tool
-// numbers its output; for a PNG file, its final ".png" (any case) replaced by ".glb".
-std::string picture_glb_name(const std::string& input, bool icon, int index);
-
-// The page beside `glb`: a final ".glb" (any case) becomes ".html", else ".html" is added.
-std::string html_name_for(const std::string& glb);
 
 // The text --help prints; `with_html` when this build writes pages, `with_watch` when it has
 // the live preview, `with_compress` when it has --compress.

@@ -6,9 +6,7 @@
 #include "page_file.h"
 #include "terrain_reader.h"
 
-#include <exception>
 #include <filesystem>
-#include <new>
 
 namespace {
 
@@ -68,19 +66,4 @@ bool convert_terrain_file(const std::string& input, const std::string& output,
     }
     if (page.empty()) return write_glb_file(model, output, problem);
     return write_glb_file_and_page(model, output, page, problem);
-}
-
-bool convert_terrain_file_caught(const std::string& input, const std::string& output,
-                                 const std::string& page, const SurfaceOptions& options,
-                                 Problem* problem, std::string* material_file,
-                                 const StreamOptions& streams, std::string* note)
-{
-    try {
-        return convert_terrain_file(input, output, page, options, problem, material_file,
-                                    streams, note);
-    } catch (const std::bad_alloc&) {
-        return fail(problem, input, 0, "not enough memory");
-    } catch (const std::exception& error) {
-        return fail(problem, input, 0, error.what());
-    }
 }

@@ -1,5 +1,5 @@
-// One input converted to its .glb (and its page): what a run does for each input, and what the
-// live preview does again at each save.
+// A geometry file (.obj) converted to its .glb (and its page), as input_conversion.h does for
+// each such input, and the stored model that a picture's conversion builds too.
 #pragma once
 
 #include "problem.h"
@@ -33,10 +33,3 @@ bool convert_terrain_file(const std::string& input, const std::string& output,
                           const std::string& page, const SurfaceOptions& options, Problem* problem,
                           std::string* material_file = nullptr, const StreamOptions& streams = {},
                           std::string* note = nullptr);
-
-// As convert_terrain_file, with running out of memory and every other exception turned into
-// `problem` too.
-bool convert_terrain_file_caught(const std::string& input, const std::string& output,
-                                 const std::string& page, const SurfaceOptions& options,
-                                 Problem* problem, std::string* material_file = nullptr,
-                                 const StreamOptions& streams = {}, std::string* note = nullptr);
