@@ -3,7 +3,8 @@
 # as a newcomer would, on a fresh Debian 12 that has only what such a machine has for C++ (g++,
 # CMake, GoogleTest, git and make). It makes that system with debootstrap in a folder, clones
 # BRANCH of REPOSITORY (a path or a URL) into it, and runs there, as root, with no standard
-# input, the first and then the second indented command of the README's "Quick start", printing
+# input, the first and then the second indented `bash` command of the README's "Quick start" (the
+# other indented lines there show what the first one runs, or how to go on), printing
 # how long each took, and checks that the first one wrote the files its last lines name. The
 # status is that of the first command that failed.
 #   bash tools/fresh-debian-check.sh REPOSITORY [BRANCH]
@@ -82,8 +83,8 @@ in_system '
   git clone --quiet /root/repository.git /root/vorn-terrain'
 say "g++, cmake, libgtest-dev, git and make installed, repository cloned, in $((SECONDS - started)) s"
 
-# The quick start's commands: its indented lines, in order.
-commands=$(awk '/^## / { inside = ($0 == "## Quick start") } inside && /^    [^ ]/ { print substr($0, 5) }' \
+# The quick start's two commands: its indented lines that run a script with bash, in order.
+commands=$(awk '/^## / { inside = ($0 == "## Quick start") } inside && /^    bash / { print substr($0, 5) }' \
   "$root/root/vorn-terrain/README.md")
 [ "$(wc -l <<< "$commands")" -ge 2 ] || {
   say "the README's quick start has fewer than two commands"
