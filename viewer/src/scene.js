@@ -60,26 +60,31 @@ function outlineOf(geometry, material) {
   const position = geometry.attributes.position;
   const index = geometry.index.array;
   const corners = 3 * Math.floor(index.length / 3);
-  const otherEnd = (k) => index[k - (k % 3) + ((k + 1) % 3)];
+  // Each corner's edge runs to the next corner of its triangle: its lower and higher ends.
+  const lower = new Uint32Array(corners);
+  const higher = new Uint32Array(corners);
+  for (let k = 0; k < corners; k += 3)
+    for (let e = 0; e < 3; ++e) {
+      const [a, b] = [index[k + e], index[k + (e === 2 ? 0 : e + 1)]];
+      lower[k + e] = a < b ? a : b;
+      higher[k + e] = a < b ? b : a;
+    }
   // The edges bucketed by their lower end, each bucket holding the higher ends: an edge that
   // one triangle alone has is a higher end that its bucket holds once. (Typed arrays and small
   // buckets: a Map of every edge takes several times as long.)
   const starts = new Uint32Array(position.count + 1);
-  for (let k = 0; k < corners; ++k) ++starts[Math.min(index[k], otherEnd(k)) + 1];
+  for (let k = 0; k < corners; ++k) ++starts[lower[k] + 1];
   for (let v = 0; v < position.count; ++v) starts[v + 1] += starts[v];
   const filled = starts.slice(0, position.count);
-  const higher = new Uint32Array(corners);
-  for (let k = 0; k < corners; ++k) {
-    const [a, b] = [index[k], otherEnd(k)];
-    higher[filled[Math.min(a, b)]++] = Math.max(a, b);
-  }
+  const bucketed = new Uint32Array(corners);
+  for (let k = 0; k < corners; ++k) bucketed[filled[lower[k]]++] = higher[k];
   const points = [];
   for (let low = 0; low < position.count; ++low)
     for (let k = starts[low]; k < starts[low + 1]; ++k) {
       let uses = 0;
-      for (let j = starts[low]; j < starts[low + 1]; ++j) if (higher[j] === higher[k]) ++uses;
+      for (let j = starts[low]; j < starts[low + 1]; ++j) if (bucketed[j] === bucketed[k]) ++uses;
       if (uses !== 1) continue;
-      for (const v of [low, higher[k]])
+      for (const v of [low, bucketed[k]])
         points.push(position.getX(v), position.getY(v), position.getZ(v));
     }
   const lines = new BufferGeometry();

@@ -95,9 +95,10 @@ function trianglesOf(rooms) {
       point.fromBufferAttribute(position, v).applyMatrix4(room.matrixWorld);
       point.toArray(moved, 3 * v);
     }
+    const indices = index ? index.array : null;
     const count = index ? index.count : position.count;
     for (let k = 0; k < count; ++k) {
-      const v = 3 * (index ? index.getX(k) : k);
+      const v = 3 * (indices ? indices[k] : k);
       corners[at++] = moved[v];
       corners[at++] = moved[v + 1];
       corners[at++] = moved[v + 2];
