@@ -3,6 +3,7 @@
 #include "gltf_buffer.h"
 #include "room_texture.h"
 #include "srgb.h"
+#include "vertex_normals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -49,11 +50,13 @@ uint32_t number_used_vertices(const TerrainRoom& room, RoomTriangles triangles,
     return used;
 }
 
-// Appends a part of `used` elements of `components` floats each, element k taken from
-// `values` + stride * vertex for the k-th used vertex, and its accessor of glTF `type`.
-// Returns the accessor, or -1 when the buffer is full.
+// Appends a part of `used` elements of `components` floats each, the k-th used vertex's set by
+// value(vertex, floats), and its accessor of glTF `type`. Returns the accessor, or -1 when the
+// buffer is full. The values are made vertex by vertex, straight into the buffer: no array
+// of them over all of a room's samples.
+template <typename Value>
 int add_float_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers, uint32_t used,
-                   const float* values, int components, int type)
+                   int components, int type, Value value)
 {
     int view = 0;
     unsigned char* const bytes =
@@ -61,9 +64,12 @@ int add_float_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers,
     if (!bytes) return -1;
     // Bytes, not floats: the buffer holds no float objects, so every value is copied in.
     const size_t size = 4 * size_t(components);
-    for (size_t vertex = 0; vertex < numbers.size(); ++vertex)
-        if (numbers[vertex] != NOT_USED)
-            std::memcpy(bytes + size * numbers[vertex], values + components * vertex, size);
+    float floats[4];
+    for (size_t vertex = 0; vertex < numbers.size(); ++vertex) {
+        if (numbers[vertex] == NOT_USED) continue;
+        value(uint32_t(vertex), floats);
+        std::memcpy(bytes + size * numbers[vertex], floats, size);
+    }
     return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, used);
 }
 
@@ -92,30 +98,6 @@ int add_index_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers,
     return add_accessor(model, view, type, TINYGLTF_TYPE_SCALAR, triangles.corner_count);
 }
 
-// Per vertex of `room`, the linear value of its colour, for COLOR_0.
-std::vector<float> linear_colours(const Terrain& terrain, const TerrainRoom& room)
-{
-    std::vector<float> linear(3 * size_t(room.vertex_count));
-    for (size_t k = 0; k < linear.size(); ++k)
-        linear[k] = srgb_to_linear(colour_value(terrain, room.first_colour + k / 3, int(k % 3)));
-    return linear;
-}
-
-// Per vertex of a room of `shape`, the centre of its texel: ((j + 0.5) / columns,
-// (n + 0.5) / rows).
-std::vector<float> texel_centres(RoomShape shape)
-{
-    std::vector<float> centres;
-    centres.reserve(2 * size_t(shape.columns) * shape.rows);
-    for (uint32_t n = 0; n < shape.rows; ++n) {
-        for (uint32_t j = 0; j < shape.columns; ++j) {
-            centres.push_back(float((j + 0.5) / shape.columns));
-            centres.push_back(float((n + 0.5) / shape.rows));
-        }
-    }
-    return centres;
-}
-
 // How a room's mesh shows its colours: as vertex colours with `material`, or, when `texture`
 // is set, through the texture of its grid `shape` that `material` holds.
 struct RoomLooks {
@@ -125,39 +107,51 @@ struct RoomLooks {
 };
 
 // Adds the mesh and node of `room`, made of `triangles`, to `model`; false when the buffer is
-// full. `normals` holds the terrain's vertex normals.
+// full. `normals` are the terrain's vertex normals.
 bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles triangles,
-              const std::vector<float>& normals, RoomLooks looks, tinygltf::Model* model)
+              const TerrainNormals& normals, RoomLooks looks, tinygltf::Model* model)
 {
     std::vector<uint32_t> numbers;
     const uint32_t used = number_used_vertices(room, triangles, &numbers);
-    std::vector<float> room_positions(3 * size_t(room.vertex_count));
-    std::vector<float> room_texcoords(2 * size_t(room.vertex_count));
-    for (uint32_t vertex = 0; vertex < room.vertex_count; ++vertex) {
-        room_position(terrain, room, vertex, &room_positions[3 * size_t(vertex)]);
-        room_texcoord(terrain, room, vertex, &room_texcoords[2 * size_t(vertex)]);
-    }
-    const float* const positions = room_positions.data();
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     primitive.material = looks.material;
-    const auto add_floats = [&](const char* attribute, const float* values, int components,
-                                int type) {
-        const int accessor = add_float_part(model, numbers, used, values, components, type);
+    const auto add_floats = [&](const char* attribute, int components, int type, auto value) {
+        const int accessor = add_float_part(model, numbers, used, components, type, value);
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
-    if (!add_floats("POSITION", positions, 3, TINYGLTF_TYPE_VEC3) ||
-        !add_floats("NORMAL", normals.data() + 3 * room.first_vertex, 3, TINYGLTF_TYPE_VEC3))
+    const auto position = [&](uint32_t vertex, float* xyz) {
+        room_position(terrain, room, vertex, xyz);
+    };
+    const auto normal = [&](uint32_t vertex, float* xyz) {
+        vertex_normal(terrain, normals, room, vertex, xyz);
+    };
+    const auto texcoord = [&](uint32_t vertex, float* st) {
+        room_texcoord(terrain, room, vertex, st);
+    };
+    if (!add_floats("POSITION", 3, TINYGLTF_TYPE_VEC3, position) ||
+        !add_floats("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal))
         return false;
-    const float* const texcoords = room_texcoords.data();
     if (looks.texture) {
-        if (!add_floats("TEXCOORD_0", texel_centres(looks.shape).data(), 2, TINYGLTF_TYPE_VEC2) ||
-            !add_floats("TEXCOORD_1", texcoords, 2, TINYGLTF_TYPE_VEC2))
+        // The centre of the vertex's texel: ((j + 0.5) / columns, (n + 0.5) / rows).
+        const RoomShape shape = looks.shape;
+        const auto centre = [shape](uint32_t vertex, float* st) {
+            st[0] = float((vertex % shape.columns + 0.5) / shape.columns);
+            st[1] = float((vertex / shape.columns + 0.5) / shape.rows);
+        };
+        if (!add_floats("TEXCOORD_0", 2, TINYGLTF_TYPE_VEC2, centre) ||
+            !add_floats("TEXCOORD_1", 2, TINYGLTF_TYPE_VEC2, texcoord))
             return false;
     } else {
-        if (!add_floats("COLOR_0", linear_colours(terrain, room).data(), 3, TINYGLTF_TYPE_VEC3) ||
-            !add_floats("TEXCOORD_0", texcoords, 2, TINYGLTF_TYPE_VEC2))
+        // The linear value of the vertex's colour.
+        const auto colour = [&](uint32_t vertex, float* rgb) {
+            for (int channel = 0; channel < 3; ++channel)
+                rgb[channel] =
+                    srgb_to_linear(colour_value(terrain, room.first_colour + vertex, channel));
+        };
+        if (!add_floats("COLOR_0", 3, TINYGLTF_TYPE_VEC3, colour) ||
+            !add_floats("TEXCOORD_0", 2, TINYGLTF_TYPE_VEC2, texcoord))
             return false;
     }
     primitive.indices = add_index_part(model, numbers, used, triangles);
@@ -167,9 +161,11 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     std::vector<double> low(3, INFINITY), high(3, -INFINITY);
     for (uint32_t vertex = 0; vertex < room.vertex_count; ++vertex) {
         if (numbers[vertex] == NOT_USED) continue;
+        float xyz[3];
+        room_position(terrain, room, vertex, xyz);
         for (size_t axis = 0; axis < 3; ++axis) {
-            low[axis] = std::min(low[axis], double(positions[3 * vertex + axis]));
-            high[axis] = std::max(high[axis], double(positions[3 * vertex + axis]));
+            low[axis] = std::min(low[axis], double(xyz[axis]));
+            high[axis] = std::max(high[axis], double(xyz[axis]));
         }
     }
     tinygltf::Accessor& position_accessor =

@@ -17,6 +17,22 @@ void append_bytes(void* context, void* data, int size)
     out->insert(out->end(), bytes, bytes + size);
 }
 
+// The texel byte of the colour byte b: the Kd value b / 255 is written with six decimals, and
+// rounding gives the byte back.
+unsigned char texel_of_byte(uint8_t b)
+{
+    return (unsigned char)std::lround(byte_colour_value(b) * 255.0f);
+}
+
+// True when every colour byte is its own texel byte, so that a room's colour bytes are its
+// texels as they lie.
+bool bytes_are_texels()
+{
+    for (int b = 0; b < 256; ++b)
+        if (texel_of_byte(uint8_t(b)) != b) return false;
+    return true;
+}
+
 }  // namespace
 
 bool room_texture(const Terrain& terrain, const TerrainRoom& room, uint32_t columns,
@@ -25,10 +41,19 @@ bool room_texture(const Terrain& terrain, const TerrainRoom& room, uint32_t colu
     const uint64_t samples = uint64_t(columns) * rows;
     if (3 * samples > LARGEST_PICTURE) return false;
     // A Kd value is the byte / 255, written with six decimals: rounding gives the byte back.
-    std::vector<unsigned char> texels(size_t(3 * samples));
-    for (size_t k = 0; k < texels.size(); ++k)
-        texels[k] = (unsigned char)std::lround(
-            colour_value(terrain, room.first_colour + k / 3, int(k % 3)) * 255.0f);
+    // Colours held as bytes are the texels themselves, which spares a copy of 3 bytes a sample.
+    static const bool direct = bytes_are_texels();
+    std::vector<unsigned char> texels;
+    const unsigned char* pixels = nullptr;
+    if (terrain.colour_values.empty() && direct) {
+        pixels = terrain.colour_bytes.data() + 3 * room.first_colour;
+    } else {
+        texels.resize(size_t(3 * samples));
+        for (size_t k = 0; k < texels.size(); ++k)
+            texels[k] = (unsigned char)std::lround(
+                colour_value(terrain, room.first_colour + k / 3, int(k % 3)) * 255.0f);
+        pixels = texels.data();
+    }
     png->clear();
     // The encoder's defaults try all five row filters on every row and search its matches
     // hard; on these pictures the Sub filter alone and the lightest search give files within
@@ -36,6 +61,6 @@ bool room_texture(const Terrain& terrain, const TerrainRoom& room, uint32_t colu
     // 5.7), which was a tenth of the simplified conversion's extra time.
     stbi_write_force_png_filter = 1;
     stbi_write_png_compression_level = 5;
-    return stbi_write_png_to_func(append_bytes, png, int(columns), int(rows), 3, texels.data(),
+    return stbi_write_png_to_func(append_bytes, png, int(columns), int(rows), 3, pixels,
                                   int(3 * columns)) != 0;
 }
