@@ -48,9 +48,9 @@ bool has_triangles(const GridSquares& squares)
 }
 
 // Per sample, 1 where a triangle of the full mesh has a corner.
-std::vector<uint8_t> used_samples(const HeightGrid& grid, const std::vector<uint8_t>& halves)
+std::vector<uint8_t> used_samples(const HeightField& grid, const uint8_t* halves)
 {
-    std::vector<uint8_t> used(grid.heights.size(), 0);
+    std::vector<uint8_t> used(grid.samples, 0);
     const uint32_t c = grid.columns;
     for (uint32_t n = 0; n + 1 < grid.rows; ++n) {
         for (uint32_t j = 0; j + 1 < c; ++j) {
@@ -91,10 +91,10 @@ constexpr HalfEdges half_edges[4] = {
 
 // Per sample, a bit per direction in which an outline edge leaves it: an edge that only one
 // triangle of the full mesh uses. `halves` is GridSquares::halves of the grid.
-std::vector<uint8_t> outline_directions(const HeightGrid& grid, const std::vector<uint8_t>& halves)
+std::vector<uint8_t> outline_directions(const HeightField& grid, const uint8_t* halves)
 {
     // Uses of each edge, by its lower sample and forward direction.
-    std::vector<uint8_t> uses(grid.heights.size() * 4, 0);
+    std::vector<uint8_t> uses(grid.samples * 4, 0);
     for (uint32_t n = 0; n + 1 < grid.rows; ++n) {
         for (uint32_t j = 0; j + 1 < grid.columns; ++j) {
             const uint8_t bits = halves[size_t(n) * (grid.columns - 1) + j];
@@ -111,8 +111,8 @@ std::vector<uint8_t> outline_directions(const HeightGrid& grid, const std::vecto
             }
         }
     }
-    std::vector<uint8_t> directions(grid.heights.size(), 0);
-    for (size_t low = 0; low < grid.heights.size(); ++low) {
+    std::vector<uint8_t> directions(grid.samples, 0);
+    for (size_t low = 0; low < grid.samples; ++low) {
         for (int d = 0; d < 4; ++d) {
             if (uses[low * 4 + size_t(d)] != 1) continue;
             const size_t high = low + forward_step(grid.columns, d);
@@ -130,7 +130,7 @@ bool is_straight(uint8_t bits)
 }
 
 // Per sample, 1 where the outline must keep a vertex whatever the heights.
-std::vector<uint8_t> corners_of(const HeightGrid& grid, const std::vector<uint8_t>& directions)
+std::vector<uint8_t> corners_of(const HeightField& grid, const std::vector<uint8_t>& directions)
 {
     std::vector<uint8_t> corners(directions.size(), 0);
     for (size_t s = 0; s < directions.size(); ++s) {
@@ -150,7 +150,7 @@ std::vector<uint8_t> corners_of(const HeightGrid& grid, const std::vector<uint8_
 // the other way along a shared border keeps the same ones: the line is computed alike from
 // both ends, of equally bad samples the one nearest the piece's middle is kept, and both are
 // when they lie equally near it.
-void simplify_run(const HeightGrid& grid, const uint32_t* run, size_t count, double limit,
+void simplify_run(const HeightField& grid, const uint32_t* run, size_t count, double limit,
                   std::vector<uint8_t>* keep, std::vector<std::pair<size_t, size_t>>* pieces)
 {
     pieces->assign(1, {0, count - 1});
@@ -191,7 +191,7 @@ void simplify_run(const HeightGrid& grid, const uint32_t* run, size_t count, dou
 // samples) to the next along the outline's straight lines. Sets vertex[s] = 1 for each
 // sample a run keeps, and returns the constrained segments between consecutive vertices
 // along each run, two samples each.
-std::vector<uint32_t> outline_segments(const HeightGrid& grid,
+std::vector<uint32_t> outline_segments(const HeightField& grid,
                                        const std::vector<uint8_t>& directions, double limit,
                                        std::vector<uint8_t>* vertex)
 {
@@ -228,29 +228,35 @@ struct Worst {
 int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 // Takes into `worst` the candidates among samples row + low to row + high (j = low to high)
-// farther than it from the plane base + gx j, the first of equally far ones. Branch-free in
-// the loop: which samples are candidates, and where the worst lies, follow no pattern that a
-// branch predictor could learn.
-void scan_row(const HeightGrid& grid, const std::vector<uint8_t>& candidate, size_t row,
+// farther than it from the plane base + gx j, the first of equally far ones. Two passes, both
+// without branches in the loop: the largest error of the row first, a loop the compiler turns
+// into vector instructions, and only when it beats the worst so far, the first sample with
+// it. The errors are computed alike in both, so the sample is the one a single pass that
+// keeps the first of equally far ones finds.
+void scan_row(const HeightField& grid, const std::vector<uint8_t>& candidate, size_t row,
               int64_t low, int64_t high, double base, double gx, Worst* worst)
 {
-    double worst_error = worst->error;
-    int64_t worst_j = -1;
+    const float* const heights = grid.heights + row;
+    const uint8_t* const candidates = candidate.data() + row;
+    const auto error_at = [heights, candidates, base, gx](int64_t j) {
+        const double error = std::fabs(base + gx * double(j) - double(heights[j]));
+        return error * double(candidates[j]);  // candidate is 0 or 1
+    };
+    double largest = 0;
     for (int64_t j = low; j <= high; ++j) {
-        const size_t s = row + size_t(j);
-        const double error = std::fabs(base + gx * double(j) - double(grid.heights[s]));
-        const double candidate_error = error * double(candidate[s]);  // candidate is 0 or 1
-        const bool worse = candidate_error > worst_error;
-        worst_error = worse ? candidate_error : worst_error;
-        worst_j = worse ? j : worst_j;
+        const double error = error_at(j);
+        largest = error > largest ? error : largest;
     }
-    if (worst_j >= 0) worst->error = worst_error, worst->sample = int32_t(row + size_t(worst_j));
+    if (!(largest > worst->error)) return;
+    int64_t j = low;
+    while (error_at(j) != largest) ++j;
+    worst->error = largest, worst->sample = int32_t(row + size_t(j));
 }
 
 // The candidate under triangle t (inside it or on its boundary) farthest in height from the
 // triangle's plane, the first in sample order of equally far ones. `candidate` has 1 per
 // sample that may become a vertex; no vertex of the triangulation is one.
-Worst worst_sample(const GridTriangulation& tr, const HeightGrid& grid,
+Worst worst_sample(const GridTriangulation& tr, const HeightField& grid,
                    const std::vector<uint8_t>& candidate, uint32_t t)
 {
     const uint32_t* v = &tr.start[size_t(t) * 3];
@@ -332,7 +338,7 @@ size_t bucket_of(double error)
 
 // Finds the worst sample of every triangle changed since the last call, and queues those
 // beyond `limit`; their older entries go stale.
-void requeue_changed(GridTriangulation* tr, const HeightGrid& grid,
+void requeue_changed(GridTriangulation* tr, const HeightField& grid,
                      const std::vector<uint8_t>& candidate, double limit, TriangleQueue* q)
 {
     const size_t triangles = tr->start.size() / 3;
@@ -381,8 +387,8 @@ bool pop_worst(TriangleQueue* q, uint32_t* triangle)
 // Whether triangle t lies in the covered ground: the half-square under a point just off its
 // centroid is in the full mesh. The point is (X + d1, Y + d2) / 3 with (X, Y) three times the
 // centroid and 0 < d2 << d1 << 1, so it lies on no grid line, and ties resolve exactly.
-bool is_covered(const GridTriangulation& tr, const HeightGrid& grid,
-                const std::vector<uint8_t>& halves, uint32_t t)
+bool is_covered(const GridTriangulation& tr, const HeightField& grid,
+                const uint8_t* halves, uint32_t t)
 {
     const uint32_t* v = &tr.start[size_t(t) * 3];
     uint64_t x = 0, y = 0;
@@ -436,6 +442,18 @@ bool is_height_grid(const HeightGrid& grid)
     return grid_squares(grid, &squares);
 }
 
+HeightField height_field(const HeightGrid& grid, const GridSquares& squares)
+{
+    HeightField field;
+    field.columns = grid.columns;
+    field.rows = grid.rows;
+    field.samples = grid.heights.size();
+    field.heights = grid.heights.data();
+    if (has_triangles(squares)) field.halves = squares.halves.data();
+    field.clockwise = squares.clockwise;
+    return field;
+}
+
 std::vector<uint8_t> outline_corners(const HeightGrid& grid)
 {
     return outline_corners(grid, squares_of_triangles(grid));
@@ -443,9 +461,14 @@ std::vector<uint8_t> outline_corners(const HeightGrid& grid)
 
 std::vector<uint8_t> outline_corners(const HeightGrid& grid, const GridSquares& squares)
 {
+    return outline_corners(height_field(grid, squares));
+}
+
+std::vector<uint8_t> outline_corners(const HeightField& grid)
+{
     if (grid.columns == 0 || grid.rows == 0) return {};
-    if (!has_triangles(squares)) return corners_of(grid, std::vector<uint8_t>(grid.heights.size()));
-    return corners_of(grid, outline_directions(grid, squares.halves));
+    if (!grid.halves) return corners_of(grid, std::vector<uint8_t>(grid.samples));
+    return corners_of(grid, outline_directions(grid, grid.halves));
 }
 
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<uint8_t>& keep,
@@ -457,26 +480,36 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<ui
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const GridSquares& squares,
                                     const std::vector<uint8_t>& keep, double max_error)
 {
-    if (!has_triangles(squares)) return {};
+    return simplify_room(height_field(grid, squares), keep, max_error);
+}
+
+std::vector<uint32_t> simplify_room(const HeightField& grid, const std::vector<uint8_t>& keep,
+                                    double max_error)
+{
+    if (!grid.halves) return {};
     const double limit = max_error + rounding_tolerance;
-    const std::vector<uint8_t>& halves = squares.halves;
-    const std::vector<uint8_t> directions = outline_directions(grid, halves);
-    const std::vector<uint8_t> used = used_samples(grid, halves);
+    const uint8_t* const halves = grid.halves;
+    std::vector<uint8_t> directions = outline_directions(grid, halves);
+    std::vector<uint8_t> used = used_samples(grid, halves);
     std::vector<uint8_t> vertex = corners_of(grid, directions);
     for (size_t s = 0; s < vertex.size(); ++s) vertex[s] |= uint8_t(keep[s] && used[s]);
     const std::vector<uint32_t> segments = outline_segments(grid, directions, limit, &vertex);
     // The outline's samples were settled along their runs; the others wait for the greedy
     // insertion.
-    std::vector<uint8_t> candidate(grid.heights.size(), 0);
+    std::vector<uint8_t> candidate(grid.samples, 0);
     for (size_t s = 0; s < candidate.size(); ++s) {
         candidate[s] = used[s] && directions[s] == 0 && !vertex[s];
     }
+    // The per-sample bytes of the outline go before the triangulation's take their place.
+    std::vector<uint32_t> vertices;
+    for (uint32_t s = 0; s < vertex.size(); ++s)
+        if (vertex[s]) vertices.push_back(s);
+    directions = used = vertex = std::vector<uint8_t>();
 
     GridTriangulation tr;
     start_rectangle(&tr, grid.columns, grid.rows);
-    for (uint32_t s = 0; s < vertex.size(); ++s) {
-        if (vertex[s]) insert_point(&tr, s);
-    }
+    for (const uint32_t s : vertices) insert_point(&tr, s);
+    vertices = std::vector<uint32_t>();
     for (size_t i = 0; i < segments.size(); i += 2) {
         constrain_segment(&tr, segments[i], segments[i + 1]);
     }
@@ -493,7 +526,7 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const GridSquares& s
         requeue_changed(&tr, grid, candidate, limit, &queue);
     }
 
-    const bool clockwise = squares.clockwise;
+    const bool clockwise = grid.clockwise;
     std::vector<uint32_t> result;
     // At most every triangle: taken at once, the result is not copied as it grows, and its
     // pages are touched only as they fill (each fresh page costs a fault).
