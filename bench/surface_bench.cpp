@@ -7,10 +7,13 @@
 //
 // Each run is a child process of its own, so that its peak resident memory (getrusage's
 // ru_maxrss, from wait4) is its own. One line per run, tab-separated:
-//   MAP SIDE ROOMS FILL SURFACE MODEL GLB TOTAL TRIANGLES PEAK_MIB BYTES_A_SAMPLE BUDGET
-// seconds for filling the record and for each stage, TOTAL the stages without the fill;
+//   MAP SIDE ROOMS FILL SURFACE MODEL GLB TOTAL TRIANGLES GLB_MIB PEAK_MIB BYTES_A_SAMPLE BUDGET
+//   AFTER
+// seconds for filling the record and for each stage (GLB: writing the file into a temporary
+// folder, as the program does, the record let go first), TOTAL the stages without the fill;
 // TRIANGLES the model's; BUDGET the peak against 12 bytes a sample plus 100 bytes a kept
-// triangle. Then the growth from the first side to the last, in time and in memory.
+// triangle; AFTER the peak in bytes a sample after the fill, the surface and the model, which
+// shows the stage that set it. Then the growth from each side to the next, in time and memory.
 //
 // The maps are those of bench/height_pictures.py (heights are alpha bytes 1 to 255, as a
 // picture gives them): smooth, a few long waves; rough, the same with ridges and gullies a few
@@ -18,6 +21,7 @@
 // The colours are those of the pictures too: red the height, green 255 minus it, blue the column.
 #include "glb_file.h"
 #include "gltf_model.h"
+#include "memory_release.h"
 #include "terrain.h"
 #include "terrain_surface.h"
 
@@ -134,14 +138,35 @@ uint64_t model_triangles(const tinygltf::Model& model)
     return triangles;
 }
 
-// The child's part: one run, its figures written to `out` as one line (without the memory).
-int run_stages(const Run& run, FILE* out)
+// The peak resident memory of this process so far, in bytes.
+double peak_so_far()
+{
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) * 1024;
+}
+
+// The size of the file at `path`.
+long file_size(const std::string& path)
+{
+    FILE* const file = std::fopen(path.c_str(), "rb");
+    if (!file) return -1;
+    std::fseek(file, 0, SEEK_END);
+    const long size = std::ftell(file);
+    std::fclose(file);
+    return size;
+}
+
+// The child's part: one run into the .glb file `glb`, its figures written to `out` as one
+// line: seconds of each stage, triangles, the file's size and the peak memory after each stage.
+int run_stages(const Run& run, const std::string& glb, FILE* out)
 {
     using clock = std::chrono::steady_clock;
     auto start = clock::now();
     Terrain terrain;
     fill_terrain(run, &terrain);
     const double fill = seconds_since(start);
+    const double fill_peak = peak_so_far();
 
     start = clock::now();
     TerrainSurface surface;
@@ -152,6 +177,7 @@ int run_stages(const Run& run, FILE* out)
         return 1;
     }
     const double surface_time = seconds_since(start);
+    const double surface_peak = peak_so_far();
     start = clock::now();
     tinygltf::Model model;
     if (!build_model(terrain, surface, "bench", &model, &problem)) {
@@ -159,27 +185,31 @@ int run_stages(const Run& run, FILE* out)
         return 1;
     }
     const double model_time = seconds_since(start);
+    const double model_peak = peak_so_far();
     start = clock::now();
-    std::string bytes;
-    if (!glb_bytes(model, &bytes)) {
-        std::fprintf(stderr, "surface_bench: the .glb cannot be written\n");
+    // As the program writes it: the record is gone by then.
+    terrain = Terrain{};
+    surface = TerrainSurface{};
+    if (!write_glb_file(model, glb, &problem)) {
+        std::fprintf(stderr, "surface_bench: %s\n", problem.what.c_str());
         return 1;
     }
     const double glb_time = seconds_since(start);
-    std::fprintf(out, "%.4f %.4f %.4f %.4f %llu %zu\n", fill, surface_time, model_time, glb_time,
-                 (unsigned long long)model_triangles(model), bytes.size());
+    std::fprintf(out, "%.4f %.4f %.4f %.4f %llu %ld %.0f %.0f %.0f\n", fill, surface_time,
+                 model_time, glb_time, (unsigned long long)model_triangles(model),
+                 file_size(glb), fill_peak, surface_peak, model_peak);
     return 0;
 }
 
 struct Figures {
     double fill, surface, model, glb, total;
     unsigned long long triangles;
-    size_t glb_size;
-    double peak_bytes;
+    long glb_size;
+    double fill_peak, surface_peak, model_peak, peak_bytes;  // after each stage, and the whole
 };
 
-// Runs `run` in a child process; false when it fails.
-bool measure(const Run& run, Figures* figures)
+// Runs `run` in a child process that writes the .glb file `glb`; false when it fails.
+bool measure(const Run& run, const std::string& glb, Figures* figures)
 {
     int pipe_ends[2];
     if (pipe(pipe_ends) != 0) return false;
@@ -188,20 +218,21 @@ bool measure(const Run& run, Figures* figures)
     if (child == 0) {
         close(pipe_ends[0]);
         FILE* const out = fdopen(pipe_ends[1], "w");
-        const int status = run_stages(run, out);
+        const int status = run_stages(run, glb, out);
         std::fclose(out);
         _exit(status);
     }
     close(pipe_ends[1]);
     FILE* const in = fdopen(pipe_ends[0], "r");
-    const int read = std::fscanf(in, "%lf %lf %lf %lf %llu %zu", &figures->fill,
+    const int read = std::fscanf(in, "%lf %lf %lf %lf %llu %ld %lf %lf %lf", &figures->fill,
                                  &figures->surface, &figures->model, &figures->glb,
-                                 &figures->triangles, &figures->glb_size);
+                                 &figures->triangles, &figures->glb_size, &figures->fill_peak,
+                                 &figures->surface_peak, &figures->model_peak);
     std::fclose(in);
     int status = 0;
     struct rusage usage {};
     if (wait4(child, &status, 0, &usage) != child) return false;
-    if (read != 6 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
+    if (read != 9 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
     figures->total = figures->surface + figures->model + figures->glb;
     figures->peak_bytes = double(usage.ru_maxrss) * 1024;
     return true;
@@ -211,6 +242,7 @@ bool measure(const Run& run, Figures* figures)
 
 int main(int argc, char** argv)
 {
+    release_large_blocks();  // as the program does
     Run base;
     std::vector<uint32_t> sides;
     for (int k = 1; k < argc; ++k) {
@@ -229,7 +261,13 @@ int main(int argc, char** argv)
     }
     if (sides.empty()) sides = {256, 512, 1024, 2048, 4096};
     std::printf("map\tside\trooms\tfill s\tsurface s\tmodel s\tglb s\ttotal s\ttriangles\t"
-                "glb MiB\tpeak MiB\tbytes/sample\tof budget\n");
+                "glb MiB\tpeak MiB\tbytes/sample\tof budget\tafter fill, surface, model\n");
+    char folder[] = "/tmp/surface_bench.XXXXXX";
+    if (!mkdtemp(folder)) {
+        std::perror("surface_bench: mkdtemp");
+        return 1;
+    }
+    const std::string glb = std::string(folder) + "/bench.glb";
     std::vector<Figures> all;
     for (const uint32_t side : sides) {
         Run run = base;
@@ -240,19 +278,24 @@ int main(int argc, char** argv)
             return 2;
         }
         Figures f{};
-        if (!measure(run, &f)) {
+        const bool measured = measure(run, glb, &f);
+        std::remove(glb.c_str());
+        if (!measured) {
             std::fprintf(stderr, "surface_bench: the run at %u failed\n", side);
             return 1;
         }
         const double samples = double(side) * side;
         const double budget = 12 * samples + 100 * double(f.triangles);
-        std::printf("%s\t%u\t%u\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%llu\t%.1f\t%.1f\t%.1f\t%.2f\n",
+        std::printf("%s\t%u\t%u\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%llu\t%.1f\t%.1f\t%.1f\t%.2f\t"
+                    "%.1f %.1f %.1f\n",
                     run.map.c_str(), side, run.rooms, f.fill, f.surface, f.model, f.glb, f.total,
                     f.triangles, double(f.glb_size) / 1048576, f.peak_bytes / 1048576,
-                    f.peak_bytes / samples, f.peak_bytes / budget);
+                    f.peak_bytes / samples, f.peak_bytes / budget, f.fill_peak / samples,
+                    f.surface_peak / samples, f.model_peak / samples);
         std::fflush(stdout);
         all.push_back(f);
     }
+    rmdir(folder);
     for (size_t k = 1; k < all.size(); ++k) {
         const double ratio = double(sides[k]) * sides[k] / (double(sides[k - 1]) * sides[k - 1]);
         std::printf("%u -> %u: samples x %.0f, time x %.2f, peak memory x %.2f\n", sides[k - 1],

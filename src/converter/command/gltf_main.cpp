@@ -3,6 +3,7 @@
 #include "gltf_command_line.h"
 #include "gltf_model.h"
 #include "html_page.h"
+#include "memory_release.h"
 #include "page_file.h"
 #include "problem.h"
 #include "terrain_reader.h"
@@ -54,6 +55,7 @@ bool convert(const std::string& input, const std::string& output, const std::str
 
 int main(int argc, char** argv)
 {
+    release_large_blocks();
     const GltfCommand command = parse_gltf_command(argc, argv);
     if (!command.error.empty()) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM,

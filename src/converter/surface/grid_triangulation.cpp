@@ -47,8 +47,10 @@ uint32_t put_triangle(GridTriangulation* tr, uint32_t a, uint32_t b, uint32_t c,
     }
     tr->start[e] = a, tr->start[e + 1] = b, tr->start[e + 2] = c;
     link(tr, e, ab), link(tr, e + 1, bc), link(tr, e + 2, ca);
-    tr->edge_from[a] = int32_t(e), tr->edge_from[b] = int32_t(e + 1);
-    tr->edge_from[c] = int32_t(e + 2);
+    if (tr->tracks_vertices) {
+        tr->edge_from[a] = int32_t(e), tr->edge_from[b] = int32_t(e + 1);
+        tr->edge_from[c] = int32_t(e + 2);
+    }
     tr->changed.push_back(e / 3);
     return e;
 }
@@ -157,7 +159,7 @@ uint32_t locate(const GridTriangulation& tr, uint32_t t, uint32_t sample)
 template <typename Visit>
 bool visit_around(const GridTriangulation& tr, uint32_t a, Visit visit)
 {
-    const uint32_t first = uint32_t(tr.edge_from[a]);
+    const uint32_t first = uint32_t(tr.edge_from.at(a));
     // Counter-clockwise (across the edge that ends at a) until the circle closes or the hull
     // stops it; then clockwise from the first (across the edge that starts at a).
     uint32_t e = first;
@@ -212,7 +214,6 @@ void start_rectangle(GridTriangulation* tr, uint32_t columns, uint32_t rows)
     *tr = GridTriangulation{};
     tr->columns = columns;
     tr->row_multiplier = (uint64_t(1) << 42) / columns + 1;
-    tr->edge_from.assign(size_t(columns) * rows, -1);
     // Fewer than two triangles a sample, however many are inserted: taken at once, the arrays
     // never move (their pages are touched only as they fill).
     const size_t half_edges = 6 * size_t(columns) * rows;
@@ -227,7 +228,7 @@ void start_rectangle(GridTriangulation* tr, uint32_t columns, uint32_t rows)
 
 void insert_point(GridTriangulation* tr, uint32_t sample)
 {
-    if (tr->edge_from[sample] >= 0) return;
+    if (tr->edge_from.count(sample) != 0) return;
     const uint32_t from = tr->changed.empty() ? 0 : tr->changed.back();
     insert_point_in(tr, locate(*tr, from, sample), sample);
 }
@@ -325,4 +326,10 @@ void restore_delaunay(GridTriangulation* tr)
         const auto [t0, t1] = flip(tr, e);
         for (uint32_t outer : {t0 + 1, t0 + 2, t1 + 1, t1 + 2}) stack.push_back(outer);
     }
+}
+
+void end_vertex_lookup(GridTriangulation* tr)
+{
+    tr->edge_from = std::unordered_map<uint32_t, int32_t>();
+    tr->tracks_vertices = false;
 }

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 struct GridTriangulation {
@@ -17,7 +18,10 @@ struct GridTriangulation {
     std::vector<uint32_t> start;       // per half-edge, the sample it starts at
     std::vector<int32_t> twin;         // per half-edge, the other half of its edge; -1 on the hull
     std::vector<uint8_t> constrained;  // per half-edge, 1 where no flip may go
-    std::vector<int32_t> edge_from;    // per sample, a half-edge that starts there, or -1
+    // Per vertex, a half-edge that starts there: a map, not an array over all samples, since
+    // only the outline's few vertices need it, until end_vertex_lookup.
+    std::unordered_map<uint32_t, int32_t> edge_from;
+    bool tracks_vertices = true;       // edge_from is kept
     std::vector<uint32_t> changed;     // triangles made or remade; the caller clears it
 };
 
@@ -64,3 +68,7 @@ void constrain_segment(GridTriangulation* tr, uint32_t a, uint32_t b);
 
 // Flips edges, none constrained, until the triangulation is constrained Delaunay.
 void restore_delaunay(GridTriangulation* tr);
+
+// Lets edge_from go and stops keeping it: after this only insert_point_in may change the
+// triangulation, which needs no vertex found by its sample.
+void end_vertex_lookup(GridTriangulation* tr);

@@ -81,6 +81,7 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<ui
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const GridSquares& squares,
                                     const std::vector<uint8_t>& keep, double max_error);
 
-// The same for `field`, which needs 2 to 16384 columns and rows when it has a triangle.
-std::vector<uint32_t> simplify_room(const HeightField& field, const std::vector<uint8_t>& keep,
+// The same for `field`, which needs 2 to 16384 columns and rows when it has a triangle. `keep`
+// is taken, to be let go as soon as it is read.
+std::vector<uint32_t> simplify_room(const HeightField& field, std::vector<uint8_t> keep,
                                     double max_error);
