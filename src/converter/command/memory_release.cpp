@@ -1,5 +1,7 @@
 #include "memory_release.h"
 
+#include <cstdlib>  // which C library this is: __GLIBC__
+
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif

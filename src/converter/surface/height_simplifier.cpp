@@ -241,27 +241,41 @@ int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1)
 
 // Takes into `worst` the candidates among samples row + low to row + high (j = low to high)
 // farther than it from the plane base + gx j, the first of equally far ones. Two passes, both
-// without branches in the loop: the largest error of the row first, a loop the compiler turns
-// into vector instructions, and only when it beats the worst so far, the first sample with
-// it. The errors are computed alike in both, so the sample is the one a single pass that
+// without branches in the loop: the largest error of the row first, and only when it beats the
+// worst so far, the first sample with it. The errors are computed alike in both, so the sample is the one a single pass that
 // keeps the first of equally far ones finds.
 void scan_row(const HeightField& grid, const std::vector<uint8_t>& candidate, size_t row,
               int64_t low, int64_t high, double base, double gx, Worst* worst)
 {
     const float* const heights = grid.heights + row;
     const uint8_t* const candidates = candidate.data() + row;
-    const auto error_at = [heights, candidates, base, gx](int64_t j) {
-        const double error = std::fabs(base + gx * double(j) - double(heights[j]));
-        return error * double(candidates[j]);  // candidate is 0 or 1
+    // The column as a double that counts up by one, exact, instead of a conversion of a 64-bit
+    // integer, which has no vector instruction.
+    const auto error_at = [heights, candidates, base, gx](int64_t j, double column) {
+        const double error = std::fabs(base + gx * column - double(heights[j]));
+        return error * double(int32_t(candidates[j]));  // candidate is 0 or 1
     };
-    double largest = 0;
-    for (int64_t j = low; j <= high; ++j) {
-        const double error = error_at(j);
-        largest = error > largest ? error : largest;
-    }
-    if (!(largest > worst->error)) return;
+    // Four largest errors, of every fourth sample, so that four comparisons run at once rather
+    // than each waiting for the one before. Each holds a number >= 0 (a NaN error is never
+    // taken), so the largest of the four is the row's whatever the order.
+    double largest4[4] = {0, 0, 0, 0};
+    double column = double(low);
     int64_t j = low;
-    while (error_at(j) != largest) ++j;
+    for (; j + 3 <= high; j += 4, column += 4) {
+        for (int k = 0; k < 4; ++k) {
+            const double error = error_at(j + k, column + k);
+            largest4[k] = error > largest4[k] ? error : largest4[k];
+        }
+    }
+    for (; j <= high; ++j, column += 1) {
+        const double error = error_at(j, column);
+        largest4[0] = error > largest4[0] ? error : largest4[0];
+    }
+    const double largest = std::max(std::max(largest4[0], largest4[1]),
+                                    std::max(largest4[2], largest4[3]));
+    if (!(largest > worst->error)) return;
+    j = low;
+    while (error_at(j, double(j)) != largest) ++j;
     worst->error = largest, worst->sample = int32_t(row + size_t(j));
 }
 

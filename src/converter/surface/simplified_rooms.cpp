@@ -30,7 +30,7 @@ void room_field(const Terrain& terrain, const TerrainRoom& room, HeightGrid* gri
 bool simplify_rooms(const Terrain& terrain, double max_error, const std::string& name,
                     SimplifiedRooms* rooms, Problem* problem)
 {
-    // First every room's grid and outline corners, which its neighbours keep. A grid room's
+    // First every room's grid and outline corners along its sides, which its neighbours keep. A grid room's
     // field is a view of its arrays in the terrain; another room's grid is held for the second
     // pass: such rooms are a small part of the terrain they come from.
     const size_t count = terrain.rooms.size();
@@ -49,7 +49,7 @@ bool simplify_rooms(const Terrain& terrain, double max_error, const std::string&
         }
         room_field(terrain, room, &grids[k], &squares[k], &fields[k]);
         rooms->shapes[k] = RoomShape{grids[k].columns, grids[k].rows};
-        corners[k] = outline_corners(fields[k]);
+        corners[k] = side_bytes(rooms->shapes[k], outline_corners(fields[k]));
     }
 
     const std::vector<RoomSides> sides = find_room_sides(terrain, rooms->shapes);
