@@ -37,17 +37,55 @@ struct RoomTriangles {
     uint64_t corner_count;
 };
 
-// Numbers the vertices of `room` that `triangles` use, in vertex order, into `numbers`
-// (NOT_USED for the others); returns how many there are.
-uint32_t number_used_vertices(const TerrainRoom& room, RoomTriangles triangles,
-                              std::vector<uint32_t>* numbers)
-{
-    numbers->assign(room.vertex_count, NOT_USED);
-    for (uint64_t k = 0; k < triangles.corner_count; ++k) (*numbers)[triangles.corners[k]] = 0;
+// The vertices of a room that its triangles use, numbered in vertex order. Dense, a number
+// per vertex of the room (NOT_USED for the others), when many are used; else, as a simplified
+// room's few, the used vertices alone in increasing order, a vertex's number found by
+// bisection, so that the numbering takes no 4 bytes a sample.
+struct VertexNumbers {
+    bool dense = true;
+    std::vector<uint32_t> numbers;  // dense: per vertex of the room; else the used vertices
     uint32_t used = 0;
-    for (uint32_t& number : *numbers)
-        if (number != NOT_USED) number = used++;
-    return used;
+};
+
+// The number of the used vertex `vertex`. Requires it used.
+uint32_t number_of(const VertexNumbers& numbers, uint32_t vertex)
+{
+    if (numbers.dense) return numbers.numbers[vertex];
+    return uint32_t(std::lower_bound(numbers.numbers.begin(), numbers.numbers.end(), vertex) -
+                    numbers.numbers.begin());
+}
+
+// Calls visit(vertex, number) for each used vertex, in vertex order.
+template <typename Visit>
+void visit_used(const VertexNumbers& numbers, Visit visit)
+{
+    if (!numbers.dense) {
+        for (uint32_t k = 0; k < numbers.used; ++k) visit(numbers.numbers[k], k);
+        return;
+    }
+    for (size_t vertex = 0; vertex < numbers.numbers.size(); ++vertex)
+        if (numbers.numbers[vertex] != NOT_USED) visit(uint32_t(vertex), numbers.numbers[vertex]);
+}
+
+// Numbers the vertices of `room` that `triangles` use, in vertex order.
+VertexNumbers number_used_vertices(const TerrainRoom& room, RoomTriangles triangles)
+{
+    VertexNumbers numbers;
+    // A corner list an eighth of the vertices long or shorter uses few of them.
+    numbers.dense = triangles.corner_count * 8 > room.vertex_count;
+    if (!numbers.dense) {
+        numbers.numbers.assign(triangles.corners, triangles.corners + triangles.corner_count);
+        std::sort(numbers.numbers.begin(), numbers.numbers.end());
+        numbers.numbers.erase(std::unique(numbers.numbers.begin(), numbers.numbers.end()),
+                              numbers.numbers.end());
+        numbers.used = uint32_t(numbers.numbers.size());
+        return numbers;
+    }
+    numbers.numbers.assign(room.vertex_count, NOT_USED);
+    for (uint64_t k = 0; k < triangles.corner_count; ++k) numbers.numbers[triangles.corners[k]] = 0;
+    for (uint32_t& number : numbers.numbers)
+        if (number != NOT_USED) number = numbers.used++;
+    return numbers;
 }
 
 // Appends a part of `used` elements of `components` floats each, the k-th used vertex's set by
@@ -55,37 +93,36 @@ uint32_t number_used_vertices(const TerrainRoom& room, RoomTriangles triangles,
 // buffer is full. The values are made vertex by vertex, straight into the buffer: no array
 // of them over all of a room's samples.
 template <typename Value>
-int add_float_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers, uint32_t used,
-                   int components, int type, Value value)
+int add_float_part(tinygltf::Model* model, const VertexNumbers& numbers, int components,
+                   int type, Value value)
 {
     int view = 0;
     unsigned char* const bytes =
-        append_part(model, uint64_t(used) * 4 * components, TINYGLTF_TARGET_ARRAY_BUFFER, &view);
+        append_part(model, uint64_t(numbers.used) * 4 * components, TINYGLTF_TARGET_ARRAY_BUFFER,
+                    &view);
     if (!bytes) return -1;
     // Bytes, not floats: the buffer holds no float objects, so every value is copied in.
     const size_t size = 4 * size_t(components);
     float floats[4];
-    for (size_t vertex = 0; vertex < numbers.size(); ++vertex) {
-        if (numbers[vertex] == NOT_USED) continue;
-        value(uint32_t(vertex), floats);
-        std::memcpy(bytes + size * numbers[vertex], floats, size);
-    }
-    return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, used);
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
+        value(vertex, floats);
+        std::memcpy(bytes + size * number, floats, size);
+    });
+    return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, numbers.used);
 }
 
 // Appends the indices of `triangles`, renumbered by `numbers`, and their accessor; -1 when the
 // buffer is full.
-int add_index_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers, uint32_t used,
-                   RoomTriangles triangles)
+int add_index_part(tinygltf::Model* model, const VertexNumbers& numbers, RoomTriangles triangles)
 {
-    const int type = index_type(used);
+    const int type = index_type(numbers.used);
     const uint64_t size = index_size(type);
     int view = 0;
     unsigned char* const bytes = append_part(model, triangles.corner_count * size,
                                              TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, &view);
     if (!bytes) return -1;
     for (uint64_t k = 0; k < triangles.corner_count; ++k) {
-        const uint32_t number = numbers[triangles.corners[k]];
+        const uint32_t number = number_of(numbers, triangles.corners[k]);
         if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
             bytes[k] = uint8_t(number);
         } else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
@@ -111,13 +148,12 @@ struct RoomLooks {
 bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles triangles,
               const TerrainNormals& normals, RoomLooks looks, tinygltf::Model* model)
 {
-    std::vector<uint32_t> numbers;
-    const uint32_t used = number_used_vertices(room, triangles, &numbers);
+    const VertexNumbers numbers = number_used_vertices(room, triangles);
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     primitive.material = looks.material;
     const auto add_floats = [&](const char* attribute, int components, int type, auto value) {
-        const int accessor = add_float_part(model, numbers, used, components, type, value);
+        const int accessor = add_float_part(model, numbers, components, type, value);
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
@@ -154,20 +190,19 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
             !add_floats("TEXCOORD_0", 2, TINYGLTF_TYPE_VEC2, texcoord))
             return false;
     }
-    primitive.indices = add_index_part(model, numbers, used, triangles);
+    primitive.indices = add_index_part(model, numbers, triangles);
     if (primitive.indices < 0) return false;
 
     // glTF requires the bounds of the positions.
     std::vector<double> low(3, INFINITY), high(3, -INFINITY);
-    for (uint32_t vertex = 0; vertex < room.vertex_count; ++vertex) {
-        if (numbers[vertex] == NOT_USED) continue;
+    visit_used(numbers, [&](uint32_t vertex, uint32_t) {
         float xyz[3];
         room_position(terrain, room, vertex, xyz);
         for (size_t axis = 0; axis < 3; ++axis) {
             low[axis] = std::min(low[axis], double(xyz[axis]));
             high[axis] = std::max(high[axis], double(xyz[axis]));
         }
-    }
+    });
     tinygltf::Accessor& position_accessor =
         model->accessors[size_t(primitive.attributes["POSITION"])];
     position_accessor.minValues = low;
