@@ -7,14 +7,9 @@
 
 namespace {
 
-// Adds the normal of triangle a, b, c of `room`, as long as twice its area, to `sum`.
-void add_face_normal(const Terrain& terrain, const TerrainRoom& room, uint32_t a, uint32_t b,
-                     uint32_t c, double* sum)
+// Adds the normal of the triangle at pa, pb, pc, as long as twice its area, to `sum`.
+void add_face_normal(const float* pa, const float* pb, const float* pc, double* sum)
 {
-    float pa[3], pb[3], pc[3];
-    room_position(terrain, room, a, pa);
-    room_position(terrain, room, b, pb);
-    room_position(terrain, room, c, pc);
     double u[3], v[3];
     for (int axis = 0; axis < 3; ++axis) {
         u[axis] = double(pb[axis]) - pa[axis];
@@ -33,6 +28,9 @@ void grid_sample_sum(const Terrain& terrain, const TerrainRoom& room, uint32_t v
 {
     sum[0] = sum[1] = sum[2] = 0.0;
     const uint32_t c = room.columns, j = vertex % c, n = vertex / c;
+    const float* const xs = &terrain.column_x[room.first_column];
+    const float* const zs = &terrain.row_z[room.first_row];
+    const float* const heights = &terrain.heights[room.first_sample];
     // The squares with this sample as a corner, (J, N) numbered by their cc corner, row by row.
     for (uint32_t row = n; row <= n + 1; ++row) {
         if (row < 1 || row >= room.rows) continue;
@@ -41,15 +39,24 @@ void grid_sample_sum(const Terrain& terrain, const TerrainRoom& room, uint32_t v
             const uint8_t halves =
                 terrain.squares[room.first_square + uint64_t(row - 1) * (c - 1) + (column - 1)];
             if (halves == 0) continue;
-            const uint32_t at[4] = {row * c + column, row * c + column - 1,
-                                    (row - 1) * c + column, (row - 1) * c + column - 1};
+            // The square's samples as room_triangles numbers them, cc, cp, pc, pp, and their
+            // places, as room_position gives them.
+            const uint32_t rows[4] = {row, row, row - 1, row - 1};
+            const uint32_t columns[4] = {column, column - 1, column, column - 1};
+            uint32_t at[4];
+            float places[4][3];
+            for (int k = 0; k < 4; ++k) {
+                at[k] = rows[k] * c + columns[k];
+                places[k][0] = xs[columns[k]];
+                places[k][1] = heights[at[k]];
+                places[k][2] = zs[rows[k]];
+            }
             uint8_t triangles[4][3];
             const int count = square_triangles(halves, terrain.clockwise, triangles);
             for (int t = 0; t < count; ++t) {
-                const uint32_t a = at[triangles[t][0]], b = at[triangles[t][1]],
-                               d = at[triangles[t][2]];
-                if (a == vertex || b == vertex || d == vertex)
-                    add_face_normal(terrain, room, a, b, d, sum);
+                const uint8_t* const corner = triangles[t];
+                if (at[corner[0]] == vertex || at[corner[1]] == vertex || at[corner[2]] == vertex)
+                    add_face_normal(places[corner[0]], places[corner[1]], places[corner[2]], sum);
             }
         }
     }
@@ -227,9 +234,11 @@ void sharing_sums(const Terrain& terrain, const std::vector<SharingVertex>& shar
             room_triangles(terrain, room, &corners);
             double* const room_sum = &(*sums)[3 * first];
             for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+                float places[3][3];
+                for (int k = 0; k < 3; ++k)
+                    room_position(terrain, room, corners[t + size_t(k)], places[k]);
                 double normal[3] = {0.0, 0.0, 0.0};
-                add_face_normal(terrain, room, corners[t], corners[t + 1], corners[t + 2],
-                                normal);
+                add_face_normal(places[0], places[1], places[2], normal);
                 for (size_t c = t; c < t + 3; ++c)
                     for (int axis = 0; axis < 3; ++axis)
                         room_sum[3 * size_t(corners[c]) + axis] += normal[axis];
