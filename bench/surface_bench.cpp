@@ -15,9 +15,9 @@
 // triangle; AFTER the peak in bytes a sample after the fill, the surface and the model, which
 // shows the stage that set it. Then the growth from each side to the next, in time and memory.
 //
-// The maps are those of bench/height_pictures.py (heights are alpha bytes 1 to 255, as a
-// picture gives them): smooth, a few long waves; rough, the same with ridges and gullies a few
-// samples to a few dozen apart and a grain of noise, here from a hash of the sample's place.
+// The maps (heights are alpha bytes 1 to 255, as a picture gives them): smooth, a few long
+// waves; rough, the same with ridges and gullies a few samples to a few dozen apart and a grain
+// of noise from a hash of the sample's place.
 // The colours are those of the pictures too: red the height, green 255 minus it, blue the column.
 #include "glb_file.h"
 #include "gltf_model.h"
