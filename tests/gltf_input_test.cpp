@@ -649,6 +649,13 @@ TEST(GltfInput, HelpAndVersion)
         "                     edge to edge, and the colours go into a texture\n"
         "      --html         also write a page that shows the terrain in a web\n"
         "                     browser, named as the .glb with .html for .glb\n"
+        "      --watch        keep running: convert each FILE again whenever it (or\n"
+        "                     its material file) is saved, and serve a live page of\n"
+        "                     them on this computer alone, at the URL printed on start;\n"
+        "                     open pages show each new terrain as it is converted;\n"
+        "                     Ctrl-C stops it\n"
+        "      --port=N       with --watch, serve on port N of 127.0.0.1 (default 8642;\n"
+        "                     0: any free port)\n"
         "      --help         display this help and exit\n"
         "      --version      output version information and exit\n"
         "\n"
@@ -661,7 +668,13 @@ TEST(GltfInput, HelpAndVersion)
     const std::string html_lines =
         "      --html         also write a page that shows the terrain in a web\n"
         "                     browser, named as the .glb with .html for .glb\n";
-    EXPECT_EQ(help.out, have_viewer() ? full_help : replaced(full_help, html_lines, ""));
+    // A build without cpp-httplib, or for Windows, leaves --watch and --port out.
+    const std::string watch_lines = full_help.substr(
+        full_help.find("      --watch"),
+        full_help.find("      --help") - full_help.find("      --watch"));
+    std::string expected = have_viewer() ? full_help : replaced(full_help, html_lines, "");
+    if (!VORN_LIVE_PREVIEW) expected = replaced(expected, watch_lines, "");
+    EXPECT_EQ(help.out, expected);
     EXPECT_EQ(list_files(dir.path), Names());
 
     // Standard output that cannot be written is a failure, as GNU programs report it.

@@ -50,8 +50,11 @@ if(VORN_GLTF_FOUND)
               terrain.h HIDES glb_file.h page_file.h whole_files.h html_page.h
               gltf_command_line.h dialogue.h)
   check_layer(converter_output SEES glb_file.h page_file.h whole_files.h html_page.h
-              gltf_model.h terrain.h HIDES gltf_command_line.h terrain_writer.h)
-  check_layer(converter_command SEES gltf_command_line.h glb_file.h gltf_model.h
+              terrain_conversion.h gltf_model.h terrain.h
+              HIDES live_preview.h live_server.h gltf_command_line.h terrain_writer.h)
+  check_layer(converter_live SEES live_preview.h live_server.h file_follower.h
+              terrain_conversion.h problem.h HIDES gltf_command_line.h terrain_writer.h)
+  check_layer(converter_command SEES gltf_command_line.h live_preview.h glb_file.h gltf_model.h
               simplified_rooms.h terrain_reader.h
               HIDES platform.h report_error.h file_bytes.h terrain_writer.h dialogue.h)
 endif()

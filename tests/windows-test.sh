@@ -128,6 +128,15 @@ package)
         { echo "windows-test: the converters wrote other bytes for $file ($simplify)" >&2; exit 1; }
     done
   done
+  # The Windows build has no live preview, and says so as a wrong command line does.
+  status=0
+  said=$(cd "$run/files" &&
+    "$wine" "$scratch/unpacked/$folder/vorn-terrain-gltf.exe" --watch hill_0.obj 2>&1) ||
+    status=$?
+  if [ $status != 2 ] || [[ $said != *"option '--watch' is not available"* ]]; then
+    echo "windows-test: --watch gave status $status: $said" >&2
+    exit 1
+  fi
   ;;
 
 *)

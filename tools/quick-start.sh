@@ -21,6 +21,8 @@ packages=(
   "libtinygltf-dev header /usr/include/tiny_gltf.h"
   "nlohmann-json3-dev header /usr/include/nlohmann/json.hpp"
   "libstb-dev header /usr/include/stb/stb_image.h"
+  "libcpp-httplib-dev header /usr/include/httplib.h"
+  "pkg-config program pkg-config"
   "nodejs program node"
   "npm program npm"
 )

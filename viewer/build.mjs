@@ -1,17 +1,18 @@
-// Bundles the viewer into one minified script: node build.mjs OUTPUT.js
+// Bundles the viewer into one minified script: node build.mjs OUTPUT.js [ENTRY.js]
+// ENTRY is src/main.js, the page of --html, unless given (src/live_main.js, the live page).
 // The script goes inline into a page, so it must not hold the text that would end its
 // <script> element, nor "<!--", after which a "<script" would keep the element open past its
 // own end tag.
 import { build } from "esbuild";
 import { readFileSync, rmSync } from "node:fs";
 
-const output = process.argv[2];
+const [output, entry = "src/main.js"] = process.argv.slice(2);
 if (!output) {
-  console.error("usage: node build.mjs OUTPUT.js");
+  console.error("usage: node build.mjs OUTPUT.js [ENTRY.js]");
   process.exit(2);
 }
 await build({
-  entryPoints: [new URL("src/main.js", import.meta.url).pathname],
+  entryPoints: [new URL(entry, import.meta.url).pathname],
   bundle: true,
   minify: true,
   format: "iife",

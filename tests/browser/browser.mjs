@@ -50,6 +50,19 @@ export async function launchBrowser() {
   };
 }
 
+// Collects what `page` does from now on: { requests, errors }, the URL of every request it
+// makes (its own included) and every console error and page error.
+export function recordTraffic(page) {
+  const requests = [];
+  const errors = [];
+  page.on("request", (request) => requests.push(request.url()));
+  page.on("console", (message) => {
+    if (message.type() === "error") errors.push(`console: ${message.text()}`);
+  });
+  page.on("pageerror", (error) => errors.push(`page: ${error.message}`));
+  return { requests, errors };
+}
+
 // Opens the page at `path` in a `width` x `height` view and waits until the page says it has
 // drawn its first frame (its title is no longer "... (loading)"). Returns { page, url,
 // requests, errors, milliseconds }: every request the page made (its own file included), every
@@ -58,13 +71,7 @@ export async function openPage(browser, path, width = 1000, height = 1000) {
   const page = await browser.newPage();
   await page.setViewport({ width, height });
   const url = pathToFileURL(resolve(path)).href;
-  const requests = [];
-  const errors = [];
-  page.on("request", (request) => requests.push(request.url()));
-  page.on("console", (message) => {
-    if (message.type() === "error") errors.push(`console: ${message.text()}`);
-  });
-  page.on("pageerror", (error) => errors.push(`page: ${error.message}`));
+  const { requests, errors } = recordTraffic(page);
   await page.goto(url, { waitUntil: "load" });
   await page.waitForFunction(() => !document.title.endsWith("(loading)"), { timeout: 30000 });
   const milliseconds = await page.evaluate(() => Number(document.body.dataset.readyMs));

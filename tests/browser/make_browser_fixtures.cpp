@@ -3,10 +3,15 @@
 // gives DIRECTORY/holes.ico, clockwise.ico and rooms.ico (one 256 x 256 picture, flat, in four
 // colours, with square holes; three names, so that each conversion has files of its own) and
 // DIRECTORY/holes.json: the colour of known parts, the holes and the room edges at /R4, in
-// pixels (column, row of the picture as stored: row 0 is its bottom row).
+// pixels (column, row of the picture as stored: row 0 is its bottom row); ramp.ico and
+// ramp.json, a picture whose every pixel has an alpha of its own and the alpha of known
+// pixels (column, row from the top-left, as an image editor counts them); pyramid.ico, four
+// slopes in one grey.
 #include "icon_builder.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <fstream>
 #include <stdexcept>
@@ -77,6 +82,66 @@ std::string expectations()
            "],\n  \"room_edges\": [64, 128, 192]\n}\n";
 }
 
+// The ramp: RAMP_WIDTH x RAMP_HEIGHT, not square, so that a column read as a row shows, in one
+// grey, its alpha rising along the columns and down the rows by steps of their own, so that
+// each pixel's alpha names it.
+constexpr int RAMP_WIDTH = 24;
+constexpr int RAMP_HEIGHT = 16;
+
+// The ramp's alpha at `column` and `row`, counted from the picture's top-left pixel.
+uint8_t ramp_alpha(int column, int row)
+{
+    return uint8_t(40 + 3 * column + 6 * row);
+}
+
+// The ramp's pixels, first stored row (the picture's bottom row) first.
+std::vector<uint32_t> ramp()
+{
+    std::vector<uint32_t> pixels;
+    for (int stored = 0; stored < RAMP_HEIGHT; ++stored)
+        for (int column = 0; column < RAMP_WIDTH; ++column)
+            pixels.push_back(bgra(150, 150, 150, ramp_alpha(column, RAMP_HEIGHT - 1 - stored)));
+    return pixels;
+}
+
+// Known pixels of the ramp as JSON, counted from its top-left pixel: corners and inside.
+std::string ramp_expectations()
+{
+    const int known[][2] = {{0, 0}, {23, 0}, {0, 15}, {23, 15},
+                            {5, 3}, {17, 11}, {11, 7}, {2, 13}};
+    std::string samples;
+    for (const auto& pixel : known)
+        samples += std::string(samples.empty() ? "" : ",\n    ") + "{\"column\": " +
+                   std::to_string(pixel[0]) + ", \"row\": " + std::to_string(pixel[1]) +
+                   ", \"alpha\": " + std::to_string(ramp_alpha(pixel[0], pixel[1])) + "}";
+    return "{\n  \"width\": " + std::to_string(RAMP_WIDTH) + ",\n  \"height\": " +
+           std::to_string(RAMP_HEIGHT) + ",\n  \"samples\": [\n    " + samples + "\n  ]\n}\n";
+}
+
+// The pyramid: PYRAMID_SIZE square, in one grey, its four faces sloping down from the middle
+// pixel, so that the side the light comes from shows.
+constexpr int PYRAMID_SIZE = 33;
+
+std::vector<uint32_t> pyramid()
+{
+    std::vector<uint32_t> pixels;
+    const int middle = PYRAMID_SIZE / 2;
+    for (int row = 0; row < PYRAMID_SIZE; ++row)
+        for (int column = 0; column < PYRAMID_SIZE; ++column) {
+            const int from_middle = std::max(std::abs(column - middle), std::abs(row - middle));
+            pixels.push_back(bgra(150, 150, 150, uint8_t(220 - 5 * from_middle)));
+        }
+    return pixels;
+}
+
+// Writes `text` to `path`.
+void write_text(const std::string& path, const std::string& text)
+{
+    std::ofstream file(path);
+    file << text;
+    if (!file.flush()) throw std::runtime_error("cannot write " + path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -90,9 +155,12 @@ int main(int argc, char** argv)
         const Bytes icon = icon_file(1, {icon_bitmap(SIZE, SIZE, picture())});
         for (const char* name : {"holes.ico", "clockwise.ico", "rooms.ico"})
             write_file(directory + "/" + name, icon);
-        std::ofstream json(directory + "/holes.json");
-        json << expectations();
-        if (!json.flush()) throw std::runtime_error("cannot write holes.json");
+        write_text(directory + "/holes.json", expectations());
+        write_file(directory + "/ramp.ico",
+                   icon_file(1, {icon_bitmap(RAMP_WIDTH, RAMP_HEIGHT, ramp())}));
+        write_text(directory + "/ramp.json", ramp_expectations());
+        write_file(directory + "/pyramid.ico",
+                   icon_file(1, {icon_bitmap(PYRAMID_SIZE, PYRAMID_SIZE, pyramid())}));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_browser_fixtures: %s\n", error.what());
         return 1;

@@ -20,9 +20,9 @@ endfunction()
 run("${FIXTURES}" .)
 # The icon's name, then vorn-terrain's options: hill_0 and holes_0 as given, clockwise_0 wound
 # the other way, rooms_0 in 16 x 16 rooms, hill_rooms_0 the example in 4 x 4 rooms, empty_0
-# without a room.
+# without a room; ramp_0 and pyramid_0 as given.
 foreach(conversion "hill" "holes /R4" "clockwise /R4 /C" "rooms /R16" "hill_rooms /R4"
-                   "empty /R-1")
+                   "empty /R-1" "ramp" "pyramid")
   separate_arguments(words UNIX_COMMAND "${conversion}")
   list(POP_FRONT words name)
   run("${TERRAIN}" ${name}.ico ${words})

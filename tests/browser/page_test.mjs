@@ -1,7 +1,8 @@
 // The preview pages in a real browser: node page_test.mjs CASE PAGES_DIRECTORY
 // PAGES_DIRECTORY is what make_pages.cmake made; CASE one of the names in CASES below. Prints
 // what is wrong and exits 1 when a check fails.
-import { readFileSync, writeFileSync } from "node:fs";
+import { mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { PNG } from "pngjs";
 import { afterNextFrame, launchBrowser, openPage, pixelAt, screenshotPixels } from "./browser.mjs";
@@ -114,19 +115,30 @@ function expectedPanel(name) {
 // `name`.obj.
 async function checkPanel(opened, name, shown = name) {
   const panel = await opened.page.$eval(".vorn-panel", (element) => ({
-    title: element.querySelector("h1").textContent,
+    title: element.querySelector("h1 span").textContent,
     rows: Object.fromEntries(
-      [...element.querySelectorAll("tr")].map((row) =>
+      [...element.querySelectorAll(".vorn-facts tr")].map((row) =>
         [...row.cells].map((cell) => cell.textContent),
       ),
     ),
   }));
-  const expected = { ...expectedPanel(name), pointer: "\u2014" };
+  const expected = expectedPanel(name);
   check(panel.title === `${shown}.glb`, `${shown}: the panel is headed "${panel.title}"`);
   check(
     JSON.stringify(panel.rows) === JSON.stringify(expected),
     `${shown}: the panel reads ${JSON.stringify(panel.rows)}, not ${JSON.stringify(expected)}`,
   );
+}
+
+// The panel's readout of the sample under the pointer: { column, row, alpha, x, y, z, room },
+// each as the panel writes it.
+function readout(page) {
+  return page.$eval(".vorn-readout", (table) => {
+    const cells = [...table.querySelectorAll("td")].map((cell) => cell.textContent);
+    const pairs = [];
+    for (let k = 0; k + 1 < cells.length; k += 2) pairs.push([cells[k], cells[k + 1]]);
+    return Object.fromEntries(pairs);
+  });
 }
 
 // Checks in a top-view screenshot that the known parts of the holes picture show their colour
@@ -265,6 +277,24 @@ function withoutNormals(glb) {
   });
 }
 
+// The .glb `glb` with the picture's place in its scene's extras, as a converter that read the
+// picture itself writes it: `picture` is { width, height, origin, step }.
+function withPicture(glb, picture) {
+  return editedGlb(glb, (json, binary) => {
+    const scene = json.scenes[json.scene || 0];
+    scene.extras = { ...scene.extras, picture };
+    return binary;
+  });
+}
+
+// Moves the pointer of `page` over terrain point `point` and waits until the readout followed.
+async function pointAt(page, point) {
+  await page.mouse.move(...(await project(page, point)));
+  await page.evaluate(
+    () => new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done))),
+  );
+}
+
 // Writes the page `to`.html: the page `from`.html with its .glb changed by `change` (a Buffer to
 // a Buffer) and its name by `to`.
 function derivedPage(from, to, change) {
@@ -378,8 +408,7 @@ const CASES = {
     const image = await checkPicture(opened, "holes_0", expected);
     await checkOutlines(opened, "holes_0", image, expected);
     // The panel names the room under the pointer, and nothing over a hole.
-    const pointerText = () =>
-      opened.page.$eval(".vorn-panel tr:last-child td:last-child", (cell) => cell.textContent);
+    const pointerText = async () => (await readout(opened.page)).room;
     const rooms = new Set();
     for (const part of expected.parts) {
       const at = await project(
@@ -552,13 +581,417 @@ const CASES = {
         await opened.page.close();
       }
   },
-  // A terrain without a room: the page shows the background and a panel of noughts.
+  // A terrain without a room: the page shows the background, a panel of noughts, and says why.
   async empty(browser) {
     const opened = await openChecked(browser, "empty_0");
     await checkPanel(opened, "empty_0");
     const image = await screenshotPixels(opened.page);
     const centre = pixelAt(image, image.width / 2, image.height / 2);
     check(near(centre, BACKGROUND, 1), `empty_0: the view shows ${centre}`);
+    const message = await opened.page.$eval(".vorn-messages", (list) => list.innerText);
+    check(
+      message === "No pixel of the picture has a height: the terrain is empty.",
+      `empty_0: the page says "${message}"`,
+    );
+    const hill = await openChecked(browser, "hill_0");
+    const none = await hill.page.$eval(".vorn-messages", (list) => list.innerText);
+    check(none === "", `hill_0: the page says "${none}"`);
+  },
+  // The wheel zooms towards the ground under the pointer and stops before it: 60 notches in
+  // and then 120 out, in both views, the pointer's spot still shows its colour (not the
+  // background past the near or far plane, nor the ground's underside) and the camera stays
+  // above the ground.
+  async zoom(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    const opened = await openChecked(browser, "holes_0");
+    const page = opened.page;
+    const part = expected.parts.find((known) => known.column === 160 && known.row === 160);
+    const point = terrainPoint(expected.size, expected.height, part.column, part.row);
+    const ground = expected.height - 127;
+    // Off, so that the far terrain's outlines do not hide its colours.
+    const outlines = await page.$$(".vorn-panel input[type=checkbox]");
+    await afterNextFrame(page, () => outlines[1].click());
+    for (const view of ["top", "three-quarter"]) {
+      const at = await project(page, point);
+      await page.mouse.move(...at);
+      // Five notches a turn of the wheel.
+      for (const [notches, deltaY] of [
+        [60, -500],
+        [120, 500],
+      ]) {
+        for (let k = 0; k < notches / 5; ++k)
+          await afterNextFrame(page, () => page.mouse.wheel({ deltaY }));
+        const colour = pixelAt(await screenshotPixels(page), ...at);
+        const camera = await page.evaluate(() => window.vornViewer.camera());
+        const what = `holes_0: ${notches} notches ${deltaY < 0 ? "in" : "out"} in the ${view} view`;
+        check(near(colour, part.colour), `${what}: the pointer's spot shows ${colour}`);
+        check(camera[1] > ground, `${what}: the camera is at ${camera}, the ground at ${ground}`);
+      }
+      await afterNextFrame(page, () => page.keyboard.press("r"));
+      await afterNextFrame(page, () => page.keyboard.press("t"));
+    }
+  },
+  // A resize refits the view while the user has not moved it, down to 320 x 240, where the
+  // panel starts folded and fits the window unfolded; once the user zoomed, a resize keeps
+  // the camera where it is.
+  async resize(browser) {
+    const opened = await openPage(browser, join(pages, "hill_0.html"), 1000, 1000);
+    openedPages.push({ name: "hill_0", ...opened });
+    const page = opened.page;
+    const panelBox = () =>
+      page.$eval(".vorn-panel", (element) => element.getBoundingClientRect().toJSON());
+    for (const [width, height] of [
+      [600, 400],
+      [1200, 700],
+      [320, 240],
+    ]) {
+      await afterNextFrame(page, () => page.setViewport({ width, height }));
+      await checkFills(
+        opened,
+        "hill_0",
+        `${width}x${height}`,
+        freePart(width, height, await panelBox()),
+        0.85,
+      );
+    }
+    const folded = await panelBox();
+    check(
+      folded.bottom < 60,
+      `hill_0: at 320x240 the panel is not folded: ${JSON.stringify(folded)}`,
+    );
+    await afterNextFrame(page, () => page.click(".vorn-fold"));
+    const unfolded = await panelBox();
+    check(
+      unfolded.bottom > folded.bottom && unfolded.bottom <= 240 && unfolded.right <= 320,
+      `hill_0: unfolded at 320x240 the panel lies at ${JSON.stringify(unfolded)}`,
+    );
+    await afterNextFrame(page, () => page.click(".vorn-fold"));
+    await afterNextFrame(page, () => page.setViewport({ width: 800, height: 800 }));
+    await page.mouse.move(400, 400);
+    await afterNextFrame(page, () => page.mouse.wheel({ deltaY: -100 }));
+    const camera = () => page.evaluate(() => window.vornViewer.camera());
+    const before = await camera();
+    await afterNextFrame(page, () => page.setViewport({ width: 1000, height: 700 }));
+    const after = await camera();
+    check(
+      JSON.stringify(before) === JSON.stringify(after),
+      `hill_0: after a zoom a resize moved the camera from ${before} to ${after}`,
+    );
+  },
+  // A double-click on the ground makes it the orbit's centre: the view turns to it, and it
+  // shows in the middle of the part of the view that the panel leaves free.
+  async orbit(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    const opened = await openChecked(browser, "holes_0");
+    const page = opened.page;
+    await afterNextFrame(page, () => page.keyboard.press("t"));
+    const part = expected.parts.find((known) => known.column === 224 && known.row === 224);
+    const point = terrainPoint(expected.size, expected.height, part.column, part.row);
+    const at = await project(page, point);
+    await afterNextFrame(page, () => page.mouse.click(...at, { clickCount: 2 }));
+    const panel = await page.$eval(".vorn-panel", (element) =>
+      element.getBoundingClientRect().toJSON(),
+    );
+    const free = freePart(1000, 1000, panel);
+    const middle = [(free.left + free.right) / 2, (free.top + free.bottom) / 2];
+    const now = await project(page, point);
+    check(
+      Math.hypot(now[0] - middle[0], now[1] - middle[1]) < 2,
+      `holes_0: after a double-click at ${at} the point shows at ${now}, not ${middle}`,
+    );
+  },
+  // A lost graphics context: the page says so, and draws the same view again once the
+  // browser restores it.
+  async context(browser) {
+    const opened = await openChecked(browser, "holes_0");
+    const page = opened.page;
+    const before = await screenshotPixels(page);
+    const message = () => page.$eval(".vorn-messages", (list) => list.innerText);
+    await page.evaluate(() => {
+      const canvas = document.querySelector(".vorn-viewer canvas");
+      window.vornContext = canvas.getContext("webgl2").getExtension("WEBGL_lose_context");
+      window.vornContext.loseContext();
+    });
+    await page.waitForFunction(() => document.querySelector(".vorn-messages").innerText !== "");
+    const lost = await message();
+    check(/context was lost/.test(lost), `holes_0: with the context lost the page says "${lost}"`);
+    await afterNextFrame(page, () => page.evaluate(() => window.vornContext.restoreContext()));
+    const restored = await message();
+    check(restored === "", `holes_0: restored, the page still says "${restored}"`);
+    const share = differingShare(before, await screenshotPixels(page), opened.panel);
+    check(share < 0.0001, `holes_0: restored, ${(share * 100).toFixed(2)}% of the view differs`);
+  },
+  // A page saved with all the browser shows (its canvas, panel and marks in the document)
+  // opens once, working: one viewer, the same view, the keys at work.
+  async resaved(browser) {
+    const original = await openChecked(browser, "holes_0");
+    const count = (selector) => document.querySelectorAll(selector).length;
+    const selectors = [".vorn-viewer", ".vorn-panel", "canvas", "style"];
+    const counts = [];
+    for (const selector of selectors) counts.push(await original.page.evaluate(count, selector));
+    // Taken now: a page that another one hides draws no frame.
+    const shown = await screenshotPixels(original.page);
+    writeFileSync(join(pages, "resaved_0.html"), await original.page.content(), "utf8");
+    const opened = await openPage(browser, join(pages, "resaved_0.html"));
+    openedPages.push({ name: "resaved_0", ...opened });
+    const page = opened.page;
+    const title = await page.title();
+    check(title === "holes_0.glb", `resaved_0: the title is "${title}"`);
+    await afterNextFrame(page, () => page.keyboard.press("t"));
+    for (const [k, selector] of selectors.entries()) {
+      const saved = await page.evaluate(count, selector);
+      check(saved === counts[k], `resaved_0: ${saved} of ${selector}, not ${counts[k]}`);
+    }
+    const view = await screenshotPixels(page);
+    const share = differingShare(shown, view, original.panel);
+    check(share < 0.0001, `resaved_0: ${(share * 100).toFixed(2)}% of the view differs`);
+    await afterNextFrame(page, () => page.keyboard.press("w"));
+    const wireframe = differingShare(view, await screenshotPixels(page), original.panel);
+    check(wireframe > 0.2, `resaved_0: the wireframe changes ${(wireframe * 100).toFixed(2)}%`);
+  },
+  // The panel's downloads: the .glb the page holds, byte for byte, and a PNG of the view.
+  async downloads(browser) {
+    const folder = mkdtempSync(join(tmpdir(), "vorn-downloads-"));
+    try {
+      const opened = await openChecked(browser, "holes_0");
+      const page = opened.page;
+      const session = await page.createCDPSession();
+      await session.send("Browser.setDownloadBehavior", {
+        behavior: "allow",
+        downloadPath: folder,
+        eventsEnabled: true,
+      });
+      const downloaded = async (button, name) => {
+        const done = new Promise((resolve) =>
+          session.on("Browser.downloadProgress", (event) => {
+            if (event.state !== "inProgress") resolve(event.state);
+          }),
+        );
+        const [element] = await page.$$(`xpath/.//button[text()="${button}"]`);
+        await element.click();
+        const state = await done;
+        check(state === "completed", `holes_0: the download of ${name} ended ${state}`);
+        return readFileSync(join(folder, name));
+      };
+      const glb = await downloaded("download .glb", "holes_0.glb");
+      check(
+        glb.equals(readFileSync(join(pages, "holes_0.glb"))),
+        `holes_0: the downloaded .glb differs from holes_0.glb (${glb.length} bytes)`,
+      );
+      const png = PNG.sync.read(await downloaded("save PNG", "holes_0.png"));
+      const view = await screenshotPixels(page);
+      check(
+        png.width === view.width && png.height === view.height,
+        `holes_0: the PNG is ${png.width} x ${png.height}`,
+      );
+      // The same but for the marks over the view (compass, scale bar), which the PNG leaves out.
+      const share = differingShare(png, view, opened.panel);
+      check(share < 0.01, `holes_0: ${(share * 100).toFixed(2)}% of the PNG differs from the view`);
+    } finally {
+      rmSync(folder, { recursive: true, force: true });
+    }
+  },
+  // F shows the viewer on the whole screen, and again leaves it.
+  async fullscreen(browser) {
+    const opened = await openChecked(browser, "holes_0");
+    const page = opened.page;
+    const shown = () => page.evaluate(() => document.fullscreenElement?.className || "");
+    await page.keyboard.press("f");
+    await page.waitForFunction(() => document.fullscreenElement !== null, { timeout: 5000 });
+    check((await shown()) === "vorn-viewer", `holes_0: F shows "${await shown()}" fullscreen`);
+    await page.keyboard.press("F");
+    await page.waitForFunction(() => document.fullscreenElement === null, { timeout: 5000 });
+  },
+  // A .glb dropped onto the page replaces the terrain, framed as at start.
+  async drop(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    const opened = await openChecked(browser, "hill_0");
+    const bytes = readFileSync(join(pages, "holes_0.glb")).toString("base64");
+    await opened.page.evaluate((base64) => {
+      const data = Uint8Array.from(atob(base64), (c) => c.charCodeAt(0));
+      const transfer = new DataTransfer();
+      transfer.items.add(new File([data], "holes_0.glb"));
+      const target = document.querySelector(".vorn-viewer canvas");
+      for (const type of ["dragover", "drop"])
+        target.dispatchEvent(
+          new DragEvent(type, { dataTransfer: transfer, bubbles: true, cancelable: true }),
+        );
+    }, bytes);
+    await opened.page.waitForFunction(() => document.title === "holes_0.glb");
+    await checkPanel(opened, "holes_0");
+    await checkPicture(opened, "holes_0", expected);
+  },
+  // The three-quarter view starts from the side from which the holes can be seen: the hill's
+  // pond, in its slope, shows as a hole, not hidden behind the peak.
+  async start(browser) {
+    const opened = await openPage(browser, join(pages, "hill_0.html"));
+    openedPages.push({ name: "hill_0", ...opened });
+    const image = await screenshotPixels(opened.page);
+    const pond = pixelAt(image, ...(await project(opened.page, terrainPoint(32, 60, 9.6, 9.6))));
+    check(near(pond, BACKGROUND, 1), `hill_0: in the three-quarter view the pond shows ${pond}`);
+  },
+  // The scale bar is as long on the screen as the length it names in the file's units, in the
+  // top view as it starts and zoomed in.
+  async scale(browser) {
+    const opened = await openChecked(browser, "holes_0");
+    const page = opened.page;
+    for (const zoom of ["at start", "zoomed in"]) {
+      const bar = await page.$eval(".vorn-scale", (scale) => ({
+        label: scale.querySelector("span").textContent,
+        width: parseFloat(scale.querySelector("div").style.width),
+      }));
+      const length = Number(bar.label.replace(/ units$/, ""));
+      const [from, to] = [await project(page, [0, 73, 0]), await project(page, [length, 73, 0])];
+      check(
+        /^[125]0*( units)$|^0\.0*[125] units$/.test(bar.label) &&
+          Math.abs(to[0] - from[0] - bar.width) < 1,
+        `holes_0 ${zoom}: the scale bar reads "${bar.label}" over ${bar.width} px, which span ${to[0] - from[0]} px`,
+      );
+      await page.mouse.move(500, 500);
+      await afterNextFrame(page, () => page.mouse.wheel({ deltaY: -300 }));
+    }
+  },
+  // The height control stretches the view only: the picture changes, the panel's extent and
+  // the readout's alpha stay the file's.
+  async exaggeration(browser) {
+    const opened = await openChecked(browser, "pyramid_0");
+    const page = opened.page;
+    await afterNextFrame(page, () => page.keyboard.press("t"));
+    const { used } = readTerrain("pyramid_0");
+    // A sample on the left face, four from the top.
+    const [minX, minZ] = [0, 2].map((axis) => Math.min(...used.map((vertex) => vertex[axis])));
+    const [x, z] = [minX + SCALE * 12, minZ + SCALE * 16];
+    const sample = used.find((vertex) => vertex[0] === x && vertex[2] === z);
+    const facts = () => page.$eval(".vorn-facts", (table) => table.textContent);
+    const [before, flat] = [await facts(), await screenshotPixels(page)];
+    await afterNextFrame(page, () =>
+      page.$$eval(".vorn-panel input[type=range]", (inputs) => {
+        inputs[1].value = "4";
+        inputs[1].dispatchEvent(new Event("input"));
+      }),
+    );
+    const share = differingShare(flat, await screenshotPixels(page), opened.panel);
+    check(share > 0.05, `pyramid_0: four times the height changes ${(share * 100).toFixed(2)}%`);
+    check((await facts()) === before, `pyramid_0: the panel reads ${await facts()}, not ${before}`);
+    await pointAt(page, [x, sample[1] * 4, z]);
+    const read = await readout(page);
+    check(
+      read.alpha === String(sample[1] + 127) && read.y === String(sample[1]),
+      `pyramid_0: at four times the height ${sample} reads ${JSON.stringify(read)}`,
+    );
+  },
+  // The light shows relief: in the top view from the upper left, so that of a pyramid's faces
+  // the left and the upper are lit and the right and the lower are in shade, and the other way
+  // round with the sun turned half round; in the three-quarter view from the camera's left.
+  async light(browser) {
+    const opened = await openChecked(browser, "pyramid_0");
+    const page = opened.page;
+    const { used } = readTerrain("pyramid_0");
+    const [minX, minZ] = [0, 2].map((axis) => Math.min(...used.map((vertex) => vertex[axis])));
+    const middle = 16;
+    // The face's brightness eight samples from the middle, towards (dx, dz), as the view shows.
+    const brightness = async (image, dx, dz) => {
+      const [x, z] = [minX + SCALE * (middle + 8 * dx), minZ + SCALE * (middle + 8 * dz)];
+      const colour = pixelAt(image, ...(await project(page, [x, 220 - 5 * 8 - 127, z])));
+      return colour[0] + colour[1] + colour[2];
+    };
+    const faces = async () => {
+      const image = await screenshotPixels(page);
+      return {
+        left: await brightness(image, -1, 0),
+        right: await brightness(image, 1, 0),
+        up: await brightness(image, 0, -1),
+        down: await brightness(image, 0, 1),
+      };
+    };
+    const top = await faces();
+    check(
+      top.left > top.right + 30 && top.up > top.down + 30,
+      `pyramid_0: in the top view the faces read ${JSON.stringify(top)}`,
+    );
+    await afterNextFrame(page, () =>
+      page.$eval(".vorn-panel input[type=range]", (input) => {
+        input.value = "180";
+        input.dispatchEvent(new Event("input"));
+      }),
+    );
+    const turned = await faces();
+    check(
+      turned.left + 30 < turned.right && turned.up + 30 < turned.down,
+      `pyramid_0: with the sun turned the faces read ${JSON.stringify(turned)}`,
+    );
+    await afterNextFrame(page, () =>
+      page.$eval(".vorn-panel input[type=range]", (input) => {
+        input.value = "0";
+        input.dispatchEvent(new Event("input"));
+      }),
+    );
+    await afterNextFrame(page, () => page.keyboard.press("t"));
+    const side = await faces();
+    check(
+      side.left > side.right + 30,
+      `pyramid_0: in the three-quarter view the faces read ${JSON.stringify(side)}`,
+    );
+  },
+  // The readout names the sample nearest the pointer: its column and row, as an image editor
+  // counts them when the scene's extras say where the picture lies, else from the terrain's
+  // first sample (the picture's bottom-left for vorn-terrain's files), and its alpha, at known
+  // pixels of a picture whose every pixel has an alpha of its own. The pointer is a third of a
+  // sample off, towards the middle, so that it is inside the terrain and the nearest sample
+  // must be found.
+  async readout(browser) {
+    const ramp = JSON.parse(readFileSync(join(pages, "ramp.json"), "utf8"));
+    const { used } = readTerrain("ramp_0");
+    const [minX, minZ] = [0, 2].map((axis) => Math.min(...used.map((vertex) => vertex[axis])));
+    const last = ramp.height - 1;
+    // Its one room, as the .obj file names it.
+    const room = readFileSync(join(pages, "ramp_0.obj"), "latin1").match(/^o (\S+)/m)[1];
+    // The stored rows start at the picture's bottom: z = minZ + SCALE * (last - row).
+    const picture = {
+      width: ramp.width,
+      height: ramp.height,
+      origin: [-minX / SCALE, last + minZ / SCALE],
+      step: [SCALE, -SCALE],
+    };
+    derivedPage("ramp_0", "ramp_picture_0", (glb) => withPicture(glb, picture));
+    const cases = [
+      { name: "ramp_0", row: (row) => last - row },
+      { name: "ramp_picture_0", row: (row) => row },
+    ];
+    for (const { name, row } of cases) {
+      const opened = await openChecked(browser, name);
+      const middle = [minX + (SCALE * ramp.width) / 2, minZ + (SCALE * ramp.height) / 2];
+      for (const sample of ramp.samples) {
+        const [x, y, z] = [
+          minX + SCALE * sample.column,
+          sample.alpha - 127,
+          minZ + SCALE * (last - sample.row),
+        ];
+        const off = (value, towards) => value + (Math.sign(towards - value) * SCALE) / 3;
+        await pointAt(opened.page, [off(x, middle[0]), y, off(z, middle[1])]);
+        const read = await readout(opened.page);
+        const expected = {
+          column: String(sample.column),
+          row: String(row(sample.row)),
+          alpha: String(sample.alpha),
+          room,
+          x: String(x),
+          z: String(z),
+          y: String(y),
+        };
+        check(
+          JSON.stringify(read) === JSON.stringify(expected),
+          `${name}: at pixel ${sample.column},${sample.row} the readout is ${JSON.stringify(read)}, not ${JSON.stringify(expected)}`,
+        );
+      }
+      await opened.page.mouse.move(1, 999);
+      await pointAt(opened.page, [minX - 4 * SCALE, 0, minZ - 4 * SCALE]);
+      const away = await readout(opened.page);
+      check(
+        away.column === "\u2014",
+        `${name}: off the terrain the readout is ${JSON.stringify(away)}`,
+      );
+    }
   },
 };
 

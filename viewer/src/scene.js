@@ -1,5 +1,5 @@
 // Scene and lights: the renderer, the terrain's rooms with a matte material that shows the
-// drawn colours, a sun and a sky light, and each room's outline.
+// drawn colours, a sun that the page turns and a sky light, and each room's outline.
 import {
   BufferGeometry,
   Color,
@@ -78,13 +78,31 @@ function outlineOf(geometry, material) {
   return new LineSegments(lines, material);
 }
 
-// Builds the scene of `terrain` (GLTFLoader's record) whose meshes, one a room, are `rooms`: they
-// get the matte material and an outline each. Returns { scene, materials, outlines }, the
-// materials and outlines for the panel's switches.
-// Precondition: every room has normals (see normals.js) and indices, as the converter writes.
-export function buildScene(terrain, rooms) {
+// The scene without a terrain: the background, the sky light and the sun. Returns
+// { scene, sun }; setSun turns the sun.
+export function createScene() {
   const scene = new Scene();
   scene.background = new Color(BACKGROUND_COLOUR);
+  const sky = new HemisphereLight(0xffffff, 0x807060, SKY_INTENSITY);
+  const sun = new DirectionalLight(0xffffff, SUN_INTENSITY);
+  scene.add(sky, sun);
+  setSun(sun, 0);
+  return { scene, sun };
+}
+
+// Puts `sun` at SUN_HEIGHT above the horizon, at `azimuth` (radians: the sun lies towards
+// (sin a, 0, cos a) of the terrain, as the cameras' azimuths count). The height is the same
+// for every azimuth, so that flat ground keeps its drawn colour.
+export function setSun(sun, azimuth) {
+  const ground = Math.cos(SUN_HEIGHT);
+  sun.position.set(ground * Math.sin(azimuth), Math.sin(SUN_HEIGHT), ground * Math.cos(azimuth));
+}
+
+// Adds `terrain` (GLTFLoader's record) to `scene`; its meshes, one a room, are `rooms`: they
+// get the matte material and an outline each. Returns { materials, outlines }, for the
+// panel's switches.
+// Precondition: every room has normals (see normals.js) and indices, as the converter writes.
+export function addTerrain(scene, terrain, rooms) {
   const materials = new Map();
   const outlineMaterial = new LineBasicMaterial({ color: OUTLINE_COLOUR });
   const outlines = [];
@@ -96,11 +114,17 @@ export function buildScene(terrain, rooms) {
     outlines.push(outline);
   }
   scene.add(terrain.scene);
+  return { materials: [...materials.values()], outlines };
+}
 
-  const sky = new HemisphereLight(0xffffff, 0x807060, SKY_INTENSITY);
-  const sun = new DirectionalLight(0xffffff, SUN_INTENSITY);
-  // From the south-west, high: x and z of the direction in the ground plane, y its height.
-  sun.position.set(-Math.cos(SUN_HEIGHT) * 0.6, Math.sin(SUN_HEIGHT), Math.cos(SUN_HEIGHT) * 0.8);
-  scene.add(sky, sun);
-  return { scene, materials: [...materials.values()], outlines };
+// Takes `terrain` out of `scene` and frees what it held on the graphics card.
+export function removeTerrain(scene, terrain) {
+  scene.remove(terrain.scene);
+  terrain.scene.traverse((object) => {
+    object.geometry?.dispose();
+    if (object.material) {
+      object.material.map?.dispose();
+      object.material.dispose();
+    }
+  });
 }

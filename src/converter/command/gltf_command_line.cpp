@@ -7,7 +7,8 @@
 
 namespace {
 
-const char* const options[] = {"help", "version", "output", "max-error", "html"};
+const char* const options[] = {"help",  "version", "output", "max-error",
+                               "html",  "watch",   "port"};
 
 // True when `given` (after "--", before any "=") is a prefix of `option` and of no other.
 bool long_option_is(const std::string& given, const char* option)
@@ -30,11 +31,21 @@ std::string options_starting(const std::string& given)
     return list;
 }
 
-// The long option without a value that `given` names ("help", "version" or "html"), or null.
+// The long option without a value that `given` names ("help", "version", "html" or "watch"),
+// or null.
 const char* flag_named(const std::string& given)
 {
-    for (const char* flag : {"help", "version", "html"})
+    for (const char* flag : {"help", "version", "html", "watch"})
         if (long_option_is(given, flag)) return flag;
+    return nullptr;
+}
+
+// The long option with a number for its value that `given` names ("max-error" or "port"), or
+// null.
+const char* numeric_option_named(const std::string& given)
+{
+    for (const char* option : {"max-error", "port"})
+        if (long_option_is(given, option)) return option;
     return nullptr;
 }
 
@@ -43,6 +54,7 @@ bool* flag_field(GltfCommand* command, const char* flag)
 {
     if (std::strcmp(flag, "help") == 0) return &command->help;
     if (std::strcmp(flag, "version") == 0) return &command->version;
+    if (std::strcmp(flag, "watch") == 0) return &command->watch;
     return &command->html;
 }
 
@@ -95,6 +107,21 @@ bool take_max_error(GltfCommand* command, const std::string& text)
     return true;
 }
 
+// Reads the value of --port: a decimal number from 0 to 65535, the whole text. Returns false
+// with command->error set when `text` is none.
+bool take_port(GltfCommand* command, const std::string& text)
+{
+    int value = 0;
+    const char* const end = text.data() + text.size();
+    const auto [stop, status] = std::from_chars(text.data(), end, value);
+    if (text.empty() || text[0] == '-' || status != std::errc() || stop != end || value > 65535) {
+        command->error = "invalid --port value '" + text + "'";
+        return false;
+    }
+    command->port = value;
+    return true;
+}
+
 }  // namespace
 
 GltfCommand parse_gltf_command(int argc, char** argv)
@@ -102,6 +129,7 @@ GltfCommand parse_gltf_command(int argc, char** argv)
     GltfCommand command;
     bool options_ended = false;
     bool have_output = false;
+    bool have_port = false;
     for (int k = 1; k < argc; ++k) {
         const std::string argument = argv[k];
         if (options_ended || argument.size() < 2 || argument[0] != '-') {
@@ -119,13 +147,16 @@ GltfCommand parse_gltf_command(int argc, char** argv)
                 if (!take_output(&command, &have_output, has_value ? &value : nullptr, &k, argc,
                                  argv, "option '--output' requires an argument"))
                     return command;
-            } else if (long_option_is(name, "max-error")) {
+            } else if (const char* option = numeric_option_named(name)) {
                 if (!has_value && k + 1 >= argc) {
-                    command.error = "option '--max-error' requires an argument";
+                    command.error = "option '--" + std::string(option) + "' requires an argument";
                     return command;
                 }
-                if (!take_max_error(&command, has_value ? value : std::string(argv[++k])))
+                const std::string text = has_value ? value : std::string(argv[++k]);
+                const bool port = std::strcmp(option, "port") == 0;
+                if (!(port ? take_port(&command, text) : take_max_error(&command, text)))
                     return command;
+                have_port = have_port || port;
             } else if (const char* flag = flag_named(name)) {
                 if (has_value) {
                     command.error =
@@ -159,6 +190,8 @@ GltfCommand parse_gltf_command(int argc, char** argv)
     else if (have_output && command.inputs.size() > 1)
         command.error =
             "-o takes a single input file, not " + std::to_string(command.inputs.size());
+    else if (have_port && !command.watch)
+        command.error = "option '--port' needs '--watch'";
     return command;
 }
 
@@ -172,7 +205,7 @@ std::string html_name_for(const std::string& glb)
     return with_suffix_replaced(glb, ".glb", ".html");
 }
 
-std::string gltf_help_text(bool with_html)
+std::string gltf_help_text(bool with_html, bool with_watch)
 {
     std::string text =
         "Usage: vorn-terrain-gltf [OPTION]... FILE.obj...\n"
@@ -187,6 +220,15 @@ std::string gltf_help_text(bool with_html)
     if (with_html)
         text += "      --html         also write a page that shows the terrain in a web\n"
                 "                     browser, named as the .glb with .html for .glb\n";
+    if (with_watch)
+        text += "      --watch        keep running: convert each FILE again whenever it (or\n"
+                "                     its material file) is saved, and serve a live page of\n"
+                "                     them on this computer alone, at the URL printed on start;\n"
+                "                     open pages show each new terrain as it is converted;\n"
+                "                     Ctrl-C stops it\n"
+                "      --port=N       with --watch, serve on port N of 127.0.0.1 (default "
+                + std::to_string(DEFAULT_LIVE_PORT) + ";\n"
+                "                     0: any free port)\n";
     text += "      --help         display this help and exit\n"
             "      --version      output version information and exit\n"
             "\n"

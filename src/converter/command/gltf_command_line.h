@@ -1,13 +1,19 @@
 // The converter's command line, GNU style: vorn-terrain-gltf [OPTION]... FILE.obj...
+// (with --watch, the same, kept running)
 #pragma once
 
 #include <string>
 #include <vector>
 
+// The port of the live page when --port is not given.
+constexpr int DEFAULT_LIVE_PORT = 8642;
+
 struct GltfCommand {
     bool help = false;
     bool version = false;
     bool html = false;                // --html: a preview page beside each .glb
+    bool watch = false;               // --watch: convert again at each save, serve a live page
+    int port = DEFAULT_LIVE_PORT;     // --port=N: the live page's port, 0 for any free one
     std::string output;               // -o FILE, "" when not given
     bool simplify = false;            // --max-error was given
     double max_error = 0;             // its value: >= 0 and finite
@@ -25,5 +31,6 @@ std::string glb_name_for(const std::string& input);
 // The page beside `glb`: a final ".glb" (any case) becomes ".html", else ".html" is added.
 std::string html_name_for(const std::string& glb);
 
-// The text --help prints; `with_html` when this build writes pages.
-std::string gltf_help_text(bool with_html);
+// The text --help prints; `with_html` when this build writes pages, `with_watch` when it has
+// the live preview.
+std::string gltf_help_text(bool with_html, bool with_watch);

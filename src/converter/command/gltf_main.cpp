@@ -1,54 +1,34 @@
 // vorn-terrain-gltf: converts vorn-terrain's Wavefront terrain to binary glTF 2.0.
-#include "glb_file.h"
 #include "gltf_command_line.h"
-#include "gltf_model.h"
 #include "html_page.h"
+#include "live_preview.h"
 #include "memory_release.h"
-#include "page_file.h"
-#include "problem.h"
-#include "terrain_reader.h"
-#include "terrain_surface.h"
+#include "terrain_conversion.h"
 
 #include <cstdio>
-#include <exception>
-#include <filesystem>
-#include <new>
 
 namespace {
 
 constexpr const char* PROGRAM = "vorn-terrain-gltf";
 
-// True when `a` and `b` name one existing file.
-bool same_file(const std::string& a, const std::string& b)
+// Says on stderr that `option` is not in this build, `why`, as a wrong command line does.
+int unavailable(const char* option, const char* why)
 {
-    std::error_code error;  // set when either file does not exist: then they are not one
-    return std::filesystem::equivalent(a, b, error);
+    std::fprintf(stderr,
+                 "%s: option '%s' is not available: %s\nTry '%s --help' for more information.\n",
+                 PROGRAM, option, why, PROGRAM);
+    return 2;
 }
 
-// Converts `input` to `output`, and to the page `page` unless it is ""; false with `problem`
-// set when it cannot. The pipeline: read, simplify, build, write.
-bool convert(const std::string& input, const std::string& output, const std::string& page,
-             const SurfaceOptions& options, Problem* problem)
+// The inputs of `command` and the files each is converted to.
+std::vector<LiveInput> live_inputs(const GltfCommand& command)
 {
-    for (const std::string& written : {output, page})
-        if (!written.empty() && same_file(input, written))
-            return fail(problem, input, 0, "the output " + written + " would replace the input");
-    tinygltf::Model model;
-    {
-        // The parsed terrain goes before the file is written, which copies the buffer once more.
-        Terrain terrain;
-        if (!read_terrain(input, &terrain, problem)) return false;
-        for (const std::string& written : {output, page})
-            if (!written.empty() && same_file(terrain.material_file, written))
-                return fail(problem, terrain.material_file, 0,
-                            "the output " + written + " would replace the material file of " +
-                                input);
-        TerrainSurface surface;
-        if (!make_surface(terrain, options, input, &surface, problem)) return false;
-        if (!build_model(terrain, surface, input, &model, problem)) return false;
+    std::vector<LiveInput> inputs;
+    for (const std::string& input : command.inputs) {
+        const std::string output = command.output.empty() ? glb_name_for(input) : command.output;
+        inputs.push_back({input, output, command.html ? html_name_for(output) : ""});
     }
-    if (page.empty()) return write_glb_file(model, output, problem);
-    return write_glb_file_and_page(model, output, page, problem);
+    return inputs;
 }
 
 }  // namespace
@@ -62,15 +42,13 @@ int main(int argc, char** argv)
                      command.error.c_str(), PROGRAM);
         return 2;
     }
-    if (command.html && !have_viewer()) {
-        std::fprintf(stderr,
-                     "%s: option '--html' is not available: this build has no viewer (it needs "
-                     "Node.js and npm when it is built)\nTry '%s --help' for more information.\n",
-                     PROGRAM, PROGRAM);
-        return 2;
-    }
+    if (command.html && !have_viewer())
+        return unavailable("--html",
+                           "this build has no viewer (it needs Node.js and npm when it is built)");
+    if (command.watch && !have_live_preview())
+        return unavailable("--watch", live_preview_missing());
     if (command.help) {
-        std::fputs(gltf_help_text(have_viewer()).c_str(), stdout);
+        std::fputs(gltf_help_text(have_viewer(), have_live_preview()).c_str(), stdout);
         return std::fflush(stdout) == 0 ? 0 : 1;
     }
     if (command.version) {
@@ -79,21 +57,12 @@ int main(int argc, char** argv)
     }
 
     const SurfaceOptions options{command.simplify, command.max_error};
+    const std::vector<LiveInput> inputs = live_inputs(command);
+    if (command.watch) return run_live_preview({inputs, options, command.port, PROGRAM});
     int status = 0;
-    for (const std::string& input : command.inputs) {
+    for (const LiveInput& input : inputs) {
         Problem problem;
-        bool converted = false;
-        try {
-            const std::string output =
-                command.output.empty() ? glb_name_for(input) : command.output;
-            converted = convert(input, output, command.html ? html_name_for(output) : "",
-                                options, &problem);
-        } catch (const std::bad_alloc&) {
-            problem = Problem{input, 0, "not enough memory"};
-        } catch (const std::exception& error) {
-            problem = Problem{input, 0, error.what()};
-        }
-        if (!converted) {
+        if (!convert_terrain_file_caught(input.input, input.glb, input.page, options, &problem)) {
             std::fprintf(stderr, "%s: %s\n", PROGRAM, problem_text(problem).c_str());
             status = 1;
         }

@@ -1,0 +1,52 @@
+// Times vorn-terrain-gltf --watch from a save to the live page's new frame in the browser of the
+// browser tests: 50 saves alternating two terrains, each timed from the moment before the save
+// to the frame after the page showed the new terrain:
+//   node live_bench.mjs SCRIPTS_DIR VORN_TERRAIN_GLTF DIR A.obj B.obj [OPTION]...
+// SCRIPTS_DIR is the build's tests/browser/scripts; A.obj and B.obj are in DIR, and the input
+// DIR/live.obj is written from them (the options go to the converter).
+import { readFileSync, writeFileSync } from "node:fs";
+import { join } from "node:path";
+import { pathToFileURL } from "node:url";
+
+const SAVES = 50;
+const LIMIT = 250; // ms, for the median
+const [scripts, gltf, dir, a, b, ...options] = process.argv.slice(2);
+const load = (name) => import(pathToFileURL(join(scripts, name)).href);
+const { launchBrowser } = await load("browser.mjs");
+const { openLivePage, startWatch, waitForShown } = await load("live.mjs");
+
+const terrains = [a, b].map((name) => readFileSync(join(dir, name)));
+writeFileSync(join(dir, "live.obj"), terrains[0]);
+const watch = await startWatch(gltf, dir, [...options, "live.obj"]);
+const { browser, close } = await launchBrowser();
+let status = 0;
+try {
+  const { page } = await openLivePage(browser, watch.url);
+  const times = [];
+  const announced = []; // from the save to the event that announced its terrain
+  for (let save = 1; save <= SAVES; ++save) {
+    const start = performance.timeOrigin + performance.now();
+    writeFileSync(join(dir, "live.obj"), terrains[save % 2]);
+    if (!(await waitForShown(page, 0, save + 1))) throw new Error(`save ${save} was not shown`);
+    const [shown, event] = await page.evaluate(() => [
+      Number(document.body.dataset.liveShownAt),
+      Number(document.body.dataset.liveAnnouncedAt),
+    ]);
+    times.push(shown - start);
+    announced.push(event - start);
+  }
+  const median = (values) => values.sort((x, y) => x - y)[Math.floor(values.length / 2)];
+  console.log(`save to the event that announces it: median ${median(announced).toFixed(0)} ms`);
+  const total = median(times);
+  const verdict = total <= LIMIT ? "within" : "OVER";
+  console.log(
+    `save to the page's new frame: median ${total.toFixed(0)} ms, worst ` +
+      `${times[times.length - 1].toFixed(0)} ms, best ${times[0].toFixed(0)} ms ` +
+      `(${SAVES} saves), median ${verdict} ${LIMIT} ms`,
+  );
+  if (total > LIMIT) status = 1;
+} finally {
+  await close();
+  await watch.stop();
+}
+process.exit(status);

@@ -1,0 +1,41 @@
+// What the live preview shows: the current terrain of each input, or the message of its last
+// failed conversion, with a number that goes up at every change, for the pages to follow.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+struct LiveTerrain {
+    std::string name;                      // the .glb's file name, as the page shows it
+    std::shared_ptr<const std::string> glb;  // the last good .glb's bytes; null before the first
+    uint64_t version = 0;                  // the count of good conversions
+    std::string message;                   // the last conversion's failure, "" when it was good
+};
+
+struct LiveBoard {
+    std::mutex mutex;
+    std::condition_variable changed;  // notified at every change and when closing
+    std::vector<LiveTerrain> terrains;  // one an input, in the command line's order
+    uint64_t sequence = 1;              // goes up at every change
+    bool closing = false;               // the server is stopping: every stream ends
+};
+
+// Puts `glb` as the new terrain of input `k` and clears its message.
+// Precondition: k < board->terrains.size().
+void post_terrain(LiveBoard* board, size_t k, std::string glb);
+
+// Puts `message` as the failure of input `k`, keeping its last good terrain.
+// Precondition: k < board->terrains.size().
+void post_message(LiveBoard* board, size_t k, const std::string& message);
+
+// Marks the board closing and wakes every stream that waits on it.
+void close_board(LiveBoard* board);
+
+// The state of every input as one line of JSON, what the pages receive at each change:
+// {"sequence":S,"terrains":[{"name":"N","version":V,"message":"M" or null}, ...]}.
+// Precondition: the caller holds board->mutex.
+std::string board_json(const LiveBoard& board);

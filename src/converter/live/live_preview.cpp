@@ -1,0 +1,153 @@
+#include "live_preview.h"
+
+#include "file_follower.h"
+#include "live_board.h"
+#include "live_bundle.h"
+#include "live_server.h"
+#include "save_notifier.h"
+#include "terrain_conversion.h"
+
+#include <csignal>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// How often the inputs are looked at, at the least, and while one of them is settling.
+constexpr std::chrono::milliseconds POLL_INTERVAL{20};
+constexpr std::chrono::milliseconds SETTLING_POLL_INTERVAL{2};
+
+volatile std::sig_atomic_t stop_requested = 0;
+
+extern "C" void request_stop(int)
+{
+    stop_requested = 1;
+}
+
+// Makes SIGINT and SIGTERM end the loop of run_live_preview rather than the process.
+void catch_stop_signals()
+{
+    struct sigaction action {};
+    action.sa_handler = request_stop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+}
+
+// The live page: its script, from this server, does everything.
+std::string live_page()
+{
+    return "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+           "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+           "<title>vorn-terrain-gltf live preview (loading)</title>\n</head>\n<body>\n"
+           "<script src=\"/live.js\"></script>\n</body>\n</html>\n";
+}
+
+// The whole content of the file at `path` in `bytes`; false when it cannot be read.
+bool read_whole_file(const std::string& path, std::string* bytes)
+{
+    std::ifstream stream(path, std::ios::binary);
+    if (!stream) return false;
+    bytes->assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
+    return !stream.bad();
+}
+
+// One input as the loop follows it.
+struct FollowedInput {
+    FollowedFiles files;
+    std::string material_file;  // as last found, "" before
+};
+
+// The files to follow for `input`: the geometry file and its material file once known.
+std::vector<std::string> paths_of(const LiveInput& input, const FollowedInput& followed)
+{
+    std::vector<std::string> paths{input.input};
+    if (!followed.material_file.empty()) paths.push_back(followed.material_file);
+    return paths;
+}
+
+// Converts input `k` as a run without --watch would, and posts its new terrain, or its
+// message (printed on stderr too), on `board`; the folders of its files go to `notifier`.
+void convert_and_post(const LiveSettings& settings, size_t k, FollowedInput* followed,
+                      LiveBoard* board, SaveNotifier* notifier)
+{
+    const LiveInput& input = settings.inputs[k];
+    Problem problem;
+    std::string glb;
+    bool converted = convert_terrain_file_caught(input.input, input.glb, input.page,
+                                                 settings.options, &problem,
+                                                 &followed->material_file);
+    if (converted && !read_whole_file(input.glb, &glb))
+        converted = fail(&problem, input.glb, 0, "cannot read the file just written back");
+    if (converted) {
+        post_terrain(board, k, std::move(glb));
+    } else {
+        const std::string message = std::string(settings.program) + ": " + problem_text(problem);
+        std::fprintf(stderr, "%s\n", message.c_str());
+        post_message(board, k, message);
+    }
+    const std::vector<std::string> paths = paths_of(input, *followed);
+    if (paths != followed->files.paths) {
+        follow_files(&followed->files, paths);
+        watch_folders(notifier, paths);
+    }
+}
+
+}  // namespace
+
+bool have_live_preview()
+{
+    return live_bundle_size > 0;
+}
+
+const char* live_preview_missing()
+{
+    return have_live_preview()
+               ? nullptr
+               : "this build has no live page (it needs Node.js and npm when it is built)";
+}
+
+int run_live_preview(const LiveSettings& settings)
+{
+    catch_stop_signals();
+    LiveBoard board;
+    SaveNotifier notifier;
+    std::vector<FollowedInput> followed(settings.inputs.size());
+    for (size_t k = 0; k < settings.inputs.size(); ++k) {
+        board.terrains.push_back(
+            LiveTerrain{std::filesystem::path(settings.inputs[k].glb).filename().string(),
+                        nullptr, 0, ""});
+        follow_files(&followed[k].files, {settings.inputs[k].input});
+        watch_folders(&notifier, {settings.inputs[k].input});
+        convert_and_post(settings, k, &followed[k], &board, &notifier);
+    }
+    std::string error;
+    const LiveServerHandle server = start_live_server(
+        &board, live_page(),
+        std::string(reinterpret_cast<const char*>(live_bundle), live_bundle_size),
+        settings.port, &error);
+    if (!server) {
+        std::fprintf(stderr, "%s: %s\n", settings.program, error.c_str());
+        return 1;
+    }
+    std::printf("Live preview at http://127.0.0.1:%d/ (Ctrl-C stops it)\n",
+                live_server_port(*server));
+    std::fflush(stdout);
+    bool settling = false;  // an input has changed and is not yet due
+    while (!stop_requested) {
+        const std::vector<std::string> saved =
+            wait_for_saves(&notifier, settling ? SETTLING_POLL_INTERVAL : POLL_INTERVAL);
+        const auto now = std::chrono::steady_clock::now();
+        for (size_t k = 0; k < followed.size() && !stop_requested; ++k) {
+            note_saves(&followed[k].files, saved);
+            if (poll_files(&followed[k].files, now))
+                convert_and_post(settings, k, &followed[k], &board, &notifier);
+        }
+        settling = false;
+        for (const FollowedInput& input : followed) settling = settling || input.files.changed;
+    }
+    close_notifier(&notifier);
+    return 0;
+}

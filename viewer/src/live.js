@@ -1,0 +1,113 @@
+// The live page of vorn-terrain-gltf --watch: follows the server's event stream, fetches the
+// new terrain of the chosen input at each good conversion and shows it with the camera as it
+// is, shows a failed conversion's message over the last good terrain, and offers a picker of
+// every input in the panel. Every request goes to the server that served the page.
+
+const EVENTS_PATH = "/events";
+
+// The path of the current .glb of input `k`.
+function terrainPath(k) {
+  return `/terrain/${k}.glb`;
+}
+
+// Fills the picker `select` with the names in `terrains`, keeping the choice `chosen`.
+function fillPicker(select, terrains, chosen) {
+  const names = terrains.map((terrain) => terrain.name);
+  const held = [...select.options].map((option) => option.textContent);
+  if (names.join("\n") !== held.join("\n")) {
+    select.replaceChildren();
+    names.forEach((name, k) => select.add(new Option(name, String(k))));
+  }
+  select.value = String(chosen);
+}
+
+// Builds the picker of every input into `slot`; `onChoose(k)` is called when the user picks
+// input k. Returns the select element.
+function createPicker(slot, onChoose) {
+  const label = document.createElement("label");
+  label.className = "vorn-live-picker";
+  label.append("file ");
+  const select = document.createElement("select");
+  select.addEventListener("change", () => onChoose(Number(select.value)));
+  label.append(select);
+  slot.append(label);
+  return select;
+}
+
+// Milliseconds since the epoch, the clock of the benchmark's saves.
+function epochNow() {
+  return performance.timeOrigin + performance.now();
+}
+
+// Says on the page's body which terrain was drawn last and when (at the frame after it was
+// shown), and when the event that announced it came, for tests and the benchmark.
+function noteShown(k, version, announcedAt) {
+  requestAnimationFrame(() => {
+    document.body.dataset.liveAnnouncedAt = String(announcedAt);
+    document.body.dataset.liveShownAt = String(epochNow());
+    document.body.dataset.liveShown = `${k}:${version}`;
+  });
+}
+
+// Runs the live page on `viewer` ({ show(glbArrayBuffer, name), setMessage(text|null),
+// panelSlot }): connects to the event stream and keeps the view in step with it.
+export function startLive(viewer) {
+  let terrains = [];
+  let chosen = 0;
+  let shown = { k: -1, version: 0 }; // the terrain on the view
+  let loading = false; // a fetch and show is under way; another follows it when due
+  let lostConnection = false;
+  let announcedAt = 0; // when the last event came
+
+  const showMessage = () => {
+    const terrain = terrains[chosen];
+    if (lostConnection)
+      viewer.setMessage("The live preview has stopped: vorn-terrain-gltf --watch is not running.");
+    else viewer.setMessage(terrain && terrain.message ? terrain.message : null);
+  };
+
+  // Fetches and shows the chosen input's terrain until the view holds its newest version.
+  const catchUp = async () => {
+    if (loading) return;
+    loading = true;
+    try {
+      for (;;) {
+        const k = chosen;
+        const terrain = terrains[k];
+        if (!terrain || terrain.version === 0) break;
+        if (shown.k === k && shown.version === terrain.version) break;
+        const response = await fetch(terrainPath(k), { cache: "no-store" });
+        if (!response.ok) throw new Error(`${terrainPath(k)}: ${response.status}`);
+        const bytes = await response.arrayBuffer();
+        await viewer.show(bytes, terrain.name);
+        shown = { k, version: terrain.version };
+        noteShown(k, terrain.version, announcedAt);
+      }
+    } catch (error) {
+      console.error(error);
+      viewer.setMessage(`The terrain cannot be shown: ${error.message}`);
+    } finally {
+      loading = false;
+    }
+  };
+
+  const picker = createPicker(viewer.panelSlot, (k) => {
+    chosen = k;
+    showMessage();
+    catchUp();
+  });
+
+  const events = new EventSource(EVENTS_PATH);
+  events.addEventListener("message", (event) => {
+    announcedAt = epochNow();
+    terrains = JSON.parse(event.data).terrains;
+    lostConnection = false;
+    fillPicker(picker, terrains, chosen);
+    showMessage();
+    catchUp();
+  });
+  events.addEventListener("error", () => {
+    lostConnection = true;
+    showMessage();
+  });
+}
