@@ -1,10 +1,12 @@
 // The simplifier's benchmark, in process: the workload's height maps, and the simplification
 // step alone on the geometry files vorn-terrain writes of them.
 //
-//   simplify_bench --maps DIR ELEVATION    writes DIR/elevation.ico, hills.ico, terraces.ico and
+//   simplify_bench --maps DIR [ELEVATION]  writes DIR/elevation.ico, hills.ico, terraces.ico and
 //                                          noise.ico, four hole-free 256 x 256 32-bit images;
 //                                          ELEVATION holds the 65536 alpha bytes of the first,
-//                                          row by row (bench/elevation_sample.py makes it)
+//                                          row by row (bench/elevation_sample.py makes it);
+//                                          without it, the other three alone (the suite's bound
+//                                          check, bench/simplify_check.cmake, runs on those)
 //   simplify_bench [--repeats N] FILE.obj...
 //                                          per file and maximum error (1, then 0.5): simplify_room
 //                                          over every room's grid, best of N runs (default 5)
@@ -121,8 +123,13 @@ Bytes map_icon(const Heights& heights)
 }
 
 // Requires `dir` to exist; exits with a message when `elevation_path` is not 65536 bytes.
+// Writes no elevation map when `elevation_path` is "".
 void write_maps(const std::string& dir, const std::string& elevation_path)
 {
+    write_file(dir + "/hills.ico", map_icon(smooth_hills()));
+    write_file(dir + "/terraces.ico", map_icon(terraces()));
+    write_file(dir + "/noise.ico", map_icon(noise()));
+    if (elevation_path.empty()) return;
     const std::string elevation_text = read_file(elevation_path);
     if (elevation_text.size() != MAP_SAMPLES) {
         std::fprintf(stderr, "simplify_bench: %s: %zu bytes, not %zu\n", elevation_path.c_str(),
@@ -132,9 +139,6 @@ void write_maps(const std::string& dir, const std::string& elevation_path)
     Heights elevation(elevation_text.begin(), elevation_text.end());
     for (uint8_t& height : elevation) height = std::max<uint8_t>(height, 1);
     write_file(dir + "/elevation.ico", map_icon(elevation));
-    write_file(dir + "/hills.ico", map_icon(smooth_hills()));
-    write_file(dir + "/terraces.ico", map_icon(terraces()));
-    write_file(dir + "/noise.ico", map_icon(noise()));
 }
 
 // The surface of `triangles` over the samples of `grid`, in grid units: sample (j, n) at x = j,
@@ -232,8 +236,8 @@ bool measure(const std::string& file, int repeats)
 
 int main(int argc, char** argv)
 {
-    if (argc == 4 && std::string(argv[1]) == "--maps") {
-        write_maps(argv[2], argv[3]);
+    if ((argc == 3 || argc == 4) && std::string(argv[1]) == "--maps") {
+        write_maps(argv[2], argc == 4 ? argv[3] : "");
         return 0;
     }
     int repeats = 5;
@@ -246,7 +250,7 @@ int main(int argc, char** argv)
             files.push_back(arg);
     }
     if (files.empty()) {
-        std::fprintf(stderr, "usage: simplify_bench --maps DIR ELEVATION\n"
+        std::fprintf(stderr, "usage: simplify_bench --maps DIR [ELEVATION]\n"
                              "       simplify_bench [--repeats N] FILE.obj...\n");
         return 2;
     }

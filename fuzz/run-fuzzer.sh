@@ -63,6 +63,9 @@ tally "the icon fuzzer's seeds (build-fuzz/fuzz/make_fuzz_corpus fuzz/corpus mak
 fuzz_target icon_fuzzer fuzz/corpus -max_len=4110 -timeout=10 -rss_limit_mb=1024
 # The glTF converter's reader and model, on hand-made seeds (see gltf_fuzzer.cpp).
 fuzz_target gltf_fuzzer fuzz/gltf_corpus -max_len=8192 -timeout=10 -rss_limit_mb=1024
+# The height simplifier held to its promises on grids of up to 10 x 10 samples, whose input
+# takes at most 5 + 81 + 100 + 13 bytes (see simplifier_fuzzer.cpp); hand-made seeds.
+fuzz_target simplifier_fuzzer fuzz/simplifier_corpus -max_len=256 -timeout=10 -rss_limit_mb=1024
 
 echo "run-fuzzer: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

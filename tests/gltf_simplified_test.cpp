@@ -1,19 +1,22 @@
 // The converter's simplified output (--max-error) on real output of the built tool: each room's
 // texture holds its samples' pixel bytes, texel by texel, and its texture coordinates put every
 // vertex at its texel's centre; its normals are the full mesh's; a room that is no grid of
-// samples is refused; the sides of rooms whose sampling runs askew are kept whole; and rooms
-// whose samples run opposite ways along a shared side (written by hand, as the tool never
-// writes them) stitch.
+// samples is refused; the sides of rooms whose sampling runs askew are kept whole; rooms whose
+// samples run opposite ways along a shared side (written by hand, as the tool never writes
+// them) stitch; and --max-error reaches the simplifier as the number typed.
 #include "gltf_output.h"
 #include "icon_builder.h"
 #include "tool_run.h"
 
+#include "hand_terrain.h"
 #include "room_grid.h"
 #include "room_stitching.h"
+#include "simplified_rooms.h"
 #include "terrain_reader.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <map>
@@ -271,43 +274,20 @@ TEST(GltfSimplified, AskewRoomsKeepTheSidesThatMeetNoRoomWhole)
 // turned half round (its spacing -1), so that its samples run down the shared side where the
 // first one's run up. Along that side the heights 0 2 0 2 0 have equally bad samples at
 // mirrored places; both rooms must keep the same of them.
-TEST(GltfSimplified, RoomsWhoseSamplesRunOppositeWaysAlongASideStitch)
+double along_the_side(double x, double z)
 {
     const float side[5] = {0, 2, 0, 2, 0};
-    std::string geometry = "mtllib t.mtl\n", material;
-    for (const int room : {1, 2}) {
-        const int x0 = room == 1 ? 0 : 8, z0 = room == 1 ? 0 : 4, spacing = room == 1 ? 1 : -1;
-        const std::string number = std::to_string(room);
-        geometry += "usemtl local" + number + "\no room_" + number + "\n";
-        material += "newmtl local" + number + "\n";
-        for (int n = 0; n < 5; ++n) {
-            for (int j = 0; j < 5; ++j) {
-                const int x = x0 + spacing * j, z = z0 + spacing * n;
-                const float y = x == 4 ? side[z] : float((3 * x + 7 * z) % 5);
-                geometry += "v " + std::to_string(x) + " " + std::to_string(y) + " " +
-                            std::to_string(z) + "\n";
-                material += "Kd 0.5 0.5 0.5\n";
-            }
-        }
-        for (int k = 0; k < 25; ++k) geometry += "vt 0 0\n";
-        for (int n = 1; n < 5; ++n) {
-            for (int j = 1; j < 5; ++j) {
-                // Relative numbers of pp, pc, cp and cc.
-                const int pp = (n - 1) * 5 + j - 1 - 25, pc = pp + 1, cp = pp + 5, cc = cp + 1;
-                for (const std::array<int, 3> t : {std::array<int, 3>{pp, pc, cc}, {pp, cc, cp}}) {
-                    geometry += "f";
-                    for (const int v : t) {
-                        const std::string index = std::to_string(v);
-                        geometry.append(" ").append(index).append("/").append(index);
-                    }
-                    geometry += "\n";
-                }
-            }
-        }
-    }
+    return x == 4 ? side[int(z)] : (3 * int(x) + 7 * int(z)) % 5;
+}
+
+TEST(GltfSimplified, RoomsWhoseSamplesRunOppositeWaysAlongASideStitch)
+{
+    std::string geometry, material;
+    hand_terrain_text({HandRoom{0, 0, 1, 5, 5, {}, false}, HandRoom{8, 4, -1, 5, 5, {}, false}},
+                      along_the_side, &geometry, &material);
     const TempDir dir;
     write_file(dir / "t.obj", Bytes(geometry.begin(), geometry.end()));
-    write_file(dir / "t.mtl", Bytes(material.begin(), material.end()));
+    write_file(dir / "hand.mtl", Bytes(material.begin(), material.end()));
     const ToolRun run = run_converter(dir.path, {"--max-error=1.5", "-o", "t.glb", "t.obj"});
     ASSERT_EQ(run.status, 0) << run.err;
     const ReadGlb glb = read_glb(dir / "t.glb");
@@ -324,6 +304,82 @@ TEST(GltfSimplified, RoomsWhoseSamplesRunOppositeWaysAlongASideStitch)
     }
     EXPECT_EQ(on_side[0], on_side[1]);
     EXPECT_GE(on_side[0].size(), 2u);
+}
+
+// A triangle as its corners' positions, from the one that sorts first on, in the order the
+// triangle runs: equal for the same triangle whatever corner a writer starts at.
+using PlacedTriangle = std::array<Place, 3>;
+
+PlacedTriangle placed_triangle(Place a, Place b, Place c)
+{
+    if (b < a && b < c) return {b, c, a};
+    if (c < a && c < b) return {c, a, b};
+    return {a, b, c};
+}
+
+// Heights from 0 to 1.5 in eighths, every third sample 2^-11 above its eighth, so that each
+// of the bounds typed below gives another mesh.
+double eighths(double x, double z)
+{
+    return 0.125 * ((5 * int(x) + 3 * int(z) * int(z)) % 13) +
+           (int(x + z) % 3 == 0 ? 1.0 / 2048 : 0);
+}
+
+// The number typed after --max-error is the simplifier's bound, to the last bit: the
+// converter's simplified rooms are, triangle for triangle, those that simplify_rooms makes in
+// process with that number, and the numbers give meshes that all differ, so that a bound read
+// as a whole number or rounded otherwise makes another one.
+TEST(GltfSimplified, MaxErrorReachesTheSimplifierAsTyped)
+{
+    const std::vector<HandRoom> rooms = {HandRoom{0, 0, 1, 9, 9, {}, false},
+                                         HandRoom{8, 0, 1, 9, 9, {}, false}};
+    std::string geometry, material;
+    hand_terrain_text(rooms, eighths, &geometry, &material);
+    const TempDir dir;
+    write_file(dir / "hand.obj", Bytes(geometry.begin(), geometry.end()));
+    write_file(dir / "hand.mtl", Bytes(material.begin(), material.end()));
+    Terrain terrain;
+    Problem problem;
+    ASSERT_TRUE(read_terrain(dir / "hand.obj", &terrain, &problem)) << problem.what;
+    const auto place = [&](size_t room, uint32_t v) {
+        Place at;
+        room_position(terrain, terrain.rooms[room], v, at.data());
+        return at;
+    };
+    size_t fewer_than = SIZE_MAX;  // the triangles at the last bound
+    for (const char* typed : {"0", "0.25", "0.5", "1", "1.5"}) {
+        SCOPED_TRACE(std::string("--max-error=") + typed);
+        SimplifiedRooms expected;
+        ASSERT_TRUE(simplify_rooms(terrain, std::stod(typed), "hand.obj", &expected, &problem));
+        std::vector<PlacedTriangle> want, got;
+        for (size_t r = 0; r < expected.triangles.size(); ++r) {
+            const std::vector<uint32_t>& t = expected.triangles[r];
+            for (size_t k = 0; k + 2 < t.size(); k += 3)
+                want.push_back(placed_triangle(place(r, t[k]), place(r, t[k + 1]),
+                                               place(r, t[k + 2])));
+        }
+        EXPECT_LT(want.size(), fewer_than) << "the fixture gives every bound its own mesh";
+        fewer_than = want.size();
+
+        const ToolRun run = run_converter(
+            dir.path, {std::string("--max-error=") + typed, "-o", "hand.glb", "hand.obj"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const ReadGlb glb = read_glb(dir / "hand.glb");
+        ASSERT_TRUE(glb.ok) << glb.error;
+        for (const tinygltf::Mesh& mesh : glb.model.meshes) {
+            const std::vector<float> p = mesh_floats(glb.model, mesh, "POSITION");
+            const std::vector<uint32_t> t =
+                accessor_indices(glb.model, mesh.primitives.at(0).indices);
+            const auto at = [&p](uint32_t v) {
+                return Place{p[3 * v], p[3 * v + 1], p[3 * v + 2]};
+            };
+            for (size_t k = 0; k + 2 < t.size(); k += 3)
+                got.push_back(placed_triangle(at(t[k]), at(t[k + 1]), at(t[k + 2])));
+        }
+        std::sort(want.begin(), want.end());
+        std::sort(got.begin(), got.end());
+        EXPECT_EQ(got, want);
+    }
 }
 
 }  // namespace

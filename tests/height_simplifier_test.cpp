@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -405,6 +406,108 @@ TEST(HeightSimplifier, RandomTinyGrids)
         for (const std::string& row : squares) picture += row + "|";
         expect_guarantees(grid, simplified, max_error, "squares " + picture, keep);
         if (HasFailure()) return;
+    }
+}
+
+// 96 x 96 terraces: flat steps 4 high whose cliffs run askew, a gentle slope on every step.
+HeightGrid terraces_map()
+{
+    HeightGrid grid = picture_grid(std::vector<std::string>(95, std::string(95, '#')), flat);
+    for (uint32_t n = 0; n < 96; ++n)
+        for (uint32_t j = 0; j < 96; ++j)
+            grid.heights[n * 96 + j] = float(4 * ((2 * j + n) / 37) + 0.125 * (j % 9));
+    return grid;
+}
+
+// 96 x 96 rough ground: a saddle with noise of up to 1.75 from a fixed generator, in
+// sixteenths, where the bound keeps most samples.
+HeightGrid rough_map()
+{
+    HeightGrid grid = picture_grid(std::vector<std::string>(95, std::string(95, '#')), flat);
+    uint32_t state = 99;
+    for (uint32_t s = 0; s < grid.heights.size(); ++s) {
+        state = state * 1103515245u + 12345u;
+        const double j = s % 96, n = s / 96;
+        grid.heights[s] = float((j - 48) * (n - 48) / 64 + double((state >> 16) % 29) / 16);
+    }
+    return grid;
+}
+
+// Caps on the triangle counts of fixed maps, so that a simplifier that keeps its bound but
+// makes a much worse mesh fails. Each cap is 1.25 times the count that simplify_room made of
+// the map when the caps were set (in parentheses, with the full mesh's), when its counts on
+// the benchmark's maps were within a few percent of delatin's; taking the least bad triangle
+// first instead of the worst made 1.2 to 2.5 times as many here.
+TEST(HeightSimplifier, TriangleCountsOfFixedMapsStayNearTheirMeasure)
+{
+    const HeightGrid hills = hills_with_holes(96, 3), terraces = terraces_map();
+    const HeightGrid rough = rough_map();
+    struct Case {
+        const char* name;
+        const HeightGrid* grid;
+        double max_error;
+        size_t most_triangles;
+    };
+    const Case cases[] = {
+        {"hills with holes", &hills, 0.5, 2020},  // (1616 of 15676)
+        {"hills with holes", &hills, 1, 1114},    // (891)
+        {"terraces", &terraces, 0.5, 3342},       // (2673 of 18050)
+        {"terraces", &terraces, 1, 1528},         // (1222)
+        {"rough", &rough, 0.5, 12974},            // (10379 of 18050)
+        {"rough", &rough, 1, 6262},               // (5009)
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::string(c.name) + " at " + std::to_string(c.max_error);
+        ASSERT_TRUE(is_height_grid(*c.grid)) << what;
+        const std::vector<uint8_t> keep(c.grid->heights.size(), 0);
+        const std::vector<uint32_t> simplified = simplify_room(*c.grid, keep, c.max_error);
+        expect_guarantees(*c.grid, simplified, c.max_error, what);
+        EXPECT_LE(simplified.size() / 3, c.most_triangles) << what;
+    }
+}
+
+// The bound holds to the last bit a height carries: a sample 2^-11 beyond it (a step that a
+// float holds exactly at heights below 4096) stays a vertex, one at the bound itself goes, whether
+// the ground is flat or tilted and whether the sample lies inside the room or on its outline,
+// where the outline's runs are simplified on their own. The whole vertex set is checked: the
+// room's corners, and the sample when it must stay.
+TEST(HeightSimplifier, ASampleJustBeyondTheBoundStaysAVertex)
+{
+    constexpr double E = 0.25, beyond = 0.25 + 1.0 / 2048;
+    struct Case {
+        const char* name;
+        double (*ground)(int, int);
+        uint32_t j, n;   // the sample off the ground, in a 7 x 7 grid
+        double offset;   // how far above the ground it lies
+        bool stays;      // a vertex of the result
+    };
+    const auto tilted_high = [](int j, int n) { return 3000 + 0.75 * j - 0.5 * n; };
+    const Case cases[] = {
+        {"flat, inside", flat, 3, 2, beyond, true},
+        {"flat, inside, at the bound", flat, 3, 2, E, false},
+        {"tilted, inside", tilted, 2, 4, beyond, true},
+        {"tilted, inside, at the bound", tilted, 2, 4, E, false},
+        {"tilted high, inside", tilted_high, 4, 3, beyond, true},
+        {"tilted high, inside, at the bound", tilted_high, 4, 3, E, false},
+        {"flat, on the outline", flat, 3, 0, beyond, true},
+        {"flat, on the outline, at the bound", flat, 3, 0, E, false},
+        {"tilted high, on the outline", tilted_high, 6, 2, beyond, true},
+        {"tilted high, on the outline, at the bound", tilted_high, 6, 2, E, false},
+    };
+    for (const Case& c : cases) {
+        HeightGrid grid = picture_grid(std::vector<std::string>(6, "######"), c.ground);
+        for (uint32_t s = 0; s < grid.heights.size(); ++s)
+            grid.heights[s] = float(c.ground(int(s % 7), int(s / 7)));
+        grid.heights[c.n * 7 + c.j] += float(c.offset);
+        ASSERT_EQ(double(grid.heights[c.n * 7 + c.j]), c.ground(int(c.j), int(c.n)) + c.offset)
+            << c.name << ": the height is no float";
+        const std::vector<uint32_t> simplified =
+            simplify_room(grid, std::vector<uint8_t>(grid.heights.size(), 0), E);
+        std::set<uint32_t> vertices(simplified.begin(), simplified.end());
+        std::set<uint32_t> expected = {0, 6, 42, 48};
+        if (c.stays) expected.insert(c.n * 7 + c.j);
+        EXPECT_EQ(vertices, expected) << c.name;
+        expect_guarantees(grid, simplified, E, c.name);
     }
 }
 

@@ -2,11 +2,11 @@
 # Builds the tool and runs every test: the normal build with every test tier (its Debian
 # package and the Windows build under Wine among them), the minimal tier as a machine with only
 # the compiler, CMake and GoogleTest builds it, the same suite under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then a minute of the fuzzer. Installs what the machine lacks,
-# after saying how much that is; it asks nothing, since CI runs it without input. Every stage
-# runs even when an earlier one failed, unless it needs what failed; every skipped test is
-# named with its reason on a line "run-all: TEST skipped: REASON"; the last line sums them all,
-# "N passed, M failed, K skipped", and the status is non-zero when anything failed.
+# UndefinedBehaviorSanitizer, then a minute of each fuzz target. Installs what the machine
+# lacks, after saying how much that is; it asks nothing, since CI runs it without input. Every
+# stage runs even when an earlier one failed, unless it needs what failed; every skipped test
+# is named with its reason on a line "run-all: TEST skipped: REASON"; the last line sums them
+# all, "N passed, M failed, K skipped", and the status is non-zero when anything failed.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
