@@ -1,9 +1,11 @@
 // delatin on the heights that the converter reads from geometry files of one room.
 //
-//   node bench/delatin_bench.mjs [--repeats N] FILE.obj...
+//   node bench/delatin_bench.mjs [--repeats N] FILE.obj|FILE.heights...
 //
 // Per file the heights are the y values of its v lines in order (y = alpha - 127), on the grid
-// of the file's samples (a sample row is the vertices of one z), as one Float64Array. Per file
+// of the file's samples (a sample row is the vertices of one z), as one Float64Array. A
+// .heights file (bench/height_pictures.py writes them beside its pictures) holds the columns
+// and rows as two little-endian 32-bit words, then one alpha byte per sample, rows in order. Per file
 // and maximum error (1, then 0.5) a round builds a new Delatin over the heights and runs it to
 // the error; the time is the best of N rounds (default 5, after one round to warm up), in
 // process, reading the file excluded. Prints one tab-separated line per file and error:
@@ -14,8 +16,18 @@ import { readFileSync } from 'node:fs';
 
 const MAX_ERRORS = [1, 0.5];
 
+// The heights of a .heights file and its columns and rows.
+function readHeights(path) {
+    const bytes = readFileSync(path);
+    const columns = bytes.readUInt32LE(0), rows = bytes.readUInt32LE(4);
+    const heights = new Float64Array(columns * rows);
+    for (let k = 0; k < heights.length; k++) heights[k] = bytes[8 + k] - 127;
+    return { heights, columns, rows };
+}
+
 // The heights and the columns of the one room of `path`; exits when the file has another room.
 function readGrid(path) {
+    if (path.endsWith('.heights')) return readHeights(path);
     const heights = [];
     let firstZ = null, columns = 0, rooms = 0;
     for (const line of readFileSync(path, 'latin1').split('\n')) {
@@ -56,7 +68,7 @@ for (let k = 2; k < process.argv.length; k++) {
         files.push(process.argv[k]);
 }
 if (files.length === 0) {
-    console.error('usage: node bench/delatin_bench.mjs [--repeats N] FILE.obj...');
+    console.error('usage: node bench/delatin_bench.mjs [--repeats N] FILE.obj|FILE.heights...');
     process.exit(2);
 }
 for (const path of files) {

@@ -66,6 +66,10 @@ fuzz_target gltf_fuzzer fuzz/gltf_corpus -max_len=8192 -timeout=10 -rss_limit_mb
 # The height simplifier held to its promises on grids of up to 10 x 10 samples, whose input
 # takes at most 5 + 81 + 100 + 13 bytes (see simplifier_fuzzer.cpp); hand-made seeds.
 fuzz_target simplifier_fuzzer fuzz/simplifier_corpus -max_len=256 -timeout=10 -rss_limit_mb=1024
+# The picture reader, on hand-made icons, cursors and PNG files (fuzz/picture_corpus, made by
+# fuzz/make_picture_corpus.py). A PNG may claim up to 4096 x 4096 pixels, which the decoder
+# allocates (64 MiB) before it finds the data missing.
+fuzz_target picture_fuzzer fuzz/picture_corpus -max_len=8192 -timeout=10 -rss_limit_mb=1024
 
 echo "run-fuzzer: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]

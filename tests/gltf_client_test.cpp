@@ -205,6 +205,31 @@ TEST(GltfClients, ValidatorReportsNoErrorAndNoWarning)
     EXPECT_EQ(run.err, "");
 }
 
+// The converter's terrain of pictures it reads itself: the example icon in full and simplified,
+// and a cursor in rooms that do not divide its sides, with the scene's record of the picture.
+TEST(GltfClients, ValidatorReportsNoErrorOnPictures)
+{
+    const TempDir dir;
+    fs::copy_file(source_file("examples/hill.ico"), dir / "hill.ico");
+    std::vector<uint32_t> pixels;
+    for (int p = 0; p < 9 * 7; ++p)
+        pixels.push_back(bgra(uint8_t(p * 3), uint8_t(p * 5), 9, p % 6 == 5 ? 0 : uint8_t(p + 20)));
+    write_file(dir / "odd.cur", icon_file(2, {cursor_bitmap(9, 7, pixels, 2, 5)}));
+    for (const std::vector<std::string>& arguments :
+         {std::vector<std::string>{"hill.ico"}, {"--max-error=1", "-o", "simple.glb", "odd.cur"},
+          {"--rooms=4", "--max-error=0", "-o", "rooms.glb", "odd.cur"}}) {
+        std::vector<std::string> command = {VORN_TERRAIN_GLTF_EXE};
+        command.insert(command.end(), arguments.begin(), arguments.end());
+        const ToolRun run = run_program(dir.path, command);
+        ASSERT_EQ(run.status, 0) << run.err;
+    }
+    const ToolRun run = run_program(dir.path, {NODE, source_file("tests/gltf/validate_glb.js"),
+                                               "hill_0.glb", "hill_1.glb", "simple.glb",
+                                               "rooms.glb"});
+    EXPECT_EQ(run.status, 0) << run.out << run.err;
+    EXPECT_EQ(run.err, "");
+}
+
 // Per room that has triangles, from the tool's geometry file: the number of its `f` lines.
 std::map<std::string, int> faces_per_room(const std::string& geometry_path)
 {

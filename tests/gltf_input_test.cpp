@@ -615,6 +615,17 @@ TEST(GltfInput, CommandLineErrorsEndWithStatusTwo)
         {{"--max-error", "t_0.obj"}, "invalid --max-error value 't_0.obj'"},
         {{"--html=yes", "t_0.obj"}, "option '--html' doesn't allow an argument"},
         {{"--h", "t_0.obj"}, "option '--h' is ambiguous; possibilities: '--help' '--html'"},
+        {{"--scale=0", "t.ico"}, "invalid --scale value '0'"},
+        {{"--scale=automatic", "t.ico"}, "invalid --scale value 'automatic'"},
+        {{"--scale"}, "option '--scale' requires an argument"},
+        {{"--rooms=0", "t.ico"}, "invalid --rooms value '0'"},
+        {{"--rooms=101", "t.ico"}, "invalid --rooms value '101'"},
+        {{"--rooms=2.5", "t.ico"}, "invalid --rooms value '2.5'"},
+        {{"--texture-s=129", "t.ico"}, "invalid --texture-s value '129'"},
+        {{"--texture-t", "-128.5", "t.ico"}, "invalid --texture-t value '-128.5'"},
+        {{"--clockwise=yes", "t.ico"}, "option '--clockwise' doesn't allow an argument"},
+        {{"--t=1", "t.ico"},
+         "option '--t' is ambiguous; possibilities: '--texture-s' '--texture-t' '--tool-axes'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.arguments));
@@ -638,12 +649,14 @@ TEST(GltfInput, HelpAndVersion)
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     const std::string full_help =
-        "Usage: vorn-terrain-gltf [OPTION]... FILE.obj...\n"
-        "Convert terrain that vorn-terrain wrote (a Wavefront .obj file and the .mtl file\n"
-        "its mtllib line names) to binary glTF 2.0, with the pixels' colours as vertex\n"
-        "colours. Each FILE.obj gives FILE.glb beside it.\n"
+        "Usage: vorn-terrain-gltf [OPTION]... FILE...\n"
+        "Convert pictures to terrain in binary glTF 2.0: icons and cursors (.ico, .cur)\n"
+        "and PNG pictures (.png), each pixel's alpha its height and its colour the\n"
+        "terrain's, and the Wavefront terrain that vorn-terrain wrote (FILE.obj and the\n"
+        ".mtl file its mtllib line names). Image K of NAME.ico gives NAME_K.glb beside\n"
+        "it, NAME.png gives NAME.glb, and FILE.obj gives FILE.glb.\n"
         "\n"
-        "  -o, --output=FILE  write FILE instead (a single input only)\n"
+        "  -o, --output=FILE  write FILE instead (a single input of one image only)\n"
         "      --max-error=E  simplify every room: at each pixel the surface stays within\n"
         "                     E height units (E >= 0) of the full mesh; rooms still meet\n"
         "                     edge to edge, and the colours go into a texture\n"
@@ -658,6 +671,26 @@ TEST(GltfInput, HelpAndVersion)
         "                     0: any free port)\n"
         "      --help         display this help and exit\n"
         "      --version      output version information and exit\n"
+        "\n"
+        "Pictures:\n"
+        "      --scale=S      the spacing of the pixels, a number (fractions too;\n"
+        "                     negative turns the terrain half round) or auto, the\n"
+        "                     default: 512 / the picture's larger side (16 with\n"
+        "                     --tool-axes)\n"
+        "      --rooms=R      cut the picture into R x R rooms, 1 to 100 (default 1)\n"
+        "      --clockwise    wind the triangles clockwise seen from above\n"
+        "      --texture-s=X  each room's texture coordinate s runs from 0 to 16 X\n"
+        "                     (X from -128 to 128, default 8)\n"
+        "      --texture-t=Y  and t from 0 to 16 Y\n"
+        "      --tool-axes    vorn-terrain's axes, origin and rooms: the same terrain\n"
+        "                     as vorn-terrain and this program on its .obj file\n"
+        "      --full         convert a picture over 1024 on a side unsimplified\n"
+        "\n"
+        "A picture is terrain as drawn, seen from above: its top row towards -z, its\n"
+        "left column towards -x, y = alpha - 127; its centre, or a cursor's hotspot, at\n"
+        "x = z = 0. Images without alpha (1- to 24-bit bitmaps, PNG pictures without\n"
+        "transparency) are named and skipped. A picture over 1024 on a side needs\n"
+        "--max-error or --full.\n"
         "\n"
         "The material file is looked for as its name is written (from the current\n"
         "directory), then beside FILE.obj. A room without triangles gets no node.\n"

@@ -36,10 +36,13 @@ check_layer(terrain_mesh SEES text_buffer.h room_faces.h file_bytes.h report_err
             terrain_options.h HIDES dialogue.h output_files.h command_line.h platform.h)
 check_layer(terrain_driver SEES dialogue.h icon_reader.h terrain_writer.h platform.h
             report_error.h HIDES text_buffer.h room_faces.h)
-# The glTF converter stands apart: it sees tinygltf and its own headers, none of the tool's. Each
-# of its stages sees its own headers and those of the stages below, none of a later stage.
+# The glTF converter stands apart: it sees tinygltf and its own headers, and of the tool's only
+# the icon reader, in its sources stage, which reads icon directories with it (and never the
+# error exit). Each of its stages sees its own headers and those of the stages below, none of
+# a later stage.
 if(VORN_GLTF_FOUND)
   check_layer(converter_sources SEES terrain.h terrain_reader.h problem.h text_fields.h
+              picture_reader.h picture_terrain.h png_picture.h icon_reader.h file_bytes.h
               HIDES height_simplifier.h terrain_surface.h vertex_normals.h gltf_model.h
               glb_file.h html_page.h gltf_command_line.h platform.h report_error.h)
   check_layer(converter_surface SEES terrain_surface.h simplified_rooms.h height_simplifier.h

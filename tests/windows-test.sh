@@ -128,6 +128,31 @@ package)
         { echo "windows-test: the converters wrote other bytes for $file ($simplify)" >&2; exit 1; }
     done
   done
+
+  # Pictures read by the converters themselves: the example icon, an icon with a PNG image and
+  # a 24-bit bitmap, and 16-bit PNG files; the same bytes and messages from both.
+  for side in windows posix; do
+    mkdir -p "$scratch/pictures-$side"
+    cp examples/hill.ico "$scratch/pictures-$side/"
+    cp fuzz/picture_corpus/icon_bitmap_and_png "$scratch/pictures-$side/mixed.ico"
+    cp fuzz/picture_corpus/png_rgba16 "$scratch/pictures-$side/deep.png"
+    cp fuzz/picture_corpus/png_palette_trns "$scratch/pictures-$side/palette.png"
+    if [ $side = windows ]; then converter=("$wine" "$scratch/unpacked/$folder/vorn-terrain-gltf.exe")
+    else converter=("$posix_build/vorn-terrain-gltf"); fi
+    (cd "$scratch/pictures-$side" &&
+      "${converter[@]}" --html --max-error=1 hill.ico mixed.ico deep.png 2> stderr-simplified &&
+      "${converter[@]}" --rooms=3 --scale=auto palette.png) ||
+      { echo "windows-test: the $side converter failed on the pictures" >&2; exit 1; }
+  done
+  # Standard error is a text stream: the Windows build ends its lines in CR LF.
+  tr -d '\r' < "$scratch/pictures-windows/stderr-simplified" > "$scratch/pictures-windows/stderr"
+  cp "$scratch/pictures-posix/stderr-simplified" "$scratch/pictures-posix/stderr"
+  for file in hill_0.glb hill_1.glb hill_0.html mixed_0.glb mixed_1.glb deep.glb palette.glb \
+    stderr; do
+    cmp "$scratch/pictures-posix/$file" "$scratch/pictures-windows/$file" ||
+      { echo "windows-test: the converters wrote other bytes for the picture file $file" >&2
+        exit 1; }
+  done
   # The Windows build has no live preview, and says so as a wrong command line does.
   status=0
   said=$(cd "$run/files" &&

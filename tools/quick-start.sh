@@ -2,9 +2,9 @@
 # The quick start's first command: from a checkout on Debian 12 to a terrain one can look at.
 # Installs the Debian packages that both programs need and that are missing (so it runs as root
 # when one is missing), builds vorn-terrain and vorn-terrain-gltf in build/, converts
-# examples/hill.ico to .obj and .mtl files, those to .glb files and, when the converter can
-# write the preview page, to .html files, and ends by naming the files it wrote and how to open
-# them.
+# examples/hill.ico in one step to .glb files and, when the converter can write the preview
+# page, .html files, and ends by naming the files it wrote, how to open them and how to convert
+# one's own picture.
 #   bash tools/quick-start.sh        (sudo bash tools/quick-start.sh when not root)
 # The plain `cmake -S . -B build` needs none of these packages; it leaves the converter out.
 set -euo pipefail
@@ -54,29 +54,24 @@ if [ ! -x build/vorn-terrain-gltf ]; then
   exit 1
 fi
 
-say "converting examples/hill.ico"
+say "converting examples/hill.ico in one step"
 cd examples
 rm -f hill_[0-9]*.obj hill_[0-9]*.mtl hill_[0-9]*.glb hill_[0-9]*.html
-../build/vorn-terrain hill.ico < /dev/null
-echo  # the tool's listing ends without a newline
-../build/vorn-terrain-gltf hill_0.obj hill_1.obj
 # The preview page comes with a converter that lists --html in its help.
-html=no
-if ../build/vorn-terrain-gltf --help | grep -q -- '--html'; then
-  ../build/vorn-terrain-gltf --html hill_0.obj hill_1.obj
-  html=yes
-fi
+html=()
+if ../build/vorn-terrain-gltf --help | grep -q -- '--html'; then html=(--html); fi
+../build/vorn-terrain-gltf "${html[@]}" --max-error=1 hill.ico
 
-written=(hill_0.obj hill_0.mtl hill_1.obj hill_1.mtl hill_0.glb hill_1.glb)
-[ "$html" = no ] || written+=(hill_0.html hill_1.html)
+written=(hill_0.glb hill_1.glb)
+[ ${#html[@]} -eq 0 ] || written+=(hill_0.html hill_1.html)
 for name in "${written[@]}"; do
   [ -s "$name" ] || { say "examples/$name was not written" >&2; exit 1; }
 done
 # What was written, one line a kind, each with how to open it.
-say "wrote examples/hill_0.obj, examples/hill_0.mtl, examples/hill_1.obj, examples/hill_1.mtl:"
-say "  Wavefront terrain; 3D programs import it, but with one flat colour per room"
 say "wrote examples/hill_0.glb, examples/hill_1.glb: binary glTF with every pixel's colour;"
 say "  open it in Blender (File > Import > glTF 2.0; see README.md), Godot or a glTF viewer"
-if [ "$html" = yes ]; then
+if [ ${#html[@]} -gt 0 ]; then
   say "wrote examples/hill_0.html, examples/hill_1.html: open one in a web browser"
 fi
+say "your own picture (.ico, .cur or .png, its alpha the height):"
+say "  build/vorn-terrain-gltf ${html[*]}${html:+ }--max-error=1 PICTURE.png"

@@ -33,16 +33,6 @@ uint32_t adler32(const Bytes& data)
     return b << 16 | a;
 }
 
-// Appends one chunk: length, type, data and the CRC of type and data.
-void put_chunk(Bytes* png, const std::string& type, const Bytes& data)
-{
-    put_u32_be(png, uint32_t(data.size()));
-    const size_t start = png->size();
-    png->insert(png->end(), type.begin(), type.end());
-    png->insert(png->end(), data.begin(), data.end());
-    put_u32_be(png, crc32(png->data() + start, png->size() - start));
-}
-
 // A zlib stream of `raw` in stored deflate blocks of at most 65535 bytes each.
 Bytes zlib_stored(const Bytes& raw)
 {
@@ -65,25 +55,45 @@ Bytes zlib_stored(const Bytes& raw)
 
 }  // namespace
 
-Bytes png_file(int width, int height, const std::vector<uint32_t>& pixels)
+// Appends one chunk: length, type, data and the CRC of type and data.
+void put_chunk(Bytes* png, const std::string& type, const Bytes& data)
+{
+    put_u32_be(png, uint32_t(data.size()));
+    const size_t start = png->size();
+    png->insert(png->end(), type.begin(), type.end());
+    png->insert(png->end(), data.begin(), data.end());
+    put_u32_be(png, crc32(png->data() + start, png->size() - start));
+}
+
+Bytes png_stream(int width, int height, int depth, int colour_type, const Bytes& rows,
+                 const std::vector<PngChunk>& before_data)
 {
     Bytes png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     Bytes header;
     put_u32_be(&header, uint32_t(width));
     put_u32_be(&header, uint32_t(height));
-    header.insert(header.end(), {8, 6, 0, 0, 0});  // 8 bits, RGBA, deflate, no filter, no interlace
+    // deflate, no filter, no interlace
+    header.insert(header.end(), {uint8_t(depth), uint8_t(colour_type), 0, 0, 0});
     put_chunk(&png, "IHDR", header);
+    for (const PngChunk& chunk : before_data) put_chunk(&png, chunk.type, chunk.data);
 
     Bytes raw;
-    for (int y = 0; y < height; ++y) {
+    const size_t row_size = height > 0 ? rows.size() / size_t(height) : 0;
+    for (size_t y = 0; y < size_t(height); ++y) {
         raw.push_back(0);  // filter type None
-        for (int x = 0; x < width; ++x) {
-            const uint32_t word = pixels[size_t(y) * size_t(width) + size_t(x)];
-            raw.insert(raw.end(), {uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word),
-                                   uint8_t(word >> 24)});
-        }
+        raw.insert(raw.end(), rows.begin() + long(y * row_size),
+                   rows.begin() + long((y + 1) * row_size));
     }
     put_chunk(&png, "IDAT", zlib_stored(raw));
     put_chunk(&png, "IEND", {});
     return png;
+}
+
+Bytes png_file(int width, int height, const std::vector<uint32_t>& pixels)
+{
+    Bytes rows;
+    for (const uint32_t word : pixels)
+        rows.insert(rows.end(),
+                    {uint8_t(word >> 16), uint8_t(word >> 8), uint8_t(word), uint8_t(word >> 24)});
+    return png_stream(width, height, 8, 6, rows);
 }

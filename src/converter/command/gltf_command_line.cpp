@@ -7,8 +7,10 @@
 
 namespace {
 
-const char* const options[] = {"help",  "version", "output", "max-error",
-                               "html",  "watch",   "port"};
+const char* const options[] = {"help",      "version",   "output",    "max-error", "html",
+                               "watch",     "port",      "scale",     "rooms",     "clockwise",
+                               "texture-s", "texture-t", "tool-axes", "full"};
+const char* const flags[] = {"help", "version", "html", "watch", "clockwise", "tool-axes", "full"};
 
 // True when `given` (after "--", before any "=") is a prefix of `option` and of no other.
 bool long_option_is(const std::string& given, const char* option)
@@ -31,11 +33,10 @@ std::string options_starting(const std::string& given)
     return list;
 }
 
-// The long option without a value that `given` names ("help", "version", "html" or "watch"),
-// or null.
+// The long option without a value that `given` names (one of `flags`), or null.
 const char* flag_named(const std::string& given)
 {
-    for (const char* flag : {"help", "version", "html", "watch"})
+    for (const char* flag : flags)
         if (long_option_is(given, flag)) return flag;
     return nullptr;
 }
@@ -54,6 +55,9 @@ bool* flag_field(GltfCommand* command, const char* flag)
 {
     if (std::strcmp(flag, "help") == 0) return &command->help;
     if (std::strcmp(flag, "version") == 0) return &command->version;
+    if (std::strcmp(flag, "clockwise") == 0) return &command->picture.clockwise;
+    if (std::strcmp(flag, "tool-axes") == 0) return &command->picture.tool_axes;
+    if (std::strcmp(flag, "full") == 0) return &command->full;
     if (std::strcmp(flag, "watch") == 0) return &command->watch;
     return &command->html;
 }
@@ -122,6 +126,47 @@ bool take_port(GltfCommand* command, const std::string& text)
     return true;
 }
 
+// Reads `text` as a decimal number, the whole text, into `value`; false when it is none or
+// not finite.
+bool read_number(const std::string& text, double* value)
+{
+    const char* const end = text.data() + text.size();
+    const auto [stop, status] = std::from_chars(text.data(), end, *value);
+    return status == std::errc() && stop == end && std::isfinite(*value);
+}
+
+// Reads the value of the picture option `option` ("scale", "rooms", "texture-s" or
+// "texture-t") into command->picture; false with command->error set when `text` is not one.
+bool take_picture_value(GltfCommand* command, const char* option, const std::string& text)
+{
+    PictureOptions& picture = command->picture;
+    double value = 0;
+    const bool number = read_number(text, &value);
+    bool valid = false;
+    if (std::strcmp(option, "scale") == 0) {
+        valid = text == "auto" || (number && value != 0);
+        picture.scale = text == "auto" ? 0 : value;
+    } else if (std::strcmp(option, "rooms") == 0) {
+        valid = number && value >= 1 && value <= 100 && value == std::floor(value);
+        picture.rooms = valid ? int(value) : 1;
+    } else {
+        // The option values of the tool's /X and /Y, whose texture ends are 16 times these.
+        valid = number && value >= -128 && value <= 128;
+        (std::strcmp(option, "texture-s") == 0 ? picture.texture_s : picture.texture_t) =
+            16 * value;
+    }
+    if (!valid) command->error = "invalid --" + std::string(option) + " value '" + text + "'";
+    return valid;
+}
+
+// The long option with a value among the picture options that `given` names, or null.
+const char* picture_option_named(const std::string& given)
+{
+    for (const char* option : {"scale", "rooms", "texture-s", "texture-t"})
+        if (long_option_is(given, option)) return option;
+    return nullptr;
+}
+
 }  // namespace
 
 GltfCommand parse_gltf_command(int argc, char** argv)
@@ -157,6 +202,15 @@ GltfCommand parse_gltf_command(int argc, char** argv)
                 if (!(port ? take_port(&command, text) : take_max_error(&command, text)))
                     return command;
                 have_port = have_port || port;
+            } else if (const char* picture_option = picture_option_named(name)) {
+                if (!has_value && k + 1 >= argc) {
+                    command.error =
+                        "option '--" + std::string(picture_option) + "' requires an argument";
+                    return command;
+                }
+                if (!take_picture_value(&command, picture_option,
+                                        has_value ? value : std::string(argv[++k])))
+                    return command;
             } else if (const char* flag = flag_named(name)) {
                 if (has_value) {
                     command.error =
@@ -200,6 +254,19 @@ std::string glb_name_for(const std::string& input)
     return with_suffix_replaced(input, ".obj", ".glb");
 }
 
+bool is_picture_name(const std::string& input)
+{
+    for (const char* suffix : {".ico", ".cur", ".png"})
+        if (with_suffix_replaced(input, suffix, "") != input) return true;
+    return false;
+}
+
+std::string picture_glb_name(const std::string& input, bool icon, int index)
+{
+    if (!icon) return with_suffix_replaced(input, ".png", ".glb");
+    return input.substr(0, input.find(".ico")) + "_" + std::to_string(index) + ".glb";
+}
+
 std::string html_name_for(const std::string& glb)
 {
     return with_suffix_replaced(glb, ".glb", ".html");
@@ -208,12 +275,14 @@ std::string html_name_for(const std::string& glb)
 std::string gltf_help_text(bool with_html, bool with_watch)
 {
     std::string text =
-        "Usage: vorn-terrain-gltf [OPTION]... FILE.obj...\n"
-        "Convert terrain that vorn-terrain wrote (a Wavefront .obj file and the .mtl file\n"
-        "its mtllib line names) to binary glTF 2.0, with the pixels' colours as vertex\n"
-        "colours. Each FILE.obj gives FILE.glb beside it.\n"
+        "Usage: vorn-terrain-gltf [OPTION]... FILE...\n"
+        "Convert pictures to terrain in binary glTF 2.0: icons and cursors (.ico, .cur)\n"
+        "and PNG pictures (.png), each pixel's alpha its height and its colour the\n"
+        "terrain's, and the Wavefront terrain that vorn-terrain wrote (FILE.obj and the\n"
+        ".mtl file its mtllib line names). Image K of NAME.ico gives NAME_K.glb beside\n"
+        "it, NAME.png gives NAME.glb, and FILE.obj gives FILE.glb.\n"
         "\n"
-        "  -o, --output=FILE  write FILE instead (a single input only)\n"
+        "  -o, --output=FILE  write FILE instead (a single input of one image only)\n"
         "      --max-error=E  simplify every room: at each pixel the surface stays within\n"
         "                     E height units (E >= 0) of the full mesh; rooms still meet\n"
         "                     edge to edge, and the colours go into a texture\n";
@@ -231,6 +300,26 @@ std::string gltf_help_text(bool with_html, bool with_watch)
                 "                     0: any free port)\n";
     text += "      --help         display this help and exit\n"
             "      --version      output version information and exit\n"
+            "\n"
+            "Pictures:\n"
+            "      --scale=S      the spacing of the pixels, a number (fractions too;\n"
+            "                     negative turns the terrain half round) or auto, the\n"
+            "                     default: 512 / the picture's larger side (16 with\n"
+            "                     --tool-axes)\n"
+            "      --rooms=R      cut the picture into R x R rooms, 1 to 100 (default 1)\n"
+            "      --clockwise    wind the triangles clockwise seen from above\n"
+            "      --texture-s=X  each room's texture coordinate s runs from 0 to 16 X\n"
+            "                     (X from -128 to 128, default 8)\n"
+            "      --texture-t=Y  and t from 0 to 16 Y\n"
+            "      --tool-axes    vorn-terrain's axes, origin and rooms: the same terrain\n"
+            "                     as vorn-terrain and this program on its .obj file\n"
+            "      --full         convert a picture over 1024 on a side unsimplified\n"
+            "\n"
+            "A picture is terrain as drawn, seen from above: its top row towards -z, its\n"
+            "left column towards -x, y = alpha - 127; its centre, or a cursor's hotspot, at\n"
+            "x = z = 0. Images without alpha (1- to 24-bit bitmaps, PNG pictures without\n"
+            "transparency) are named and skipped. A picture over 1024 on a side needs\n"
+            "--max-error or --full.\n"
             "\n"
             "The material file is looked for as its name is written (from the current\n"
             "directory), then beside FILE.obj. A room without triangles gets no node.\n"

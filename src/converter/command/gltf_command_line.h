@@ -1,6 +1,8 @@
-// The converter's command line, GNU style: vorn-terrain-gltf [OPTION]... FILE.obj...
+// The converter's command line, GNU style: vorn-terrain-gltf [OPTION]... FILE...
 // (with --watch, the same, kept running)
 #pragma once
+
+#include "picture_terrain.h"
 
 #include <string>
 #include <vector>
@@ -17,6 +19,9 @@ struct GltfCommand {
     std::string output;               // -o FILE, "" when not given
     bool simplify = false;            // --max-error was given
     double max_error = 0;             // its value: >= 0 and finite
+    PictureOptions picture;           // --scale, --rooms, --clockwise, --texture-s, --texture-t,
+                                      // --tool-axes: how a picture becomes terrain
+    bool full = false;                // --full: convert large pictures without simplifying
     std::vector<std::string> inputs;  // in the order given
     std::string error;                // what is wrong with the command line, "" when nothing
 };
@@ -27,6 +32,14 @@ GltfCommand parse_gltf_command(int argc, char** argv);
 
 // The output beside `input`: a final ".obj" (any case) becomes ".glb", else ".glb" is added.
 std::string glb_name_for(const std::string& input);
+
+// True when `input` names a picture: it ends in ".ico", ".cur" or ".png" (any case).
+bool is_picture_name(const std::string& input);
+
+// The output of image `index` of the picture file `input`: for an icon or cursor (`icon`), the
+// name up to its first ".ico" (the whole name when it has none) and "_INDEX.glb", as the tool
+// numbers its output; for a PNG file, its final ".png" (any case) replaced by ".glb".
+std::string picture_glb_name(const std::string& input, bool icon, int index);
 
 // The page beside `glb`: a final ".glb" (any case) becomes ".html", else ".html" is added.
 std::string html_name_for(const std::string& glb);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
 #include <cmath>
 
 namespace {
@@ -12,10 +13,20 @@ namespace {
 // are written with six decimals.
 constexpr double PLACE_TOLERANCE = 1e-4;
 
-// True when `value` is `expected` within the tolerance of `spacing`.
-bool on_place(float value, double expected, double spacing)
+// True when `value` is `expected` within `tolerance`.
+bool on_place(float value, double expected, double tolerance)
 {
-    return std::fabs(double(value) - expected) <= PLACE_TOLERANCE * std::fabs(spacing);
+    return std::fabs(double(value) - expected) <= tolerance;
+}
+
+// How far a vertex may lie from its place on a grid of `spacing`, where the room's largest x
+// or z is `magnitude`: a part of the spacing, since the places are written with six decimals,
+// and a few roundings of a float as large as `magnitude`, since far from the origin a float
+// holds a place less exactly than that (the spacing, taken from two such floats, carries their
+// roundings too).
+double place_tolerance(double magnitude, double spacing)
+{
+    return PLACE_TOLERANCE * std::fabs(spacing) + 8 * magnitude * FLT_EPSILON;
 }
 
 // Sets `columns` and `rows` to the grid that the vertices of `room` lie on, or returns false
@@ -45,22 +56,45 @@ bool find_room_grid(const Terrain& terrain, const TerrainRoom& room, uint32_t* g
     }
     const std::array<float, 3> first = at(0);
     const double x0 = first[0], z0 = first[2];
-    const double spacing = double(at(1)[0]) - x0;
+    // From the ends of the first row: a spacing that is no float (a picture's 512 / 1100, say)
+    // is then off by a rounding error once, not once per column.
+    const double spacing = (double(at(columns - 1)[0]) - x0) / double(columns - 1);
     const double row_z = at(columns)[2];
-    if (spacing == 0 || !on_place(float(row_z), z0 + spacing, spacing)) {
+    // The largest x and z of the grid, along its first row and its first column.
+    double magnitude = 0;
+    for (uint32_t j = 0; j < columns; ++j)
+        magnitude = std::max(magnitude, std::fabs(double(at(j)[0])));
+    for (uint32_t n = 0; n < rows; ++n)
+        magnitude = std::max(magnitude, std::fabs(double(at(n * columns)[2])));
+    const double tolerance = place_tolerance(magnitude, spacing);
+    if (spacing == 0 || !on_place(float(row_z), z0 + spacing, tolerance)) {
         *what = "its rows lie " + std::to_string(row_z - z0) + " apart, its columns " +
                 std::to_string(spacing);
         return false;
     }
-    for (uint32_t k = 0; k < count; ++k) {
-        const double j = k % columns, n = k / columns;
-        const std::array<float, 3> place = at(k);
-        if (!on_place(place[0], x0 + j * spacing, spacing) ||
-            !on_place(place[2], z0 + n * spacing, spacing)) {
-            *what = "its vertex " + std::to_string(k + 1) + " lies off the grid of its first " +
-                    "vertices";
-            return false;
+    // The first vertex off the grid, or count.
+    uint32_t off_grid = count;
+    const bool grid_room = room.columns == columns;
+    if (grid_room) {
+        // A grid room's x follow its column and its z its row: its first row and its first
+        // column tell.
+        for (uint32_t j = 0; j < columns && off_grid == count; ++j)
+            if (!on_place(at(j)[0], x0 + j * spacing, tolerance)) off_grid = j;
+        for (uint32_t n = 0; n < rows && n * columns < off_grid; ++n)
+            if (!on_place(at(n * columns)[2], z0 + n * spacing, tolerance)) off_grid = n * columns;
+    } else {
+        for (uint32_t k = 0; k < count && off_grid == count; ++k) {
+            const double j = k % columns, n = k / columns;
+            const std::array<float, 3> place = at(k);
+            if (!on_place(place[0], x0 + j * spacing, tolerance) ||
+                !on_place(place[2], z0 + n * spacing, tolerance))
+                off_grid = k;
         }
+    }
+    if (off_grid != count) {
+        *what = "its vertex " + std::to_string(off_grid + 1) + " lies off the grid of its first " +
+                "vertices";
+        return false;
     }
     *grid_columns = columns;
     *grid_rows = rows;
@@ -91,8 +125,14 @@ bool room_squares(const Terrain& terrain, const TerrainRoom& room, HeightGrid* g
     };
     grid->columns = columns;
     grid->rows = rows;
-    grid->heights.resize(count);
-    for (uint32_t k = 0; k < count; ++k) grid->heights[k] = at(k)[1];
+    const bool grid_room = room.columns == columns;
+    if (grid_room) {
+        const float* const heights = terrain.heights.data() + room.first_sample;
+        grid->heights.assign(heights, heights + count);
+    } else {
+        grid->heights.resize(count);
+        for (uint32_t k = 0; k < count; ++k) grid->heights[k] = at(k)[1];
+    }
     grid->triangles.clear();
     if (room.columns == columns) {
         // A grid room's squares are known. The tool's triangles run counter-clockwise seen from
