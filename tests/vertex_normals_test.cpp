@@ -2,7 +2,8 @@
 // vertices that may share a place summed beforehand, against the plain rule they must keep:
 // per vertex the sum of the face normals of all triangles of the full mesh at it, the sums of
 // all vertices at one place (x, y and z equal) added up in vertex order, then made unit length.
-// Bit for bit, on terrains where places are shared in every way a record allows.
+// Bit for bit, vertex by vertex and a room at once, on terrains where places are shared in
+// every way a record allows.
 #include "terrain.h"
 #include "vertex_normals.h"
 
@@ -197,5 +198,13 @@ TEST(VertexNormals, SampleBySampleTheyAreTheSumsOverAllTrianglesAtEachPlace)
         ASSERT_EQ(normals.size(), expected.size());
         for (size_t k = 0; k < normals.size(); ++k)
             EXPECT_EQ(normals[k], expected[k]) << "vertex " << k / 3 << " axis " << k % 3;
+        // A room's normals in one pass are the same.
+        const TerrainNormals held = terrain_normals(c.terrain);
+        for (const TerrainRoom& room : c.terrain.rooms) {
+            const std::vector<float> of_room = room_normals(c.terrain, held, room);
+            for (size_t k = 0; k < of_room.size(); ++k)
+                EXPECT_EQ(of_room[k], expected[3 * room.first_vertex + k])
+                    << room.name << " vertex " << k / 3 << " axis " << k % 3;
+        }
     }
 }

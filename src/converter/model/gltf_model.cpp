@@ -160,8 +160,16 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     const auto position = [&](uint32_t vertex, float* xyz) {
         room_position(terrain, room, vertex, xyz);
     };
+    // Nearly all of a room's normals at once, a few one by one.
+    const std::vector<float> all_normals =
+        numbers.dense ? room_normals(terrain, normals, room) : std::vector<float>();
     const auto normal = [&](uint32_t vertex, float* xyz) {
-        vertex_normal(terrain, normals, room, vertex, xyz);
+        if (numbers.dense) {
+            const float* const held = &all_normals[3 * size_t(vertex)];
+            xyz[0] = held[0], xyz[1] = held[1], xyz[2] = held[2];
+        } else {
+            vertex_normal(terrain, normals, room, vertex, xyz);
+        }
     };
     const auto texcoord = [&](uint32_t vertex, float* st) {
         room_texcoord(terrain, room, vertex, st);

@@ -8,6 +8,7 @@
 // so triangles only ever grow in number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -18,10 +19,13 @@ struct GridTriangulation {
     std::vector<uint32_t> start;       // per half-edge, the sample it starts at
     std::vector<int32_t> twin;         // per half-edge, the other half of its edge; -1 on the hull
     std::vector<uint8_t> constrained;  // per half-edge, 1 where no flip may go
-    // Per vertex, a half-edge that starts there: a map, not an array over all samples, since
-    // only the outline's few vertices need it, until end_vertex_lookup.
-    std::unordered_map<uint32_t, int32_t> edge_from;
-    bool tracks_vertices = true;       // edge_from is kept
+    // Per vertex, a half-edge that starts there, until end_vertex_lookup: an array over all
+    // samples (-1 for no vertex) when many are expected, else a map, so that a grid with a short
+    // outline spares 4 bytes a sample.
+    std::vector<int32_t> edge_from;
+    std::unordered_map<uint32_t, int32_t> edge_from_map;
+    bool dense_vertices = true;        // edge_from, not edge_from_map
+    bool tracks_vertices = true;       // either is kept
     std::vector<uint32_t> changed;     // triangles made or remade; the caller clears it
 };
 
@@ -48,9 +52,9 @@ inline uint32_t column_of(const GridTriangulation& tr, uint32_t s)
 // there (j to the right, n up). Requires a, b, c < columns * rows.
 int64_t orientation(const GridTriangulation& tr, uint32_t a, uint32_t b, uint32_t c);
 
-// The two triangles of the rectangle [0, columns - 1] x [0, rows - 1]. Requires
-// 2 <= columns, rows <= max_grid_side.
-void start_rectangle(GridTriangulation* tr, uint32_t columns, uint32_t rows);
+// The two triangles of the rectangle [0, columns - 1] x [0, rows - 1], to take about
+// `vertices` vertices before end_vertex_lookup. Requires 2 <= columns, rows <= max_grid_side.
+void start_rectangle(GridTriangulation* tr, uint32_t columns, uint32_t rows, size_t vertices);
 
 // Adds `sample` as a vertex, found by a walk from the last triangle changed, keeping the
 // triangulation Delaunay. Does nothing when it is a vertex already. Requires that no edge is

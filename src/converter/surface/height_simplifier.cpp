@@ -541,7 +541,7 @@ std::vector<uint32_t> simplify_room(const HeightField& grid, std::vector<uint8_t
     directions = std::vector<uint8_t>();
 
     GridTriangulation tr;
-    start_rectangle(&tr, grid.columns, grid.rows);
+    start_rectangle(&tr, grid.columns, grid.rows, vertices.size());
     for (const uint32_t s : vertices) insert_point(&tr, s);
     vertices = std::vector<uint32_t>();
     for (size_t i = 0; i < segments.size(); i += 2) {

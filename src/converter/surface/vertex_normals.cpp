@@ -21,6 +21,23 @@ void add_face_normal(const float* pa, const float* pb, const float* pc, double* 
     for (int axis = 0; axis < 3; ++axis) sum[axis] += normal[axis];
 }
 
+// Sets at[k] to corner k of the square (column, row) of grid room `room`, numbered by its cc
+// corner, as room_triangles numbers them, cc, cp, pc, pp, and places[k] to its x, y, z, as
+// room_position gives them. Requires 1 <= column < columns and 1 <= row < rows.
+void square_corners(const Terrain& terrain, const TerrainRoom& room, uint32_t row,
+                    uint32_t column, uint32_t* at, float (*places)[3])
+{
+    const uint32_t c = room.columns;
+    const uint32_t rows[4] = {row, row, row - 1, row - 1};
+    const uint32_t columns[4] = {column, column - 1, column, column - 1};
+    for (int k = 0; k < 4; ++k) {
+        at[k] = rows[k] * c + columns[k];
+        places[k][0] = terrain.column_x[room.first_column + columns[k]];
+        places[k][1] = terrain.heights[room.first_sample + at[k]];
+        places[k][2] = terrain.row_z[room.first_row + rows[k]];
+    }
+}
+
 // Sets `sum` to the sum of the face normals of the triangles of grid room `room` at its
 // sample `vertex`, added in the order of room_triangles, as a sum over all triangles adds them.
 void grid_sample_sum(const Terrain& terrain, const TerrainRoom& room, uint32_t vertex,
@@ -28,9 +45,6 @@ void grid_sample_sum(const Terrain& terrain, const TerrainRoom& room, uint32_t v
 {
     sum[0] = sum[1] = sum[2] = 0.0;
     const uint32_t c = room.columns, j = vertex % c, n = vertex / c;
-    const float* const xs = &terrain.column_x[room.first_column];
-    const float* const zs = &terrain.row_z[room.first_row];
-    const float* const heights = &terrain.heights[room.first_sample];
     // The squares with this sample as a corner, (J, N) numbered by their cc corner, row by row.
     for (uint32_t row = n; row <= n + 1; ++row) {
         if (row < 1 || row >= room.rows) continue;
@@ -39,18 +53,9 @@ void grid_sample_sum(const Terrain& terrain, const TerrainRoom& room, uint32_t v
             const uint8_t halves =
                 terrain.squares[room.first_square + uint64_t(row - 1) * (c - 1) + (column - 1)];
             if (halves == 0) continue;
-            // The square's samples as room_triangles numbers them, cc, cp, pc, pp, and their
-            // places, as room_position gives them.
-            const uint32_t rows[4] = {row, row, row - 1, row - 1};
-            const uint32_t columns[4] = {column, column - 1, column, column - 1};
             uint32_t at[4];
             float places[4][3];
-            for (int k = 0; k < 4; ++k) {
-                at[k] = rows[k] * c + columns[k];
-                places[k][0] = xs[columns[k]];
-                places[k][1] = heights[at[k]];
-                places[k][2] = zs[rows[k]];
-            }
+            square_corners(terrain, room, row, column, at, places);
             uint8_t triangles[4][3];
             const int count = square_triangles(halves, terrain.clockwise, triangles);
             for (int t = 0; t < count; ++t) {
@@ -219,13 +224,12 @@ void sharing_sums(const Terrain& terrain, const std::vector<SharingVertex>& shar
                   std::vector<double>* sums)
 {
     sums->assign(3 * sharing.size(), 0.0);
-    std::vector<double> room_sums;
     std::vector<uint32_t> corners;
     for (size_t first = 0; first < sharing.size();) {
-        const uint32_t k = sharing[first].room;
+        const uint32_t number = sharing[first].room;
         size_t end = first;
-        while (end < sharing.size() && sharing[end].room == k) ++end;
-        const TerrainRoom& room = terrain.rooms[k];
+        while (end < sharing.size() && sharing[end].room == number) ++end;
+        const TerrainRoom& room = terrain.rooms[number];
         if (room.columns != 0) {
             for (size_t i = first; i < end; ++i)
                 grid_sample_sum(terrain, room, sharing[i].vertex, &(*sums)[3 * i]);
@@ -305,6 +309,57 @@ void vertex_normal(const Terrain& terrain, const TerrainNormals& normals, const 
     double sum[3];
     grid_sample_sum(terrain, room, vertex, sum);
     unit_normal(sum, normal);
+}
+
+std::vector<float> room_normals(const Terrain& terrain, const TerrainNormals& normals,
+                                const TerrainRoom& room)
+{
+    std::vector<float> result(3 * size_t(room.vertex_count));
+    const auto first_shared =
+        std::lower_bound(normals.shared.begin(), normals.shared.end(), room.first_vertex);
+    if (room.columns == 0) {
+        // A general room's vertices are all held.
+        for (uint32_t k = 0; k < room.vertex_count; ++k)
+            vertex_normal(terrain, normals, room, k, &result[3 * size_t(k)]);
+        return result;
+    }
+    // The sums of the face normals, triangle after triangle as room_triangles gives them.
+    std::vector<double> sums(3 * size_t(room.vertex_count), 0.0);
+    const uint32_t c = room.columns;
+    const uint8_t* square = &terrain.squares[room.first_square];
+    for (uint32_t row = 1; row < room.rows; ++row) {
+        for (uint32_t column = 1; column < c; ++column, ++square) {
+            if (*square == 0) continue;
+            uint32_t at[4];
+            float places[4][3];
+            square_corners(terrain, room, row, column, at, places);
+            uint8_t triangles[4][3];
+            const int count = square_triangles(*square, terrain.clockwise, triangles);
+            for (int t = 0; t < count; ++t) {
+                const uint8_t* const corner = triangles[t];
+                double normal[3] = {0.0, 0.0, 0.0};
+                add_face_normal(places[corner[0]], places[corner[1]], places[corner[2]], normal);
+                for (int k = 0; k < 3; ++k)
+                    for (int axis = 0; axis < 3; ++axis)
+                        sums[3 * size_t(at[corner[k]]) + axis] += normal[axis];
+            }
+        }
+    }
+    // The shared vertices of the room, in increasing order like its vertices, take their held
+    // normals.
+    auto shared = first_shared;
+    for (uint32_t k = 0; k < room.vertex_count; ++k) {
+        float* const normal = &result[3 * size_t(k)];
+        if (shared != normals.shared.end() && *shared == room.first_vertex + k) {
+            const float* const held =
+                &normals.shared_normals[3 * size_t(shared - normals.shared.begin())];
+            normal[0] = held[0], normal[1] = held[1], normal[2] = held[2];
+            ++shared;
+            continue;
+        }
+        unit_normal(&sums[3 * size_t(k)], normal);
+    }
+    return result;
 }
 
 std::vector<float> vertex_normals(const Terrain& terrain)

@@ -32,6 +32,13 @@ TerrainNormals terrain_normals(const Terrain& terrain);
 void vertex_normal(const Terrain& terrain, const TerrainNormals& normals, const TerrainRoom& room,
                    uint32_t vertex, float* normal);
 
+// Per vertex of `room`, its normal as vertex_normal gives it, x, y, z, found in one pass over
+// the room's triangles (24 bytes a vertex while it runs): for a stage that wants nearly all of
+// a room's normals, which vertex by vertex would take each triangle's three times. Requires
+// `normals` made by terrain_normals of `terrain` and room one of terrain.rooms.
+std::vector<float> room_normals(const Terrain& terrain, const TerrainNormals& normals,
+                                const TerrainRoom& room);
+
 // Per vertex of `terrain`, numbered as TerrainRoom::first_vertex counts, its unit normal: x, y,
 // z, as vertex_normal gives it.
 std::vector<float> vertex_normals(const Terrain& terrain);
