@@ -9,7 +9,9 @@
 void release_large_blocks()
 {
 #if defined(__GLIBC__)
-    // The allocator's own starting threshold, fixed: setting it stops its raising.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    // Fixed, which stops its raising: a block of a large picture's samples is a mapping of its
+    // own, while the smaller blocks of a small one are reused from the heap without new page
+    // faults.
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
 }

@@ -5,7 +5,7 @@
 // they stay resident: on a 4096 x 4096 picture that was a quarter of the peak memory.
 #pragma once
 
-// Makes every block of 128 KiB or more a mapping of its own, given back to the system when it
+// Makes every block of 4 MiB or more a mapping of its own, given back to the system when it
 // is freed, for the rest of the run. Call before the first large allocation. Does nothing with
 // a C library that has no such setting.
 void release_large_blocks();

@@ -160,11 +160,13 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     const auto position = [&](uint32_t vertex, float* xyz) {
         room_position(terrain, room, vertex, xyz);
     };
-    // Nearly all of a room's normals at once, a few one by one.
+    // Most of a room's normals at once, in one pass; fewer one by one, since the pass holds 36
+    // bytes a sample of the room while it runs.
+    const bool at_once = uint64_t(numbers.used) * 2 > room.vertex_count;
     const std::vector<float> all_normals =
-        numbers.dense ? room_normals(terrain, normals, room) : std::vector<float>();
+        at_once ? room_normals(terrain, normals, room) : std::vector<float>();
     const auto normal = [&](uint32_t vertex, float* xyz) {
-        if (numbers.dense) {
+        if (at_once) {
             const float* const held = &all_normals[3 * size_t(vertex)];
             xyz[0] = held[0], xyz[1] = held[1], xyz[2] = held[2];
         } else {
