@@ -1,11 +1,12 @@
 // Times vorn-terrain-gltf --watch from a save to the live page's new frame in the browser of the
-// browser tests: 50 saves alternating two terrains, each timed from the moment before the save
+// browser tests: 50 saves alternating two inputs, each timed from the moment before the save
 // to the frame after the page showed the new terrain:
-//   node live_bench.mjs SCRIPTS_DIR VORN_TERRAIN_GLTF DIR A.obj B.obj [OPTION]...
-// SCRIPTS_DIR is the build's tests/browser/scripts; A.obj and B.obj are in DIR, and the input
-// DIR/live.obj is written from them (the options go to the converter).
+//   node live_bench.mjs SCRIPTS_DIR VORN_TERRAIN_GLTF DIR A B [OPTION]...
+// SCRIPTS_DIR is the build's tests/browser/scripts; A and B (two .obj files, or two pictures of
+// one image) are in DIR, and the input DIR/live.EXT, EXT that of A, is written from them (the
+// options go to the converter).
 import { readFileSync, writeFileSync } from "node:fs";
-import { join } from "node:path";
+import { extname, join } from "node:path";
 import { pathToFileURL } from "node:url";
 
 const SAVES = 50;
@@ -16,18 +17,21 @@ const { launchBrowser } = await load("browser.mjs");
 const { openLivePage, startWatch, waitForShown } = await load("live.mjs");
 
 const terrains = [a, b].map((name) => readFileSync(join(dir, name)));
-writeFileSync(join(dir, "live.obj"), terrains[0]);
-const watch = await startWatch(gltf, dir, [...options, "live.obj"]);
+const live = join(dir, `live${extname(a)}`);
+writeFileSync(live, terrains[0]);
+const watch = await startWatch(gltf, dir, [...options, live]);
 const { browser, close } = await launchBrowser();
 let status = 0;
 try {
   const { page } = await openLivePage(browser, watch.url);
+  // A picture's terrain starts at the version the board gives a new terrain.
+  const first = Number((await page.evaluate(() => document.body.dataset.liveShown)).split(":")[1]);
   const times = [];
   const announced = []; // from the save to the event that announced its terrain
   for (let save = 1; save <= SAVES; ++save) {
     const start = performance.timeOrigin + performance.now();
-    writeFileSync(join(dir, "live.obj"), terrains[save % 2]);
-    if (!(await waitForShown(page, 0, save + 1))) throw new Error(`save ${save} was not shown`);
+    writeFileSync(live, terrains[save % 2]);
+    if (!(await waitForShown(page, 0, first + save))) throw new Error(`save ${save} was not shown`);
     const [shown, event] = await page.evaluate(() => [
       Number(document.body.dataset.liveShownAt),
       Number(document.body.dataset.liveAnnouncedAt),

@@ -3,15 +3,19 @@
 // one object per room that has triangles, with the room's faces (fewer when simplified) and, at
 // every face corner, the colour of the pixel the corner stands on: from the colour attribute in
 // full, from the texture sampled at the corner's texture coordinate when simplified. The
-// expected colours and heights come from the icon's pixels.
+// expected colours and heights come from the icon's pixels. Rendered by Blender's Cycles, a
+// simplified terrain shows the full mesh's light.
 #include "icon_builder.h"
+#include "lighting_pictures.h"
 #include "tool_run.h"
 #include "triangle_facing.h"
 
 #include <gtest/gtest.h>
+#include <stb_image.h>
 
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -170,6 +174,16 @@ std::string output_name(const Case& c)
 
 // The converter's output for the case, relative to the test's directory.
 std::string glb_name(const Case& c) { return c.folder + "/" + output_name(c); }
+
+// Blender, headless, running the script `script` of tests/gltf, up to its "--". An error in the
+// script ends Blender with status 1 rather than 0. Blender's Python takes its library folders
+// from the first python3 on PATH: Debian's, with Debian's numpy, whatever comes first on the
+// user's PATH.
+std::vector<std::string> blender_command(const std::string& script)
+{
+    return {CMAKE,        "-E", "env", "PATH=" BLENDER_PATH, BLENDER, "-b", "--factory-startup",
+            "--python-exit-code", "1", "--python", source_file("tests/gltf/" + script), "--"};
+}
 
 // Runs the tool and the converter for every case in `dir`; the .glb files are then at
 // dir / glb_name(c).
@@ -336,13 +350,8 @@ TEST(GltfClients, BlenderImportsRoomsFacesAndPixelColours)
 {
     const TempDir dir;
     ASSERT_NO_FATAL_FAILURE(convert_all(dir));
-    // An error in the script ends Blender with status 1 rather than 0.
-    // Blender's Python takes its library folders from the first python3 on PATH: Debian's, with
-    // Debian's numpy, whatever comes first on the user's PATH.
-    std::vector<std::string> command = {CMAKE, "-E", "env", "PATH=" BLENDER_PATH, BLENDER, "-b",
-                                        "--factory-startup", "--python-exit-code", "1", "--python",
-                                        source_file("tests/gltf/blender_dump.py"), "--",
-                                        "dump.txt"};
+    std::vector<std::string> command = blender_command("blender_dump.py");
+    command.push_back("dump.txt");
     for (const Case& c : CASES) command.push_back(glb_name(c));
     const ToolRun run = run_program(dir.path, command);
     ASSERT_EQ(run.status, 0) << run.out << run.err;
@@ -401,3 +410,175 @@ TEST(GltfClients, BlenderImportsRoomsFacesAndPixelColours)
 }
 
 }  // namespace
+
+// A picture that blender_render.py wrote: RGBA bytes, rows from the top.
+struct Render {
+    int width = 0, height = 0;
+    std::vector<unsigned char> rgba;
+};
+
+Render read_render(const std::string& path)
+{
+    const std::string file = read_file(path);
+    Render render;
+    int channels = 0;
+    unsigned char* const pixels =
+        stbi_load_from_memory(reinterpret_cast<const unsigned char*>(file.data()), int(file.size()),
+                              &render.width, &render.height, &channels, 4);
+    if (pixels) {
+        render.rgba.assign(pixels, pixels + 4 * size_t(render.width) * size_t(render.height));
+        stbi_image_free(pixels);
+    }
+    return render;
+}
+
+// The share of the terrain pixels of `reference` (those fully covered) that `other` shows
+// within 4 in every channel.
+double agreeing_share(const Render& reference, const Render& other)
+{
+    size_t terrain = 0, agreeing = 0;
+    for (size_t k = 0; k + 3 < reference.rgba.size() && k + 3 < other.rgba.size(); k += 4) {
+        if (reference.rgba[k + 3] != 255) continue;
+        ++terrain;
+        agreeing += std::abs(reference.rgba[k] - other.rgba[k]) <= 4 &&
+                    std::abs(reference.rgba[k + 1] - other.rgba[k + 1]) <= 4 &&
+                    std::abs(reference.rgba[k + 2] - other.rgba[k + 2]) <= 4;
+    }
+    return terrain == 0 ? 0 : double(agreeing) / double(terrain);
+}
+
+// Seen from above in Cycles under one sun, a simplified terrain shows the light of the full
+// mesh: the plateau beside cliffs and the hills of lighting_pictures.h, at E = 1 and 20, each
+// material's colour a plain grey so that only the light tells (blender_render.py says why).
+// Cycles lights a normal texture on the plateau's 60:1 cliffs a little otherwise than the same
+// normals as vertex normals: the full triangles with the normal texture (E = 0) differ from
+// the full mesh there as much as E = 1 does. So on the plateau the simplified rooms are held
+// against E = 0 as well, which has the same light source, at the full shares.
+TEST(GltfClients, BlenderLightsSimplifiedTerrainsAsTheFullMesh)
+{
+    const TempDir dir;
+    struct Terrain {
+        std::string name;
+        std::vector<std::string> options;
+        std::vector<uint32_t> pixels;
+        double least_against_full;  // at E = 1; E = 20 may have one point less
+    };
+    const Terrain terrains[] = {{"plateau", {"/S1", "/R4"}, plateau_picture(), 0.98},
+                                {"hills", {"/R4"}, hills_picture(), 0.99}};
+    std::vector<std::string> command = blender_command("blender_render.py");
+    command.insert(command.end(), {"768", "light"});
+    for (const Terrain& t : terrains) {
+        write_file(dir / (t.name + ".ico"),
+                   icon_file(1, {icon_bitmap(LIGHTING_PICTURE_SIZE, LIGHTING_PICTURE_SIZE,
+                                             t.pixels)}));
+        std::vector<std::string> arguments = t.options;
+        arguments.push_back(t.name + ".ico");
+        const ToolRun run = run_tool(dir.path, arguments);
+        ASSERT_EQ(run.status, 0) << t.name << ": " << run.err;
+        for (const std::string error : {"", "0", "1", "20"}) {
+            std::vector<std::string> convert = {VORN_TERRAIN_GLTF_EXE, t.name + "_0.obj", "-o",
+                                                t.name + "-e" + error + ".glb"};
+            if (!error.empty()) convert.push_back("--max-error=" + error);
+            const ToolRun converted = run_program(dir.path, convert);
+            ASSERT_EQ(converted.status, 0) << converted.err;
+            command.push_back(t.name + "-e" + error + ".glb");
+        }
+    }
+    const ToolRun run = run_program(dir.path, command);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    for (const Terrain& t : terrains) {
+        SCOPED_TRACE(t.name);
+        const auto render = [&](const std::string& error) {
+            return read_render(dir / (t.name + "-e" + error + ".glb.png"));
+        };
+        const Render full = render(""), flat = render("0");
+        ASSERT_GT(full.width, 0);
+        for (const auto& [error, slack] : {std::pair<std::string, double>{"1", 0},
+                                           std::pair<std::string, double>{"20", 0.01}}) {
+            const Render simplified = render(error);
+            const double against_full = agreeing_share(full, simplified);
+            const double against_flat = agreeing_share(flat, simplified);
+            std::printf("%s at E = %s: %.2f%% of the full mesh's pixels agree, %.2f%% of E = 0's\n",
+                        t.name.c_str(), error.c_str(), 100 * against_full, 100 * against_flat);
+            EXPECT_GE(against_full, t.least_against_full - slack) << "E = " << error;
+            EXPECT_GE(against_flat, 0.99 - slack) << "E = " << error;
+        }
+    }
+}
+
+// The quantized file of case `c` (--quantize), relative to the test's directory.
+std::string quantized_name(const Case& c)
+{
+    return glb_name(c).substr(0, glb_name(c).size() - 4) + "-q.glb";
+}
+
+// The compressed file of case `c` (--compress), relative to the test's directory.
+std::string compressed_name(const Case& c)
+{
+    return glb_name(c).substr(0, glb_name(c).size() - 4) + "-c.glb";
+}
+
+// Converts every case of CASES again with --quantize and with --compress, beside the plain
+// file.
+void convert_all_quantized(const TempDir& dir)
+{
+    for (const Case& c : CASES) {
+        const std::string folder = dir / c.folder;
+        for (const char* option : {"--quantize", "--compress"}) {
+            const std::string name =
+                std::string(option) == "--quantize" ? quantized_name(c) : compressed_name(c);
+            std::vector<std::string> command = {VORN_TERRAIN_GLTF_EXE, option, c.geometry, "-o",
+                                                fs::path(name).filename().string()};
+            if (!c.max_error.empty()) command.push_back("--max-error=" + c.max_error);
+            const ToolRun run = run_program(folder, command);
+            ASSERT_EQ(run.status, 0) << c.folder << "/" << c.geometry << ": " << run.err;
+            ASSERT_EQ(run.err, "");
+        }
+    }
+}
+
+// The quantized and compressed files: the validator finds no error and no warning (it cannot
+// look into the compressed streams, which ACompressedFileDecodesToTheQuantizedOne decodes);
+// Blender 3.4's importer reads no compressed file, but of each quantized file it
+// makes the scene it makes of the plain file, the same objects, faces and corner
+// positions (transformed by the nodes), and in full the same colours. Simplified, Blender
+// puts KHR_texture_transform in a node before the texture, which the dump does not follow, so
+// its colours are not compared.
+TEST(GltfClients, QuantizedFilesValidateAndImportAsThePlainOnes)
+{
+    const TempDir dir;
+    ASSERT_NO_FATAL_FAILURE(convert_all(dir));
+    ASSERT_NO_FATAL_FAILURE(convert_all_quantized(dir));
+    std::vector<std::string> validate = {NODE, source_file("tests/gltf/validate_glb.js")};
+    for (const Case& c : CASES) validate.insert(validate.end(), {quantized_name(c), compressed_name(c)});
+    const ToolRun validated = run_program(dir.path, validate);
+    EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
+    EXPECT_EQ(validated.err, "");
+
+    std::vector<std::string> command = blender_command("blender_dump.py");
+    command.push_back("dump.txt");
+    for (const Case& c : CASES) command.insert(command.end(), {glb_name(c), quantized_name(c)});
+    const ToolRun run = run_program(dir.path, command);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    bool complete = false;
+    const std::map<std::string, BlenderScene> scenes = read_dump(dir / "dump.txt", &complete);
+    ASSERT_TRUE(complete) << run.out << run.err;
+    for (const Case& c : CASES) {
+        SCOPED_TRACE(quantized_name(c));
+        ASSERT_EQ(scenes.count(glb_name(c)), 1u);
+        ASSERT_EQ(scenes.count(quantized_name(c)), 1u);
+        const BlenderScene& plain = scenes.at(glb_name(c));
+        const BlenderScene& quantized = scenes.at(quantized_name(c));
+        ASSERT_EQ(quantized.size(), plain.size());
+        for (const auto& [name, object] : plain) {
+            SCOPED_TRACE(name);
+            ASSERT_EQ(quantized.count(name), 1u);
+            const BlenderObject& other = quantized.at(name);
+            EXPECT_EQ(other.faces, object.faces);
+            EXPECT_EQ(other.positions, object.positions);
+            if (c.max_error.empty()) {
+                EXPECT_EQ(other.colours, object.colours);
+            }
+        }
+    }
+}

@@ -2,6 +2,7 @@
 // places, bad input of every kind, and the command line.
 #include "gltf_output.h"
 #include "html_page.h"
+#include "meshopt_streams.h"
 #include "icon_builder.h"
 #include "tool_run.h"
 
@@ -471,7 +472,7 @@ TEST(GltfInput, MaxErrorTakesAnyFiniteNumberFromZeroUp)
         EXPECT_EQ(run.err, "");
         const ReadGlb glb = read_glb(dir / "t_0.glb");
         EXPECT_TRUE(glb.ok) << glb.error;
-        EXPECT_EQ(glb.model.images.size(), 1u);  // simplified: the room's colours as a texture
+        EXPECT_EQ(glb.model.images.size(), 2u);  // simplified: the room's colours and normals
     }
 }
 
@@ -669,6 +670,12 @@ TEST(GltfInput, HelpAndVersion)
         "                     Ctrl-C stops it\n"
         "      --port=N       with --watch, serve on port N of 127.0.0.1 (default 8642;\n"
         "                     0: any free port)\n"
+        "      --quantize     store positions as exact whole steps of the terrain's\n"
+        "                     grid, normals and tangents in bytes (glTF's\n"
+        "                     KHR_mesh_quantization, which not every reader opens)\n"
+        "      --compress     as --quantize, and compress the vertices and triangles\n"
+        "                     (glTF's EXT_meshopt_compression, which fewer readers\n"
+        "                     open)\n"
         "      --help         display this help and exit\n"
         "      --version      output version information and exit\n"
         "\n"
@@ -701,12 +708,18 @@ TEST(GltfInput, HelpAndVersion)
     const std::string html_lines =
         "      --html         also write a page that shows the terrain in a web\n"
         "                     browser, named as the .glb with .html for .glb\n";
-    // A build without cpp-httplib, or for Windows, leaves --watch and --port out.
+    // A build without cpp-httplib, or for Windows, leaves --watch and --port out; one without
+    // meshoptimizer leaves --compress out.
     const std::string watch_lines = full_help.substr(
         full_help.find("      --watch"),
-        full_help.find("      --help") - full_help.find("      --watch"));
+        full_help.find("      --quantize") - full_help.find("      --watch"));
+    const std::string compress_lines =
+        "      --compress     as --quantize, and compress the vertices and triangles\n"
+        "                     (glTF's EXT_meshopt_compression, which fewer readers\n"
+        "                     open)\n";
     std::string expected = have_viewer() ? full_help : replaced(full_help, html_lines, "");
     if (!VORN_LIVE_PREVIEW) expected = replaced(expected, watch_lines, "");
+    if (!have_compression()) expected = replaced(expected, compress_lines, "");
     EXPECT_EQ(help.out, expected);
     EXPECT_EQ(list_files(dir.path), Names());
 

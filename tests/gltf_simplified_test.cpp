@@ -1,9 +1,9 @@
 // The converter's simplified output (--max-error) on real output of the built tool: each room's
 // texture holds its samples' pixel bytes, texel by texel, and its texture coordinates put every
-// vertex at its texel's centre; its normals are the full mesh's; a room that is no grid of
-// samples is refused; the sides of rooms whose sampling runs askew are kept whole; rooms whose
-// samples run opposite ways along a shared side (written by hand, as the tool never writes
-// them) stitch; and --max-error reaches the simplifier as the number typed.
+// vertex at its texel's centre; its normal texture holds the full mesh's normals; a room that
+// is no grid of samples is refused; the sides of rooms whose sampling runs askew are kept
+// whole; rooms whose samples run opposite ways along a shared side (written by hand, as the
+// tool never writes them) stitch; and --max-error reaches the simplifier as the number typed.
 #include "gltf_output.h"
 #include "icon_builder.h"
 #include "tool_run.h"
@@ -107,6 +107,24 @@ std::map<Place, Place> normals_by_place(const tinygltf::Model& model)
     return normals;
 }
 
+// True when texel (j, n) of the normal texture `lean`, read in the frame of normal n and
+// tangent t (bitangent n x t times t's w), is `normal` within its bytes' rounding.
+bool texel_holds(const tinygltf::Image& lean, int j, int n, const float* normal,
+                 const float* tangent, const Place& expected)
+{
+    const unsigned char* const bytes = &lean.image[3 * (size_t(n) * size_t(lean.width) + size_t(j))];
+    const float* const a = normal;
+    const float* const t = tangent;
+    const double b[3] = {(a[1] * t[2] - a[2] * t[1]) * t[3], (a[2] * t[0] - a[0] * t[2]) * t[3],
+                         (a[0] * t[1] - a[1] * t[0]) * t[3]};
+    for (size_t axis = 0; axis < 3; ++axis) {
+        const double value = (bytes[0] / 127.5 - 1) * t[axis] + (bytes[1] / 127.5 - 1) * b[axis] +
+                             (bytes[2] / 127.5 - 1) * a[axis];
+        if (std::fabs(value - expected[axis]) > 0.5 / 127.5 + 1e-6) return false;
+    }
+    return true;
+}
+
 TEST(GltfSimplified, TexturesHoldThePixelsAndTheVerticesSitAtTheirTexelsCentres)
 {
     struct Case {
@@ -142,7 +160,7 @@ TEST(GltfSimplified, TexturesHoldThePixelsAndTheVerticesSitAtTheirTexelsCentres)
             const int first_column = share_columns * (number % c.rooms);
             const int first_row = share_rows * (number / c.rooms);
             const tinygltf::Primitive& primitive = mesh.primitives.at(0);
-            EXPECT_EQ(Names({"NORMAL", "POSITION", "TEXCOORD_0", "TEXCOORD_1"}), [&] {
+            EXPECT_EQ(Names({"NORMAL", "POSITION", "TANGENT", "TEXCOORD_0", "TEXCOORD_1"}), [&] {
                 Names names;
                 for (const auto& [name, accessor] : primitive.attributes) names.push_back(name);
                 return names;
@@ -171,11 +189,19 @@ TEST(GltfSimplified, TexturesHoldThePixelsAndTheVerticesSitAtTheirTexelsCentres)
                 }
             }
             EXPECT_EQ(png.image, expected);
+            EXPECT_EQ(material.normalTexture.texCoord, 0);
+            const tinygltf::Image& lean = model.images.at(
+                size_t(model.textures.at(size_t(material.normalTexture.index)).source));
+            ASSERT_EQ(lean.width, columns);
+            ASSERT_EQ(lean.height, rows);
+            ASSERT_EQ(lean.component, 3);
 
             const std::vector<float> positions = mesh_floats(model, mesh, "POSITION");
             const std::vector<float> centres = mesh_floats(model, mesh, "TEXCOORD_0");
             const std::vector<float> texcoords = mesh_floats(model, mesh, "TEXCOORD_1");
             const std::vector<float> normals = mesh_floats(model, mesh, "NORMAL");
+            const std::vector<float> tangents = mesh_floats(model, mesh, "TANGENT");
+            ASSERT_EQ(tangents.size() / 4, normals.size() / 3);
             int wrong_centres = 0, wrong_texcoords = 0, wrong_normals = 0;
             for (size_t k = 0; 3 * k < positions.size(); ++k) {
                 const int j =
@@ -189,8 +215,8 @@ TEST(GltfSimplified, TexturesHoldThePixelsAndTheVerticesSitAtTheirTexelsCentres)
                 const auto full = full_normals.find(
                     {positions[3 * k], positions[3 * k + 1], positions[3 * k + 2]});
                 wrong_normals += full == full_normals.end() ||
-                                 full->second != Place{normals[3 * k], normals[3 * k + 1],
-                                                       normals[3 * k + 2]};
+                                 !texel_holds(lean, j, n, &normals[3 * k], &tangents[4 * k],
+                                              full->second);
             }
             EXPECT_EQ(wrong_centres, 0);
             EXPECT_EQ(wrong_texcoords, 0);

@@ -44,6 +44,7 @@ list(TRANSFORM programs REPLACE "(.+)" "share/man/man1/\\1.1.gz" OUTPUT_VARIABLE
 list(APPEND expected share/doc/vorn-terrain/README.md share/doc/vorn-terrain/changelog.gz
             share/doc/vorn-terrain/copyright share/doc/vorn-terrain/doc/hill-page.png
             share/doc/vorn-terrain/doc/hill-simplified.png share/doc/vorn-terrain/doc/hill.png
+            share/doc/vorn-terrain/doc/plateau-normal-texture.png
             share/doc/vorn-terrain/examples/hill.ico ${pages})
 list(SORT expected)
 if(NOT installed STREQUAL expected)

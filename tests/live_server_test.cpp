@@ -19,6 +19,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <regex>
 #include <string>
 #include <thread>
@@ -35,18 +36,44 @@ struct TerrainFiles {
     std::string geometry, material;
 };
 
-// The terrain of a 2 x 2 icon whose pixels are `alpha` high (t_0.obj naming t_0.mtl).
-TerrainFiles terrain_of(uint8_t alpha)
+// The terrain the tool writes for the icon file `icon` (t_0.obj naming t_0.mtl).
+TerrainFiles terrain_of_icon(const Bytes& icon)
 {
     const TempDir dir;
-    write_file(dir / "t.ico", icon_file(1, {icon_bitmap(2, 2,
-                                                        {bgra(0, 0, 255, alpha),
-                                                         bgra(0, 255, 0, alpha),
-                                                         bgra(255, 0, 0, alpha),
-                                                         bgra(255, 255, 255, alpha)})}));
+    write_file(dir / "t.ico", icon);
     const ToolRun run = run_tool(dir.path, {"t.ico"});
     EXPECT_EQ(run.status, 0) << run.err;
     return {read_file(dir / "t_0.obj"), read_file(dir / "t_0.mtl")};
+}
+
+// The terrain of a 2 x 2 icon whose pixels are `alpha` high (t_0.obj naming t_0.mtl).
+TerrainFiles terrain_of(uint8_t alpha)
+{
+    return terrain_of_icon(icon_file(1, {icon_bitmap(2, 2,
+                                                     {bgra(0, 0, 255, alpha),
+                                                      bgra(0, 255, 0, alpha),
+                                                      bgra(255, 0, 0, alpha),
+                                                      bgra(255, 255, 255, alpha)})}));
+}
+
+// The terrain of a 256 x 256 icon of rough ground: a .glb of some 4 MB.
+TerrainFiles rough_terrain()
+{
+    std::vector<uint32_t> pixels;
+    for (uint32_t k = 0; k < 256 * 256; ++k)
+        pixels.push_back(
+            bgra(uint8_t(k), uint8_t(k >> 8), uint8_t(k * 7), uint8_t(1 + k * 37 % 255)));
+    return terrain_of_icon(icon_file(1, {icon_bitmap(256, 256, pixels)}));
+}
+
+// An icon of `count` 2 x 2 images, image k `alpha + 10 * (k + 1)` high.
+Bytes picture_of(int count, uint8_t alpha)
+{
+    std::vector<BuiltImage> images;
+    for (int k = 0; k < count; ++k)
+        images.push_back(
+            icon_bitmap(2, 2, solid_pixels(2, 2, bgra(0, 128, 0, uint8_t(alpha + 10 * (k + 1))))));
+    return icon_file(1, images);
 }
 
 // Writes `text` to `path` in place, as an editor that saves over the file does.
@@ -131,7 +158,8 @@ std::string request_for(int port, const std::string& target, const std::string& 
            "\r\nConnection: close\r\n\r\n";
 }
 
-// vorn-terrain-gltf --watch --port=0 on t_0.obj in a folder of its own, from start to stop.
+// vorn-terrain-gltf --watch --port=0 on t_0.obj and the icon p.ico of two images (terrains 0,
+// then 1 and 2) in a folder of its own, from start to stop.
 class LiveServerTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -146,6 +174,7 @@ protected:
     {
         save(dir / "t_0.obj", low.geometry);
         save(dir / "t_0.mtl", low.material);
+        write_file(dir / "p.ico", picture_of(2, 0));
         int out[2];
         ASSERT_EQ(::pipe(out), 0);
         pid = ::fork();
@@ -156,7 +185,7 @@ protected:
             ::close(out[1]);
             if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
             ::execl(VORN_TERRAIN_GLTF_EXE, "vorn-terrain-gltf", "--watch", "--port=0",
-                    "t_0.obj", static_cast<char*>(nullptr));
+                    "t_0.obj", "p.ico", static_cast<char*>(nullptr));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -211,6 +240,30 @@ protected:
             EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
     }
 
+    // A connection that has asked for /events, or -1.
+    int open_events() const
+    {
+        const int fd = connect_to(port);
+        if (fd >= 0)
+            send_text(fd, "GET /events HTTP/1.1\r\nHost: localhost:" + std::to_string(port) +
+                              "\r\n\r\n");
+        return fd;
+    }
+
+    // Adds what arrives on `fd` to `stream` until `done()` or 3 s pass; the last `done()`.
+    static bool wait_until(int fd, std::string* stream, const std::function<bool()>& done)
+    {
+        for (const auto until = Clock::now() + 3s; !done() && Clock::now() < until;) {
+            pollfd entry{fd, POLLIN, 0};
+            if (::poll(&entry, 1, 100) <= 0) continue;
+            char buffer[4096];
+            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
+            if (n <= 0) break;
+            stream->append(buffer, size_t(n));
+        }
+        return done();
+    }
+
     // Checks that a normal client is answered, whole, within a second.
     void expect_normal_client_answered()
     {
@@ -247,7 +300,7 @@ TEST_F(LiveServerTest, ServesItsOwnPathsOnlyAndNoFileByAnySpelling)
         "/t_0.obj", "/t_0.mtl", "/../t_0.obj", "/terrain/../t_0.obj", "/%2e%2e/t_0.obj",
         "/%2E%2E%2Ft_0.obj", "/.%2e/.%2e/etc/passwd", "/..\\t_0.obj", "/%5c..%5ct_0.obj",
         "\\t_0.obj", "//etc/passwd", "/etc/passwd", "http://127.0.0.1:" + p + "/t_0.obj",
-        "http://127.0.0.1:" + p + "/../t_0.obj", "file:///etc/passwd", "/terrain/1.glb",
+        "http://127.0.0.1:" + p + "/../t_0.obj", "file:///etc/passwd", "/terrain/3.glb",
         "/terrain/-1.glb", "/terrain/0.glb%00.obj", "/terrain/0.glb/../../t_0.obj",
         "/live.js%00", "/terrain/0.obj", "*", "/terrain/99999999999999999999.glb"};
     for (const std::string& target : targets) {
@@ -278,10 +331,21 @@ TEST_F(LiveServerTest, RefusesForeignHostsAndOtherMethods)
         {"Host: 127.0.0.1", 403},             {"Host: 127.0.0.1:" + other_port, 403},
         {"Host: 10.0.0.1:" + p, 403},         {"Host: ", 403},
         {"X-No-Host: 1", 403},                {"Host: 127.0.0.1:" + p + "\r\nHost: evil.example", 403},
-        {"Host: 127.0.0.1:" + p + ".evil.example", 403}};
+        {"Host: 127.0.0.1:" + p + ".evil.example", 403},
+        {"Host: 127.0.0.1.:" + p, 403},       {"Host: 127.0.0.1:0", 403},
+        {"Host: me@127.0.0.1:" + p, 403},     {"Host: [::ffff:127.0.0.1]:" + p, 403},
+        // Ranges are not served: the whole .glb comes, however the range is spelt.
+        {"Host: 127.0.0.1:" + p + "\r\nRange: bytes=99999999-", 200},
+        {"Host: 127.0.0.1:" + p + "\r\nRange: bytes=0-,0-,0-", 200},
+        {"Host: 127.0.0.1:" + p + "\r\nRange: bytes=-0", 200}};
     for (const auto& [host, expected] : hosts) {
-        const std::string request = "GET / HTTP/1.1\r\n" + host + "\r\nConnection: close\r\n\r\n";
-        EXPECT_EQ(status_of(ask(port, request)), expected) << host;
+        const std::string request =
+            "GET /terrain/0.glb HTTP/1.1\r\n" + host + "\r\nConnection: close\r\n\r\n";
+        const std::string answer = ask(port, request);
+        EXPECT_EQ(status_of(answer), expected) << host;
+        if (expected == 200) {
+            EXPECT_EQ(body_of(answer), first) << host;
+        }
         const std::string events =
             "GET /events HTTP/1.1\r\n" + host + "\r\nConnection: close\r\n\r\n";
         if (expected == 403) {
@@ -297,8 +361,8 @@ TEST_F(LiveServerTest, RefusesForeignHostsAndOtherMethods)
     }
     // The page's policy lets it reach its own origin only.
     const std::string page = ask(port, request_for(port, "/"));
-    EXPECT_NE(page.find("Content-Security-Policy: default-src 'none'; script-src 'self'; "
-                        "connect-src 'self';"),
+    EXPECT_NE(page.find("Content-Security-Policy: default-src 'none'; script-src 'self' "
+                        "'wasm-unsafe-eval'; connect-src 'self';"),
               std::string::npos);
     expect_normal_client_answered();
     expect_file_followed();
@@ -372,35 +436,77 @@ TEST_F(LiveServerTest, SlowClientsDoNotHoldTheServer)
     expect_file_followed();
 }
 
+TEST_F(LiveServerTest, ClientsThatReadInTricklesDoNotHoldTheServer)
+{
+    // 70 clients, more than the server serves at once, each asking for a terrain of some 4 MB
+    // through a small receive buffer and reading 64 bytes of it every 200 ms: enough to keep
+    // every write going, far too little to finish. Each is ended, at the latest when a normal
+    // client needs its thread.
+    const TerrainFiles rough = rough_terrain();
+    save(dir / "t_0.mtl", rough.material);
+    save(dir / "t_0.obj", rough.geometry);
+    for (const auto until = Clock::now() + 10s; Clock::now() < until;) {
+        if (body_of(ask(port, request_for(port, "/terrain/0.glb"))).size() > 1000000) break;
+        std::this_thread::sleep_for(100ms);
+    }
+    const std::string request = request_for(port, "/terrain/0.glb");
+    std::atomic<bool> done{false};
+    std::atomic<int> ended{0};
+    std::vector<std::thread> trickling;
+    for (int k = 0; k < 70; ++k)
+        trickling.emplace_back([&] {
+            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+            const int buffer_size = 1024;
+            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof buffer_size);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_port = htons(uint16_t(port));
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+                !send_text(fd, request)) {
+                ::close(fd);
+                return;
+            }
+            for (int step = 0; step < 50 && !done; ++step) {
+                std::this_thread::sleep_for(200ms);
+                char bytes[64];
+                if (::recv(fd, bytes, sizeof bytes, MSG_DONTWAIT) == 0) {
+                    ++ended;
+                    break;
+                }
+            }
+            ::close(fd);
+        });
+    for (int k = 0; k < 5; ++k) {
+        std::this_thread::sleep_for(1500ms);
+        expect_normal_client_answered();
+    }
+    done = true;
+    for (std::thread& thread : trickling) thread.join();
+    EXPECT_GT(ended.load(), 0);
+    expect_file_followed();
+}
+
 TEST_F(LiveServerTest, EventsFollowSavesAndFailures)
 {
-    const int fd = connect_to(port);
+    const int fd = open_events();
     ASSERT_GE(fd, 0);
-    send_text(fd, "GET /events HTTP/1.1\r\nHost: localhost:" + std::to_string(port) + "\r\n\r\n");
-    // Waits until the stream has said `what`.
     std::string stream;
     const auto wait_for = [&](const std::string& what) {
-        for (const auto until = Clock::now() + 3s;
-             stream.find(what) == std::string::npos && Clock::now() < until;) {
-            pollfd entry{fd, POLLIN, 0};
-            if (::poll(&entry, 1, 100) <= 0) continue;
-            char buffer[4096];
-            const ssize_t n = ::recv(fd, buffer, sizeof buffer, 0);
-            if (n <= 0) break;
-            stream.append(buffer, size_t(n));
-        }
-        return stream.find(what) != std::string::npos;
+        return wait_until(fd, &stream, [&] { return stream.find(what) != std::string::npos; });
     };
-    EXPECT_TRUE(wait_for("\"version\":1,\"message\":null")) << stream;
+    const std::string t0 = "{\"name\":\"t_0.glb\",";
+    EXPECT_TRUE(wait_for(t0 + "\"version\":1,\"message\":null")) << stream;
     save(dir / "t_0.obj", "this is no terrain\n");
-    EXPECT_TRUE(wait_for("\"version\":1,\"message\":\"vorn-terrain-gltf: t_0.obj:1: ")) << stream;
+    EXPECT_TRUE(wait_for(t0 + "\"version\":1,\"message\":\"vorn-terrain-gltf: t_0.obj:1: "))
+        << stream;
     // The last good terrain stays.
     EXPECT_EQ(body_of(ask(port, request_for(port, "/terrain/0.glb"))), first);
     // Replaced by a rename, as many editors save.
     save(dir / "t_0.obj.new", high.geometry);
     save(dir / "t_0.mtl", high.material);
     fs::rename(dir / "t_0.obj.new", dir / "t_0.obj");
-    EXPECT_TRUE(wait_for("\"version\":2,\"message\":null")) << stream;
+    EXPECT_TRUE(wait_for(t0 + "\"version\":2,\"message\":null")) << stream;
     second = body_of(ask(port, request_for(port, "/terrain/0.glb")));
     EXPECT_NE(second, first);
     // Deleted and written again.
@@ -408,10 +514,78 @@ TEST_F(LiveServerTest, EventsFollowSavesAndFailures)
     std::this_thread::sleep_for(300ms);
     save(dir / "t_0.obj", low.geometry);
     save(dir / "t_0.mtl", low.material);
-    EXPECT_TRUE(wait_for("\"version\":3,\"message\":null")) << stream;
-    EXPECT_EQ(stream.find("\"version\":2,\"message\":\"vorn"), std::string::npos)
+    EXPECT_TRUE(wait_for(t0 + "\"version\":3,\"message\":null")) << stream;
+    EXPECT_EQ(stream.find(t0 + "\"version\":2,\"message\":\"vorn"), std::string::npos)
         << "the file was converted while it was missing";
     EXPECT_EQ(body_of(ask(port, request_for(port, "/terrain/0.glb"))), first);
+    ::close(fd);
+}
+
+// The last whole event of `stream`, "" before the first.
+std::string last_event(const std::string& stream)
+{
+    const size_t end = stream.rfind("}\n\n");
+    if (end == std::string::npos) return "";
+    const size_t start = stream.rfind("data: ", end);
+    return stream.substr(start, end + 1 - start);
+}
+
+TEST_F(LiveServerTest, EachImageOfAPictureFollowsItsSaves)
+{
+    const int fd = open_events();
+    ASSERT_GE(fd, 0);
+    std::string stream;
+    // Waits until the last event names the terrains t_0.glb (at version 1, with no message)
+    // and then `names`, each with `message` (a prefix; "" for none).
+    const auto wait_for_terrains = [&](const std::vector<std::string>& names,
+                                       const std::string& message) {
+        const auto said = [&] {
+            const std::string event = last_event(stream);
+            if (event.find("[{\"name\":\"t_0.glb\",\"version\":1,\"message\":null}") ==
+                std::string::npos)
+                return false;
+            static const std::regex entry(
+                R"re(\{"name":"([^"]*)","version":[0-9]+,"message":(null|"(?:[^"\\]|\\.)*")\})re");
+            std::vector<std::string> seen;
+            for (auto it = std::sregex_iterator(event.begin(), event.end(), entry);
+                 it != std::sregex_iterator(); ++it) {
+                const std::string said_message = (*it)[2];
+                if ((*it)[1] == "t_0.glb") continue;
+                const bool as_expected = message.empty()
+                                             ? said_message == "null"
+                                             : said_message.rfind("\"" + message, 0) == 0;
+                if (!as_expected) return false;
+                seen.push_back((*it)[1]);
+            }
+            return seen == names;
+        };
+        return wait_until(fd, &stream, said);
+    };
+    const auto terrain = [&](int k) {
+        return body_of(ask(port, request_for(port, "/terrain/" + std::to_string(k) + ".glb")));
+    };
+    // Each image a terrain, after the geometry file's, and the files a run writes.
+    EXPECT_TRUE(wait_for_terrains({"p.ico, image 0", "p.ico, image 1"}, "")) << stream;
+    EXPECT_EQ(terrain(1), read_file(dir / "p_0.glb"));
+    EXPECT_EQ(terrain(2), read_file(dir / "p_1.glb"));
+    EXPECT_NE(terrain(1), terrain(2));
+    // Saved with one image: one terrain, the new one.
+    const std::string two_images = terrain(1);
+    write_file(dir / "p.ico", picture_of(1, 100));
+    EXPECT_TRUE(wait_for_terrains({"p.ico, image 0"}, "")) << stream;
+    const std::string one_image = terrain(1);
+    EXPECT_NE(one_image, two_images);
+    EXPECT_EQ(status_of(ask(port, request_for(port, "/terrain/2.glb"))), 404);
+    // A broken save: the message on the picture's terrain, which stays.
+    save(dir / "p.ico", "this is no icon");
+    EXPECT_TRUE(wait_for_terrains({"p.ico, image 0"}, "vorn-terrain-gltf: p.ico: ")) << stream;
+    EXPECT_EQ(terrain(1), one_image);
+    // Three images: three terrains, the message gone.
+    write_file(dir / "p.ico", picture_of(3, 0));
+    EXPECT_TRUE(wait_for_terrains({"p.ico, image 0", "p.ico, image 1", "p.ico, image 2"}, ""))
+        << stream;
+    EXPECT_EQ(terrain(1), two_images);
+    EXPECT_EQ(terrain(3), read_file(dir / "p_2.glb"));
     ::close(fd);
 }
 

@@ -58,6 +58,7 @@ files)
     share/doc/vorn-terrain/changelog.gz share/doc/vorn-terrain/copyright \
     share/doc/vorn-terrain/doc/hill-page.png share/doc/vorn-terrain/doc/hill.png \
     share/doc/vorn-terrain/doc/hill-simplified.png \
+    share/doc/vorn-terrain/doc/plateau-normal-texture.png \
     share/doc/vorn-terrain/examples/hill.ico \
     share/man/man1/vorn-terrain-gltf.1.gz share/man/man1/vorn-terrain.1.gz | LC_ALL=C sort)
   diff <(echo "$expected_files") <(echo "$files") >&2
@@ -80,6 +81,7 @@ usr/share/doc/vorn-terrain/changelog.gz doc/changelog
 usr/share/doc/vorn-terrain/doc/hill-page.png doc/hill-page.png
 usr/share/doc/vorn-terrain/doc/hill.png doc/hill.png
 usr/share/doc/vorn-terrain/doc/hill-simplified.png doc/hill-simplified.png
+usr/share/doc/vorn-terrain/doc/plateau-normal-texture.png doc/plateau-normal-texture.png
 usr/share/doc/vorn-terrain/examples/hill.ico examples/hill.ico
 usr/share/man/man1/vorn-terrain.1.gz doc/vorn-terrain.1
 usr/share/man/man1/vorn-terrain-gltf.1.gz doc/vorn-terrain-gltf.1

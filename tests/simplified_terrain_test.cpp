@@ -8,8 +8,11 @@
 //     share, both simplified rooms keep the same vertices.
 //   - At every sample, the texture at the texture coordinate the simplified triangle gives
 //     there is the pixel's colour: the nearest texel exactly, the bilinear value within 1.
-//   - Normals are those of the full mesh, unit length, facing as the triangles do, equal
-//     across rooms.
+//   - The light is the full mesh's: in full, normals of unit length, facing as the triangles
+//     do, equal across rooms; simplified, one normal (up or down, as the triangles face) and
+//     one tangent a room, the tangent where glTF's MikkTSpace rule puts it for the texture
+//     coordinates of every triangle, and at every sample the normal texture, read in that
+//     frame, gives the full mesh's normal within its bytes' rounding.
 //   - The winding is the full mesh's: counter-clockwise seen from above, clockwise with /C.
 #include "gltf_output.h"
 #include "icon_builder.h"
@@ -120,10 +123,14 @@ Picture plane()
 struct GlbRoom {
     std::string name;
     std::vector<float> positions, normals, colours;  // three floats per vertex; colours may be none
+    std::vector<float> tangents;                     // four per vertex, or none
     std::vector<float> texcoords0, texcoords1;       // two per vertex, or none
     std::vector<uint32_t> triangles;
     const tinygltf::Image* texture = nullptr;  // the base colour texture's picture, decoded
     int texture_set = -1;                      // the texture coordinate set it is sampled with
+    const tinygltf::Image* normal_texture = nullptr;  // the normal texture's picture, decoded
+    int normal_set = -1;
+    double normal_scale = 1;
 };
 
 // The float attribute `name` of `primitive`, none when it has none.
@@ -146,15 +153,23 @@ std::vector<GlbRoom> read_rooms(const tinygltf::Model& model)
         room.name = node.name;
         room.positions = attribute(model, primitive, "POSITION");
         room.normals = attribute(model, primitive, "NORMAL");
+        room.tangents = attribute(model, primitive, "TANGENT");
         room.colours = attribute(model, primitive, "COLOR_0");
         room.texcoords0 = attribute(model, primitive, "TEXCOORD_0");
         room.texcoords1 = attribute(model, primitive, "TEXCOORD_1");
         room.triangles = accessor_indices(model, primitive.indices);
-        const tinygltf::TextureInfo& info =
-            model.materials.at(size_t(primitive.material)).pbrMetallicRoughness.baseColorTexture;
+        const tinygltf::Material& material = model.materials.at(size_t(primitive.material));
+        const tinygltf::TextureInfo& info = material.pbrMetallicRoughness.baseColorTexture;
         if (info.index >= 0) {
             room.texture = &model.images.at(size_t(model.textures.at(size_t(info.index)).source));
             room.texture_set = info.texCoord;
+        }
+        const tinygltf::NormalTextureInfo& lean = material.normalTexture;
+        if (lean.index >= 0) {
+            room.normal_texture =
+                &model.images.at(size_t(model.textures.at(size_t(lean.index)).source));
+            room.normal_set = lean.texCoord;
+            room.normal_scale = lean.scale;
         }
         rooms.push_back(room);
     }
@@ -249,6 +264,87 @@ struct Faults {
     }
 };
 
+// The full room's normal at `vertex`.
+std::array<double, 3> full_normal(const GlbRoom& full, uint32_t vertex)
+{
+    return {full.normals[3 * vertex], full.normals[3 * vertex + 1], full.normals[3 * vertex + 2]};
+}
+
+// Texel (x, y) of the normal texture of `simplified`, read as glTF reads it in the frame of
+// `vertex` (normal n, tangent t, bitangent n x t times w): what is wrong when it is not
+// `expected` within the rounding of its bytes, else nothing. The rule of the frame is checked
+// by check_normal_frame. Precondition: the room has tangents and a normal texture of scale 1.
+std::string normal_texel_fault(const GlbRoom& simplified, uint32_t vertex, long x, long y,
+                               const std::array<double, 3>& expected)
+{
+    const auto bytes = texel(*simplified.normal_texture, x, y);
+    const float* const n = &simplified.normals[3 * vertex];
+    const float* const t = &simplified.tangents[4 * vertex];
+    const double b[3] = {(n[1] * t[2] - n[2] * t[1]) * t[3], (n[2] * t[0] - n[0] * t[2]) * t[3],
+                         (n[0] * t[1] - n[1] * t[0]) * t[3]};
+    std::ostringstream what;
+    for (size_t axis = 0; axis < 3; ++axis) {
+        double value = 0;
+        for (size_t k = 0; k < 3; ++k) {
+            const double along = k == 0 ? t[axis] : k == 1 ? b[axis] : n[axis];
+            value += (bytes[k] / 127.5 - 1) * along;
+        }
+        // A byte holds its component within half of 1 / 127.5.
+        if (std::fabs(value - expected[axis]) > 0.5 / 127.5 + 1e-6)
+            what << " normal axis " << axis << ": the texture's " << value << ", the full mesh's "
+                 << expected[axis] << ";";
+    }
+    return what.str();
+}
+
+// Checks that every vertex of the simplified room has one normal and tangent, and that in
+// every triangle the tangent runs where u grows and the bitangent where v falls (the texture's
+// up), as glTF's MikkTSpace rule has them from the normal texture's coordinates: a viewer that
+// computes its tangents (Blender does) then reads the texture in the same frame.
+void check_normal_frame(const GlbRoom& simplified, Faults* faults)
+{
+    const size_t count = simplified.positions.size() / 3;
+    if (simplified.tangents.size() != 4 * count) {
+        faults->add(std::to_string(simplified.tangents.size()) + " tangent floats");
+        return;
+    }
+    for (size_t v = 1; v < count; ++v)
+        if (!std::equal(&simplified.normals[3 * v], &simplified.normals[3 * v + 3],
+                        &simplified.normals[0]) ||
+            !std::equal(&simplified.tangents[4 * v], &simplified.tangents[4 * v + 4],
+                        &simplified.tangents[0]))
+            faults->add("vertex " + text_of(place_of(simplified, v)) + " has another frame");
+    const std::vector<float>& uv =
+        simplified.normal_set == 1 ? simplified.texcoords1 : simplified.texcoords0;
+    const float* const n = &simplified.normals[0];
+    const float* const t = &simplified.tangents[0];
+    const double b[3] = {(n[1] * t[2] - n[2] * t[1]) * t[3], (n[2] * t[0] - n[0] * t[2]) * t[3],
+                         (n[0] * t[1] - n[1] * t[0]) * t[3]};
+    for (size_t k = 0; k + 2 < simplified.triangles.size(); k += 3) {
+        const uint32_t* const c = &simplified.triangles[k];
+        double e1[3], e2[3];
+        for (size_t axis = 0; axis < 3; ++axis) {
+            e1[axis] = double(simplified.positions[3 * c[1] + axis]) - simplified.positions[3 * c[0] + axis];
+            e2[axis] = double(simplified.positions[3 * c[2] + axis]) - simplified.positions[3 * c[0] + axis];
+        }
+        const double du1 = uv[2 * c[1]] - uv[2 * c[0]], dv1 = uv[2 * c[1] + 1] - uv[2 * c[0] + 1];
+        const double du2 = uv[2 * c[2]] - uv[2 * c[0]], dv2 = uv[2 * c[2] + 1] - uv[2 * c[0] + 1];
+        const double det = du1 * dv2 - du2 * dv1;
+        if (det == 0) continue;
+        // The surface's derivatives along u and v, as MikkTSpace finds them.
+        double along_u = 0, along_v = 0;
+        for (size_t axis = 0; axis < 3; ++axis) {
+            along_u += t[axis] * (e1[axis] * dv2 - e2[axis] * dv1) / det;
+            along_v += b[axis] * (e2[axis] * du1 - e1[axis] * du2) / det;
+        }
+        if (along_u <= 0 || along_v >= 0) {
+            faults->add("triangle " + std::to_string(k / 3) + ": the tangent runs " +
+                        (along_u <= 0 ? "against u" : "with u") + ", the bitangent " +
+                        (along_v >= 0 ? "with v" : "against v"));
+        }
+    }
+}
+
 // At every vertex of the full room, the simplified triangle over its x, z gives a texture
 // coordinate by interpolation, as a renderer's does: the texel there (its centre within a
 // thousandth of a texel) must hold the vertex's colour bytes exactly, and linear filtering must
@@ -312,6 +408,9 @@ void check_texture_at_every_sample(const GlbRoom& full, const GlbRoom& simplifie
                 }
                 if (std::fabs(tx - std::round(tx)) > 1e-3 || std::fabs(ty - std::round(ty)) > 1e-3)
                     what << " texture coordinate (" << u << ", " << s << ") off a texel centre;";
+                if (simplified.normal_texture)
+                    what << normal_texel_fault(simplified, corner[0], std::lround(tx),
+                                               std::lround(ty), full_normal(full, v));
                 if (!what.str().empty())
                     faults->add("at " + text_of(place_of(full, v)) + what.str());
             }
@@ -360,13 +459,17 @@ void expect_simplified_room(const GlbRoom& full, const GlbRoom& simplified, doub
             vertices.add("TEXCOORD_1 at " + text_of(place_of(simplified, v)) + " is not vt");
         const Place normal = normal_of(simplified, v);
         const double length = std::hypot(normal[0], normal[1], normal[2]);
-        if (normal != normal_of(full, f) || std::fabs(length - 1) > 1e-6 ||
-            normal[1] * winding_sign <= 0)
-            normals.add("at " + text_of(place_of(simplified, v)) + ": " + text_of(normal) +
-                        ", the full mesh's " + text_of(normal_of(full, f)));
+        if (std::fabs(length - 1) > 1e-6 || normal[1] * winding_sign <= 0)
+            normals.add("at " + text_of(place_of(simplified, v)) + ": " + text_of(normal));
     }
     EXPECT_EQ(vertices.count, 0) << vertices.first;
     EXPECT_EQ(normals.count, 0) << normals.first;
+    ASSERT_NE(simplified.normal_texture, nullptr);
+    EXPECT_EQ(simplified.normal_set, simplified.texture_set) << "one texel per sample";
+    EXPECT_EQ(simplified.normal_scale, 1.0);
+    Faults frame;
+    check_normal_frame(simplified, &frame);
+    EXPECT_EQ(frame.count, 0) << frame.first;
 
     const Surface full_surface = surface_of({full}), simplified_surface = surface_of({simplified});
     EXPECT_LE(worst_vertical_error(full_surface, simplified_surface), max_error + 1e-6);
@@ -503,7 +606,7 @@ TEST(SimplifiedTerrain, KeepsEveryGuaranteeAtEveryError)
     }
 }
 
-TEST(SimplifiedTerrain, ZeroErrorLeavesAPlaneTwoTrianglesARoomWithItsOwnNormal)
+TEST(SimplifiedTerrain, ZeroErrorLeavesAPlaneTwoTrianglesARoomLitByItsOwnNormal)
 {
     // Heights 20 + 3 column + 2 row over a grid of spacing 16: the plane's upward normal is
     // along (-3/16, 1, -2/16), and /C turns it down.
@@ -524,10 +627,11 @@ TEST(SimplifiedTerrain, ZeroErrorLeavesAPlaneTwoTrianglesARoomWithItsOwnNormal)
         ASSERT_EQ(simplified.rooms.size(), full.rooms.size());
         const double up[3] = {-3 / 16.0 / length, 1 / length, -2 / 16.0 / length};
         for (size_t k = 0; k < full.rooms.size(); ++k) {
-            const GlbRoom& room = simplified.rooms[k];
-            EXPECT_EQ(room.triangles.size(), 6u) << room.name;
-            ASSERT_NO_FATAL_FAILURE(
-                expect_simplified_room(full.rooms[k], room, 0, c.scale, c.winding_sign));
+            EXPECT_EQ(simplified.rooms[k].triangles.size(), 6u) << simplified.rooms[k].name;
+            ASSERT_NO_FATAL_FAILURE(expect_simplified_room(full.rooms[k], simplified.rooms[k], 0,
+                                                           c.scale, c.winding_sign));
+            // The simplified room's normal texture holds these, as the check above finds.
+            const GlbRoom& room = full.rooms[k];
             Faults normals;
             for (size_t v = 0; v < room.normals.size() / 3; ++v) {
                 const Place normal = normal_of(room, v);

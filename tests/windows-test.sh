@@ -75,8 +75,8 @@ package)
   folder=$(basename "$archive" .zip)
   listing=$(cmake -E tar tf "$archive" | LC_ALL=C sort)
   expected_listing=$(printf "$folder/%s\n" LICENSE README.md doc/ doc/hill-page.png doc/hill.png \
-    doc/hill-simplified.png doc/*.md examples/ examples/hill.ico vorn-terrain-gltf.exe \
-    vorn-terrain.exe | LC_ALL=C sort)
+    doc/hill-simplified.png doc/plateau-normal-texture.png doc/*.md examples/ examples/hill.ico \
+    vorn-terrain-gltf.exe vorn-terrain.exe | LC_ALL=C sort)
   if [ "$listing" != "$expected_listing" ]; then
     printf 'windows-test: %s holds\n%s\n' "$archive" "$listing" >&2
     exit 1

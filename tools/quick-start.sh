@@ -23,6 +23,7 @@ packages=(
   "libstb-dev header /usr/include/stb/stb_image.h"
   "libcpp-httplib-dev header /usr/include/httplib.h"
   "pkg-config program pkg-config"
+  "libmeshoptimizer-dev header /usr/include/meshoptimizer.h"
   "nodejs program node"
   "npm program npm"
 )

@@ -4,6 +4,8 @@
 // holes_0), every other one by a rename, with a broken save in the middle. The page shows
 // each new terrain without a reload and with the camera where the user put it; the broken save
 // shows the converter's message over the last good terrain, and the next good save clears it.
+// Beside it, the example icon (two images, two terrains of the picker): saved with one image,
+// the picker follows and shows the one left; a broken save shows its message over it.
 // Prints what is wrong and exits 1 when a check fails.
 import {
   copyFileSync,
@@ -49,8 +51,13 @@ function save(which, byRename) {
   renameSync(`${live}.new`, live);
 }
 save(0, false);
+const icon = readFileSync(join(pages, "hill.ico"));
+// The icon with only its first image: its directory says one image, which stays where it was.
+const oneImage = Buffer.from(icon);
+oneImage.writeUInt16LE(1, 4);
+writeFileSync(join(dir, "live.ico"), icon);
 
-const watch = await startWatch(gltf, dir, ["live.obj"]);
+const watch = await startWatch(gltf, dir, ["live.obj", "live.ico"]);
 const { browser, close } = await launchBrowser();
 try {
   const { page, requests, errors } = await openLivePage(browser, watch.url);
@@ -69,6 +76,17 @@ try {
       const line = document.querySelector('.vorn-messages p[data-key="page"]');
       return line ? line.textContent : null;
     });
+  // Waits for the message of a broken save and checks that it begins with `start`; returns it.
+  const expectMessage = async (start) => {
+    await page
+      .waitForFunction(() => document.querySelector('.vorn-messages p[data-key="page"]'), {
+        timeout: 10000,
+      })
+      .catch(() => {});
+    const said = await message();
+    check(said !== null && said.startsWith(start), `the broken save shows "${said}"`);
+    return said;
+  };
   const shots = [await screenshotPixels(page)];
 
   let version = 1;
@@ -76,16 +94,7 @@ try {
     if (save_ === 10) {
       // A broken save: the message, over the last good terrain.
       writeFileSync(live, "o room_0\nthis is no terrain\n");
-      await page
-        .waitForFunction(() => document.querySelector('.vorn-messages p[data-key="page"]'), {
-          timeout: 10000,
-        })
-        .catch(() => {});
-      const said = await message();
-      check(
-        said !== null && said.startsWith("vorn-terrain-gltf: live.obj:"),
-        `the broken save shows "${said}"`,
-      );
+      const said = await expectMessage("vorn-terrain-gltf: live.obj:");
       check(
         watch.stderr().includes(said || "(none)"),
         `the message is not on stderr: ${watch.stderr()}`,
@@ -107,6 +116,53 @@ try {
     );
     shots.push(await screenshotPixels(page));
   }
+  // The icon's images, each a terrain of the picker.
+  const options = () =>
+    page.evaluate(() =>
+      [...document.querySelectorAll(".vorn-live-picker option")].map((o) => o.textContent),
+    );
+  const shownOf = () => page.evaluate(() => document.body.dataset.liveShown);
+  // Waits until the picker offers `names` and the page shows a terrain of `k` other than `was`.
+  const waitForPicker = (names, k, was) =>
+    page
+      .waitForFunction(
+        (names, k, was) => {
+          const held = [...document.querySelectorAll(".vorn-live-picker option")];
+          const shown = document.body.dataset.liveShown;
+          return (
+            held.map((o) => o.textContent).join("\n") === names.join("\n") &&
+            shown.startsWith(`${k}:`) &&
+            shown !== was
+          );
+        },
+        { timeout: 10000, polling: 5 },
+        names,
+        k,
+        was,
+      )
+      .then(() => true)
+      .catch(() => false);
+  const bothImages = ["live.glb", "live.ico, image 0", "live.ico, image 1"];
+  check(
+    (await options()).join("\n") === bothImages.join("\n"),
+    `the picker offers ${await options()}`,
+  );
+  await page.select(".vorn-live-picker select", "2");
+  check(await waitForPicker(bothImages, 2, ""), `image 1 was not shown: ${await shownOf()}`);
+  const imageOne = await shownOf();
+  writeFileSync(join(dir, "live.ico"), oneImage);
+  check(
+    await waitForPicker(["live.glb", "live.ico, image 0"], 1, imageOne),
+    `the icon of one image gives ${await options()}, shown ${await shownOf()}`,
+  );
+  const left = await shownOf();
+  writeFileSync(join(dir, "live.ico"), "this is no icon");
+  await expectMessage("vorn-terrain-gltf: live.ico: ");
+  check((await shownOf()) === left, `after the broken icon the page shows ${await shownOf()}`);
+  writeFileSync(join(dir, "live.ico"), icon);
+  check(await waitForPicker(bothImages, 1, left), `the icon saved whole again: ${await options()}`);
+  check((await message()) === null, `the icon's message stays: ${await message()}`);
+
   // Each terrain looks the same at each of its saves, and the two differ.
   for (let k = 2; k < shots.length; ++k)
     check(differingShare(shots[k], shots[k - 2]) < 0.001, `save ${k} looks unlike save ${k - 2}`);

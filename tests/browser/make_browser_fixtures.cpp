@@ -6,8 +6,10 @@
 // pixels (column, row of the picture as stored: row 0 is its bottom row); ramp.ico and
 // ramp.json, a picture whose every pixel has an alpha of its own and the alpha of known
 // pixels (column, row from the top-left, as an image editor counts them); pyramid.ico, four
-// slopes in one grey.
+// slopes in one grey; and the two terrains of the lighting check (see lighting_pictures.h):
+// plateau.ico and map.ico, the hills.
 #include "icon_builder.h"
+#include "lighting_pictures.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -161,6 +163,9 @@ int main(int argc, char** argv)
         write_text(directory + "/ramp.json", ramp_expectations());
         write_file(directory + "/pyramid.ico",
                    icon_file(1, {icon_bitmap(PYRAMID_SIZE, PYRAMID_SIZE, pyramid())}));
+        write_file(directory + "/plateau.ico",
+                   icon_file(1, {icon_bitmap(SIZE, SIZE, plateau_picture())}));
+        write_file(directory + "/map.ico", icon_file(1, {icon_bitmap(SIZE, SIZE, hills_picture())}));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "make_browser_fixtures: %s\n", error.what());
         return 1;

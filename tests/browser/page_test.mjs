@@ -382,6 +382,27 @@ async function compareSeams(browser, one, rooms) {
   }
 }
 
+// The share of the terrain pixels of `full` (those not of the background) right of or below
+// `panel` that `simplified` shows within TOLERANCE in every channel, and how many there are.
+function agreeingShare(full, simplified, panel) {
+  let agreeing = 0;
+  let terrain = 0;
+  for (let y = 0; y < full.height; ++y)
+    for (let x = 0; x < full.width; ++x) {
+      if (x <= panel.right && y <= panel.bottom) continue;
+      const a = pixelAt(full, x, y);
+      if (near(a, BACKGROUND, 1)) continue;
+      ++terrain;
+      if (near(pixelAt(simplified, x, y), a)) ++agreeing;
+    }
+  return { share: agreeing / terrain, terrain };
+}
+
+// The least share of terrain pixels that a simplified terrain of each error shows as its full
+// mesh does, seen from above under the same light; q1 is E = 1 with --quantize, c1 with
+// --compress.
+const LIGHT_AGREEMENT = { e1: 0.99, e20: 0.98, q1: 0.99, c1: 0.99 };
+
 const CASES = {
   // The example: its numbers in the panel; seen from above x to the right and z (the stored
   // rows) down the screen, as in any y-up program; its grass corner in its colour, the pond a
@@ -452,6 +473,43 @@ const CASES = {
       ...expected,
       parts: expected.parts.map((part) => ({ ...part, colour: times(part.colour) })),
     });
+  },
+  // Simplified terrains lit as their full mesh: from above, under the page's light, nearly
+  // every terrain pixel of a plateau beside cliffs (at /S1, every cliff a drop of 60 over one
+  // sample) and of smooth hills shows the full mesh's colour within TOLERANCE, though large
+  // triangles cover the plateau and the hillsides.
+  async lighting(browser) {
+    for (const name of ["plateau", "map"]) {
+      const full = await openChecked(browser, `${name}_0`);
+      const fullImage = await screenshotPixels(full.page);
+      for (const [error, least] of Object.entries(LIGHT_AGREEMENT)) {
+        const shown = `${name}_${error}_0`;
+        const simplified = await openChecked(browser, shown);
+        const panel = {
+          right: Math.max(full.panel.right, simplified.panel.right),
+          bottom: Math.max(full.panel.bottom, simplified.panel.bottom),
+        };
+        const image = await screenshotPixels(simplified.page);
+        const { share, terrain } = agreeingShare(fullImage, image, panel);
+        console.log(`${shown}: ${(share * 100).toFixed(2)}% of ${terrain} terrain pixels agree`);
+        check(terrain > 100000, `${shown}: only ${terrain} terrain pixels in view`);
+        check(share >= least, `${shown}: ${(share * 100).toFixed(2)}% agree, not ${least * 100}%`);
+        await simplified.page.close();
+      }
+      await full.page.close();
+    }
+  },
+  // Quantized (KHR_mesh_quantization, KHR_texture_transform) and simplified, and compressed
+  // (EXT_meshopt_compression, decoded by the page) simplified and in full: the holes picture
+  // shows its colours, holes and room outlines as in full.
+  async quantized(browser) {
+    const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
+    for (const name of ["holes_quantized_0", "holes_compressed_0", "holes_compressed_full_0"]) {
+      const holes = await openChecked(browser, name);
+      const image = await checkPicture(holes, name, expected);
+      await checkOutlines(holes, name, image, expected);
+      await holes.page.close();
+    }
   },
   // Simplified, the colours in each room's texture: the holes picture shows its colours, holes
   // and room outlines as in full, and the example looks as in full but where colours blend

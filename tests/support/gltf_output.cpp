@@ -64,6 +64,48 @@ std::vector<float> accessor_floats(const tinygltf::Model& model, int index)
     return values;
 }
 
+std::vector<double> accessor_components(const tinygltf::Model& model, int index)
+{
+    const tinygltf::Accessor& accessor = model.accessors.at(size_t(index));
+    const size_t components = size_t(tinygltf::GetNumComponentsInType(uint32_t(accessor.type)));
+    const size_t size = size_t(tinygltf::GetComponentSizeInBytes(uint32_t(accessor.componentType)));
+    const size_t stride = size_t(accessor.ByteStride(model.bufferViews.at(size_t(accessor.bufferView))));
+    const unsigned char* const bytes = accessor_bytes(model, index);
+    std::vector<double> values;
+    for (size_t k = 0; k < accessor.count; ++k)
+        for (size_t c = 0; c < components; ++c) {
+            const unsigned char* const at = bytes + k * stride + c * size;
+            switch (accessor.componentType) {
+            case TINYGLTF_COMPONENT_TYPE_BYTE: values.push_back(int8_t(*at)); break;
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE: values.push_back(*at); break;
+            case TINYGLTF_COMPONENT_TYPE_SHORT: {
+                int16_t value;
+                std::memcpy(&value, at, 2);
+                values.push_back(value);
+                break;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT: {
+                uint16_t value;
+                std::memcpy(&value, at, 2);
+                values.push_back(value);
+                break;
+            }
+            case TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT: {
+                uint32_t value;
+                std::memcpy(&value, at, 4);
+                values.push_back(value);
+                break;
+            }
+            default: {
+                float value;
+                std::memcpy(&value, at, 4);
+                values.push_back(value);
+            }
+            }
+        }
+    return values;
+}
+
 std::vector<uint32_t> accessor_indices(const tinygltf::Model& model, int index)
 {
     const tinygltf::Accessor& accessor = model.accessors.at(size_t(index));

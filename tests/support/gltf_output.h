@@ -21,6 +21,10 @@ ReadGlb read_glb(const std::string& path);
 // is of floats, tightly packed, and lies inside its buffer.
 std::vector<float> accessor_floats(const tinygltf::Model& model, int index);
 
+// The components of accessor `index`, all of them in order, of any component type and stride,
+// as stored: a normalized accessor's integers are not scaled.
+std::vector<double> accessor_components(const tinygltf::Model& model, int index);
+
 // The values of index accessor `index` (of unsigned bytes, shorts or ints).
 std::vector<uint32_t> accessor_indices(const tinygltf::Model& model, int index);
 

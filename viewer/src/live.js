@@ -1,7 +1,8 @@
 // The live page of vorn-terrain-gltf --watch: follows the server's event stream, fetches the
 // new terrain of the chosen input at each good conversion and shows it with the camera as it
 // is, shows a failed conversion's message over the last good terrain, and offers a picker of
-// every input in the panel. Every request goes to the server that served the page.
+// every terrain in the panel (one an input, or one an image of a picture). Every request goes
+// to the server that served the page.
 
 const EVENTS_PATH = "/events";
 
@@ -101,6 +102,8 @@ export function startLive(viewer) {
   events.addEventListener("message", (event) => {
     announcedAt = epochNow();
     terrains = JSON.parse(event.data).terrains;
+    // A picture saved again with fewer images has fewer terrains.
+    chosen = Math.min(chosen, terrains.length - 1);
     lostConnection = false;
     fillPicker(picker, terrains, chosen);
     showMessage();

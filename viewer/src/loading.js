@@ -2,6 +2,7 @@
 // into a three.js scene without a single request.
 import { Texture } from "three";
 import { GLTFLoader } from "three/addons/loaders/GLTFLoader.js";
+import { MeshoptDecoder } from "three/addons/libs/meshopt_decoder.module.js";
 
 // The element that holds the .glb as base64; its data-name is the file's name.
 const TERRAIN_ELEMENT_ID = "vorn-terrain-glb";
@@ -46,6 +47,8 @@ function embeddedImagePlugin(parser) {
 export function parseTerrain(bytes) {
   const loader = new GLTFLoader();
   loader.register(embeddedImagePlugin);
+  // For files written with --compress (EXT_meshopt_compression); its WebAssembly is inline.
+  loader.setMeshoptDecoder(MeshoptDecoder);
   const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
   return new Promise((resolve, reject) => loader.parse(buffer, "", resolve, reject));
 }

@@ -38,12 +38,13 @@ export function createRenderer(canvas) {
   return renderer;
 }
 
-// The glTF material's colour and texture on a matte material seen from both sides; the
-// surface sits a little behind the outlines drawn on it.
+// The glTF material's colour, texture and normal texture on a matte material seen from both
+// sides; the surface sits a little behind the outlines drawn on it.
 function matteMaterial(source) {
   return new MeshLambertMaterial({
     color: source.color,
     map: source.map || null,
+    ...(source.normalMap ? { normalMap: source.normalMap, normalScale: source.normalScale } : {}),
     vertexColors: source.vertexColors,
     side: DoubleSide,
     polygonOffset: true,
@@ -55,10 +56,11 @@ function matteMaterial(source) {
 // The edges of `geometry` that only one of its triangles has: the room's border and the rims
 // of its holes, as a LineSegments of OUTLINE_COLOUR.
 function outlineOf(geometry, material) {
-  const position = geometry.attributes.position.array;
+  // Read through the attribute: a quantized file's positions are interleaved with padding.
+  const position = geometry.attributes.position;
   const index = geometry.index.array;
   const uses = new Map();
-  const vertexCount = position.length / 3;
+  const vertexCount = position.count;
   for (let t = 0; t + 2 < index.length; t += 3) {
     for (let e = 0; e < 3; ++e) {
       const a = index[t + e];
@@ -71,7 +73,7 @@ function outlineOf(geometry, material) {
   for (const [key, count] of uses) {
     if (count !== 1) continue;
     for (const v of [Math.floor(key / vertexCount), key % vertexCount])
-      points.push(position[3 * v], position[3 * v + 1], position[3 * v + 2]);
+      points.push(position.getX(v), position.getY(v), position.getZ(v));
   }
   const lines = new BufferGeometry();
   lines.setAttribute("position", new Float32BufferAttribute(points, 3));

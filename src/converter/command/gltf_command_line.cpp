@@ -1,6 +1,5 @@
 #include "gltf_command_line.h"
 
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -9,8 +8,10 @@ namespace {
 
 const char* const options[] = {"help",      "version",   "output",    "max-error", "html",
                                "watch",     "port",      "scale",     "rooms",     "clockwise",
-                               "texture-s", "texture-t", "tool-axes", "full"};
-const char* const flags[] = {"help", "version", "html", "watch", "clockwise", "tool-axes", "full"};
+                               "texture-s", "texture-t", "tool-axes", "full",      "quantize",
+                               "compress"};
+const char* const flags[] = {"help",      "version", "html",     "watch",   "clockwise",
+                             "tool-axes", "full",    "quantize", "compress"};
 
 // True when `given` (after "--", before any "=") is a prefix of `option` and of no other.
 bool long_option_is(const std::string& given, const char* option)
@@ -59,19 +60,9 @@ bool* flag_field(GltfCommand* command, const char* flag)
     if (std::strcmp(flag, "tool-axes") == 0) return &command->picture.tool_axes;
     if (std::strcmp(flag, "full") == 0) return &command->full;
     if (std::strcmp(flag, "watch") == 0) return &command->watch;
+    if (std::strcmp(flag, "quantize") == 0) return &command->quantize;
+    if (std::strcmp(flag, "compress") == 0) return &command->compress;
     return &command->html;
-}
-
-// `name` with its final `from` (lower case; matched in any case) replaced by `to`, or with `to`
-// appended when it does not end so.
-std::string with_suffix_replaced(const std::string& name, const char* from, const char* to)
-{
-    const size_t length = std::strlen(from);
-    if (name.size() <= length) return name + to;
-    const size_t start = name.size() - length;
-    for (size_t k = 0; k < length; ++k)
-        if (std::tolower(static_cast<unsigned char>(name[start + k])) != from[k]) return name + to;
-    return name.substr(0, start) + to;
 }
 
 // Takes the value of -o or --output: `attached` when the argument holds it, else argv[*k + 1].
@@ -249,30 +240,7 @@ GltfCommand parse_gltf_command(int argc, char** argv)
     return command;
 }
 
-std::string glb_name_for(const std::string& input)
-{
-    return with_suffix_replaced(input, ".obj", ".glb");
-}
-
-bool is_picture_name(const std::string& input)
-{
-    for (const char* suffix : {".ico", ".cur", ".png"})
-        if (with_suffix_replaced(input, suffix, "") != input) return true;
-    return false;
-}
-
-std::string picture_glb_name(const std::string& input, bool icon, int index)
-{
-    if (!icon) return with_suffix_replaced(input, ".png", ".glb");
-    return input.substr(0, input.find(".ico")) + "_" + std::to_string(index) + ".glb";
-}
-
-std::string html_name_for(const std::string& glb)
-{
-    return with_suffix_replaced(glb, ".glb", ".html");
-}
-
-std::string gltf_help_text(bool with_html, bool with_watch)
+std::string gltf_help_text(bool with_html, bool with_watch, bool with_compress)
 {
     std::string text =
         "Usage: vorn-terrain-gltf [OPTION]... FILE...\n"
@@ -298,6 +266,13 @@ std::string gltf_help_text(bool with_html, bool with_watch)
                 "      --port=N       with --watch, serve on port N of 127.0.0.1 (default "
                 + std::to_string(DEFAULT_LIVE_PORT) + ";\n"
                 "                     0: any free port)\n";
+    text += "      --quantize     store positions as exact whole steps of the terrain's\n"
+            "                     grid, normals and tangents in bytes (glTF's\n"
+            "                     KHR_mesh_quantization, which not every reader opens)\n";
+    if (with_compress)
+        text += "      --compress     as --quantize, and compress the vertices and triangles\n"
+                "                     (glTF's EXT_meshopt_compression, which fewer readers\n"
+                "                     open)\n";
     text += "      --help         display this help and exit\n"
             "      --version      output version information and exit\n"
             "\n"

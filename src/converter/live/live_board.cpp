@@ -1,6 +1,7 @@
 #include "live_board.h"
 
 #include <cstdio>
+#include <iterator>
 
 namespace {
 
@@ -26,16 +27,24 @@ std::string json_string(const std::string& text)
 
 }  // namespace
 
-void post_terrain(LiveBoard* board, size_t k, std::string glb)
+void post_terrains(LiveBoard* board, size_t first, size_t count, std::vector<LiveOutput> outputs)
 {
-    auto bytes = std::make_shared<const std::string>(std::move(glb));
     {
         const std::lock_guard lock(board->mutex);
-        LiveTerrain& terrain = board->terrains[k];
-        terrain.glb = std::move(bytes);
-        ++terrain.version;
-        terrain.message.clear();
-        ++board->sequence;
+        const uint64_t sequence = ++board->sequence;
+        std::vector<LiveTerrain> terrains;
+        for (size_t k = 0; k < outputs.size(); ++k) {
+            const LiveTerrain* old = k < count ? &board->terrains[first + k] : nullptr;
+            const bool same = old && old->name == outputs[k].name;
+            terrains.push_back({std::move(outputs[k].name),
+                                std::make_shared<const std::string>(std::move(outputs[k].glb)),
+                                same ? old->version + 1 : sequence, ""});
+        }
+        const auto at = board->terrains.begin() + std::ptrdiff_t(first);
+        board->terrains.erase(at, at + std::ptrdiff_t(count));
+        board->terrains.insert(board->terrains.begin() + std::ptrdiff_t(first),
+                               std::make_move_iterator(terrains.begin()),
+                               std::make_move_iterator(terrains.end()));
     }
     board->changed.notify_all();
 }

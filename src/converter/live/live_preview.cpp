@@ -4,8 +4,8 @@
 #include "live_board.h"
 #include "live_bundle.h"
 #include "live_server.h"
+#include "output_names.h"
 #include "save_notifier.h"
-#include "terrain_conversion.h"
 
 #include <csignal>
 #include <cstdio>
@@ -58,35 +58,54 @@ bool read_whole_file(const std::string& path, std::string* bytes)
 struct FollowedInput {
     FollowedFiles files;
     std::string material_file;  // as last found, "" before
+    size_t terrains = 1;        // how many terrains of the board are its own
 };
 
-// The files to follow for `input`: the geometry file and its material file once known.
-std::vector<std::string> paths_of(const LiveInput& input, const FollowedInput& followed)
+// The files to follow for `input`: the input itself, and its material file once known.
+std::vector<std::string> paths_of(const std::string& input, const FollowedInput& followed)
 {
-    std::vector<std::string> paths{input.input};
+    std::vector<std::string> paths{input};
     if (!followed.material_file.empty()) paths.push_back(followed.material_file);
     return paths;
 }
 
-// Converts input `k` as a run without --watch would, and posts its new terrain, or its
-// message (printed on stderr too), on `board`; the folders of its files go to `notifier`.
-void convert_and_post(const LiveSettings& settings, size_t k, FollowedInput* followed,
+// Reads back every .glb of `outputs` into `terrains`; false with `problem` set when one
+// cannot be read.
+bool read_outputs(const std::vector<ConvertedOutput>& outputs, std::vector<LiveOutput>* terrains,
+                  Problem* problem)
+{
+    for (const ConvertedOutput& output : outputs) {
+        terrains->push_back({output.name, ""});
+        if (!read_whole_file(output.glb, &terrains->back().glb))
+            return fail(problem, output.glb, 0, "cannot read the file just written back");
+    }
+    return true;
+}
+
+// Converts input `k` as a run without --watch would, and posts its new terrains, or its
+// message (printed on stderr too) on each of its terrains, on `board`; the folders of its
+// files go to `notifier`.
+void convert_and_post(const LiveSettings& settings, size_t k, std::vector<FollowedInput>* inputs,
                       LiveBoard* board, SaveNotifier* notifier)
 {
-    const LiveInput& input = settings.inputs[k];
+    FollowedInput* const followed = &(*inputs)[k];
+    size_t first = 0;
+    for (size_t other = 0; other < k; ++other) first += (*inputs)[other].terrains;
+    const std::string& input = settings.inputs[k];
     Problem problem;
-    std::string glb;
-    bool converted = convert_terrain_file_caught(input.input, input.glb, input.page,
-                                                 settings.options, &problem,
-                                                 &followed->material_file);
-    if (converted && !read_whole_file(input.glb, &glb))
-        converted = fail(&problem, input.glb, 0, "cannot read the file just written back");
+    std::vector<ConvertedOutput> outputs;
+    std::vector<LiveOutput> terrains;
+    const bool converted =
+        convert_input(input, settings.conversion, &outputs, &problem, &followed->material_file) &&
+        read_outputs(outputs, &terrains, &problem);
     if (converted) {
-        post_terrain(board, k, std::move(glb));
+        post_terrains(board, first, followed->terrains, std::move(terrains));
+        followed->terrains = outputs.size();
     } else {
         const std::string message = std::string(settings.program) + ": " + problem_text(problem);
         std::fprintf(stderr, "%s\n", message.c_str());
-        post_message(board, k, message);
+        for (size_t t = first; t < first + followed->terrains; ++t)
+            post_message(board, t, message);
     }
     const std::vector<std::string> paths = paths_of(input, *followed);
     if (paths != followed->files.paths) {
@@ -116,12 +135,17 @@ int run_live_preview(const LiveSettings& settings)
     SaveNotifier notifier;
     std::vector<FollowedInput> followed(settings.inputs.size());
     for (size_t k = 0; k < settings.inputs.size(); ++k) {
+        // A geometry file's terrain is named as its .glb; a picture's, until its first good
+        // conversion says which images it holds, as the picture.
+        const std::string& input = settings.inputs[k];
+        std::string name = settings.conversion.output.empty() ? glb_name_for(input)
+                                                              : settings.conversion.output;
+        if (is_picture_name(input)) name = input;
         board.terrains.push_back(
-            LiveTerrain{std::filesystem::path(settings.inputs[k].glb).filename().string(),
-                        nullptr, 0, ""});
-        follow_files(&followed[k].files, {settings.inputs[k].input});
-        watch_folders(&notifier, {settings.inputs[k].input});
-        convert_and_post(settings, k, &followed[k], &board, &notifier);
+            LiveTerrain{std::filesystem::path(name).filename().string(), nullptr, 0, ""});
+        follow_files(&followed[k].files, {input});
+        watch_folders(&notifier, {input});
+        convert_and_post(settings, k, &followed, &board, &notifier);
     }
     std::string error;
     const LiveServerHandle server = start_live_server(
@@ -143,7 +167,7 @@ int run_live_preview(const LiveSettings& settings)
         for (size_t k = 0; k < followed.size() && !stop_requested; ++k) {
             note_saves(&followed[k].files, saved);
             if (poll_files(&followed[k].files, now))
-                convert_and_post(settings, k, &followed[k], &board, &notifier);
+                convert_and_post(settings, k, &followed, &board, &notifier);
         }
         settling = false;
         for (const FollowedInput& input : followed) settling = settling || input.files.changed;

@@ -1,23 +1,17 @@
-// --watch: converts each input again whenever it is saved, and serves a live page of them.
+// --watch: converts each input again whenever it is saved, and serves a live page of their
+// terrains, one for a geometry file and one for each image of a picture that becomes terrain.
 #pragma once
 
-#include "terrain_surface.h"
+#include "input_conversion.h"
 
 #include <string>
 #include <vector>
 
-// One input and the files it is converted to.
-struct LiveInput {
-    std::string input;
-    std::string glb;
-    std::string page;  // the --html page, "" for none
-};
-
 struct LiveSettings {
-    std::vector<LiveInput> inputs;  // at least one
-    SurfaceOptions options;
-    int port = 0;                    // 0: any free one
-    const char* program = "";        // for messages: "PROGRAM: FILE:LINE: what"
+    std::vector<std::string> inputs;  // at least one
+    ConversionSettings conversion;
+    int port = 0;                     // 0: any free one
+    const char* program = "";         // for messages: "PROGRAM: FILE:LINE: what"
 };
 
 // True when this build has the live preview.

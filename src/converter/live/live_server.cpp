@@ -33,18 +33,24 @@ constexpr auto KEEP_ALIVE_WAIT = 2000ms;     // for a kept connection's next req
 constexpr auto HEAD_TIME = 2000ms;  // for a request's line and headers, from their first byte
 constexpr size_t HEAD_BYTES = 16384;  // a request's line and headers; no request has a body
 constexpr auto WRITE_WAIT = 5000ms;   // for each write to go out
+constexpr auto ANSWER_TIME = 60s;     // for a whole answer but an event stream, from its request
+// An answer that has taken longer is ended when a connection waits for a thread: a client
+// that reads just enough to keep each write going would otherwise hold its thread.
+constexpr auto SLOW_ANSWER = 1000ms;
 constexpr int REQUESTS_PER_CONNECTION = 100;
 constexpr auto HEARTBEAT = 15s;  // a comment on an event stream that has had nothing to say
 
-// The policy of every answer: the page's script and requests come from this server alone.
+// The policy of every answer: the page's script and requests come from this server alone; the
+// viewer may compile the inline WebAssembly of its decoder of compressed files.
 constexpr const char* CONTENT_SECURITY_POLICY =
-    "default-src 'none'; script-src 'self'; connect-src 'self'; style-src 'unsafe-inline'; "
+    "default-src 'none'; script-src 'self' 'wasm-unsafe-eval'; connect-src 'self'; "
+    "style-src 'unsafe-inline'; "
     "base-uri 'none'; form-action 'none'; frame-ancestors 'none'";
 
 enum class ConnectionState {
     idle,       // waiting for a request: may be ended for a new connection
     reading,    // reading a request's head, which HEAD_TIME bounds
-    answering,  // writing an answer, each write bounded by WRITE_WAIT
+    answering,  // writing an answer: each write bounded by WRITE_WAIT, the whole by ANSWER_TIME
     streaming,  // an event stream: ended by the MAX_STREAMS-th one after it
 };
 
@@ -83,13 +89,15 @@ void end_connection(Registry* registry, Connection* connection)
     }
 }
 
-// Ends the connection in `state` that has been in it longest; false when none is.
+// Ends the connection in `state` that has been in it longest, if it has been in it since
+// before `before`; false when none is.
 // Precondition: the caller holds registry->mutex.
-bool end_oldest(Registry* registry, ConnectionState state)
+bool end_oldest(Registry* registry, ConnectionState state,
+                Clock::time_point before = Clock::time_point::max())
 {
     Connection* oldest = nullptr;
     for (Connection* connection : registry->connections)
-        if (connection->state == state && !connection->ended &&
+        if (connection->state == state && !connection->ended && connection->since < before &&
             (!oldest || connection->since < oldest->since))
             oldest = connection;
     if (oldest) end_connection(registry, oldest);
@@ -97,12 +105,14 @@ bool end_oldest(Registry* registry, ConnectionState state)
 }
 
 // Makes room for a connection that waits for a thread: ends the oldest idle connection, else
-// the one that has been reading its request longest.
+// the one that has been reading its request longest, else the oldest answer that has taken
+// longer than SLOW_ANSWER.
 void make_room(Registry* registry)
 {
     const std::lock_guard lock(registry->mutex);
-    if (!end_oldest(registry, ConnectionState::idle))
-        end_oldest(registry, ConnectionState::reading);
+    if (!end_oldest(registry, ConnectionState::idle) &&
+        !end_oldest(registry, ConnectionState::reading))
+        end_oldest(registry, ConnectionState::answering, Clock::now() - SLOW_ANSWER);
 }
 
 // Registers `connection`; false when the server is stopping.
@@ -174,10 +184,11 @@ public:
         return start_ < end_ || wait_for_socket(socket_, POLLIN, Clock::now() + wait);
     }
 
-    // Starts the bounds of the next request's head.
+    // Starts the bounds of the next request's head and of its answer.
     void start_request()
     {
         deadline_ = Clock::now() + HEAD_TIME;
+        answer_deadline_ = Clock::now() + ANSWER_TIME;
         head_bytes_ = 0;
     }
 
@@ -188,7 +199,10 @@ public:
 
     bool is_writable() const override
     {
-        return wait_for_socket(socket_, POLLOUT, Clock::now() + WRITE_WAIT);
+        const bool streaming =
+            current_connection && current_connection->state == ConnectionState::streaming;
+        const Clock::time_point wait = Clock::now() + WRITE_WAIT;
+        return wait_for_socket(socket_, POLLOUT, streaming ? wait : std::min(wait, answer_deadline_));
     }
 
     ssize_t read(char* ptr, size_t size) override
@@ -247,6 +261,7 @@ private:
 
     int socket_;
     Clock::time_point deadline_ = Clock::now();
+    Clock::time_point answer_deadline_ = Clock::now();
     size_t head_bytes_ = 0;
     char buffer_[4096];
     size_t start_ = 0;  // the unread bytes of buffer_ are [start_, end_)
@@ -355,6 +370,15 @@ void answer_plainly(httplib::Response& response, int status)
     response.set_content(std::string(reason_of(status)) + "\n", "text/plain; charset=utf-8");
 }
 
+// Makes every answer whole, whatever Range the request asks for (as HTTP allows): cpp-httplib
+// 0.11 reads past the end of a provided answer for a range that starts beyond it, and sends
+// the whole answer once for each of a request's ranges, however many.
+// Precondition: `request` has been read and not yet answered.
+void answer_whole(httplib::Request& request)
+{
+    request.ranges.clear();
+}
+
 }  // namespace
 
 // cpp-httplib's server, with each connection served here, through ConnectionStream, by the
@@ -391,7 +415,7 @@ private:
             stream.start_request();
             bool closed = false;
             if (!process_request(stream, k + 1 == REQUESTS_PER_CONNECTION, closed,
-                                 [](httplib::Request&) {}) ||
+                                 answer_whole) ||
                 closed)
                 break;
         }

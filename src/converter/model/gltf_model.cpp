@@ -1,6 +1,8 @@
 #include "gltf_model.h"
 
 #include "gltf_buffer.h"
+#include "normal_texture.h"
+#include "quantized_streams.h"
 #include "room_texture.h"
 #include "srgb.h"
 #include "vertex_normals.h"
@@ -11,14 +13,13 @@
 
 namespace {
 
-constexpr uint32_t NOT_USED = 0xFFFFFFFFu;
-
 std::string too_large() { return "the terrain is too large for one .glb file (4 GiB at most)"; }
 
 // glTF forbids the all-ones index (primitive restart), so a type serves up to its maximum - 1.
-int index_type(uint64_t used_vertices)
+// `shorts_at_least` leaves bytes out.
+int index_type(uint64_t used_vertices, bool shorts_at_least)
 {
-    if (used_vertices <= 255) return TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
+    if (used_vertices <= 255 && !shorts_at_least) return TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE;
     if (used_vertices <= 65535) return TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT;
     return TINYGLTF_COMPONENT_TYPE_UNSIGNED_INT;
 }
@@ -36,57 +37,6 @@ struct RoomTriangles {
     const uint32_t* corners;
     uint64_t corner_count;
 };
-
-// The vertices of a room that its triangles use, numbered in vertex order. Dense, a number
-// per vertex of the room (NOT_USED for the others), when many are used; else, as a simplified
-// room's few, the used vertices alone in increasing order, a vertex's number found by
-// bisection, so that the numbering takes no 4 bytes a sample.
-struct VertexNumbers {
-    bool dense = true;
-    std::vector<uint32_t> numbers;  // dense: per vertex of the room; else the used vertices
-    uint32_t used = 0;
-};
-
-// The number of the used vertex `vertex`. Requires it used.
-uint32_t number_of(const VertexNumbers& numbers, uint32_t vertex)
-{
-    if (numbers.dense) return numbers.numbers[vertex];
-    return uint32_t(std::lower_bound(numbers.numbers.begin(), numbers.numbers.end(), vertex) -
-                    numbers.numbers.begin());
-}
-
-// Calls visit(vertex, number) for each used vertex, in vertex order.
-template <typename Visit>
-void visit_used(const VertexNumbers& numbers, Visit visit)
-{
-    if (!numbers.dense) {
-        for (uint32_t k = 0; k < numbers.used; ++k) visit(numbers.numbers[k], k);
-        return;
-    }
-    for (size_t vertex = 0; vertex < numbers.numbers.size(); ++vertex)
-        if (numbers.numbers[vertex] != NOT_USED) visit(uint32_t(vertex), numbers.numbers[vertex]);
-}
-
-// Numbers the vertices of `room` that `triangles` use, in vertex order.
-VertexNumbers number_used_vertices(const TerrainRoom& room, RoomTriangles triangles)
-{
-    VertexNumbers numbers;
-    // A corner list an eighth of the vertices long or shorter uses few of them.
-    numbers.dense = triangles.corner_count * 8 > room.vertex_count;
-    if (!numbers.dense) {
-        numbers.numbers.assign(triangles.corners, triangles.corners + triangles.corner_count);
-        std::sort(numbers.numbers.begin(), numbers.numbers.end());
-        numbers.numbers.erase(std::unique(numbers.numbers.begin(), numbers.numbers.end()),
-                              numbers.numbers.end());
-        numbers.used = uint32_t(numbers.numbers.size());
-        return numbers;
-    }
-    numbers.numbers.assign(room.vertex_count, NOT_USED);
-    for (uint64_t k = 0; k < triangles.corner_count; ++k) numbers.numbers[triangles.corners[k]] = 0;
-    for (uint32_t& number : numbers.numbers)
-        if (number != NOT_USED) number = numbers.used++;
-    return numbers;
-}
 
 // Appends a part of `used` elements of `components` floats each, the k-th used vertex's set by
 // value(vertex, floats), and its accessor of glTF `type`. Returns the accessor, or -1 when the
@@ -111,11 +61,12 @@ int add_float_part(tinygltf::Model* model, const VertexNumbers& numbers, int com
     return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, numbers.used);
 }
 
-// Appends the indices of `triangles`, renumbered by `numbers`, and their accessor; -1 when the
-// buffer is full.
-int add_index_part(tinygltf::Model* model, const VertexNumbers& numbers, RoomTriangles triangles)
+// Appends the indices of `triangles`, renumbered by `numbers`, and their accessor, of 2 bytes
+// at least when `shorts_at_least`; -1 when the buffer is full.
+int add_index_part(tinygltf::Model* model, const VertexNumbers& numbers, RoomTriangles triangles,
+                   bool shorts_at_least)
 {
-    const int type = index_type(numbers.used);
+    const int type = index_type(numbers.used, shorts_at_least);
     const uint64_t size = index_size(type);
     int view = 0;
     unsigned char* const bytes = append_part(model, triangles.corner_count * size,
@@ -136,19 +87,23 @@ int add_index_part(tinygltf::Model* model, const VertexNumbers& numbers, RoomTri
 }
 
 // How a room's mesh shows its colours: as vertex colours with `material`, or, when `texture`
-// is set, through the texture of its grid `shape` that `material` holds.
+// is set, through the textures of its grid `shape` that `material` holds, its light through
+// a normal texture in `frame`.
 struct RoomLooks {
     int material;
     bool texture;
     RoomShape shape;
+    FlatFrame frame;
 };
 
-// Adds the mesh and node of `room`, made of `triangles`, to `model`; false when the buffer is
-// full. `normals` are the terrain's vertex normals.
+// Adds the mesh and node of `room`, made of `triangles`, to `model`, its streams quantized as
+// `options` say; false when the buffer is full. `normals` are the terrain's vertex normals.
 bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles triangles,
-              const TerrainNormals& normals, RoomLooks looks, tinygltf::Model* model)
+              const TerrainNormals& normals, RoomLooks looks, const ModelOptions& options,
+              tinygltf::Model* model)
 {
-    const VertexNumbers numbers = number_used_vertices(room, triangles);
+    const VertexNumbers numbers =
+        number_used_vertices(triangles.corners, triangles.corner_count, room.vertex_count);
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     primitive.material = looks.material;
@@ -157,66 +112,98 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
-    const auto position = [&](uint32_t vertex, float* xyz) {
-        room_position(terrain, room, vertex, xyz);
+    // Normals and tangents: unit vectors, normalized bytes under --quantize.
+    const auto add_unit = [&](const char* attribute, int components, int type,
+                              const VertexValues& value) {
+        if (!options.quantize) return add_floats(attribute, components, type, value);
+        const int accessor = add_normalized_bytes(model, numbers, components, type, value);
+        primitive.attributes[attribute] = accessor;
+        return accessor >= 0;
     };
-    // Most of a room's normals at once, in one pass; fewer one by one, since the pass holds 36
-    // bytes a sample of the room while it runs.
-    const bool at_once = uint64_t(numbers.used) * 2 > room.vertex_count;
-    const std::vector<float> all_normals =
-        at_once ? room_normals(terrain, normals, room) : std::vector<float>();
-    const auto normal = [&](uint32_t vertex, float* xyz) {
-        if (at_once) {
-            const float* const held = &all_normals[3 * size_t(vertex)];
-            xyz[0] = held[0], xyz[1] = held[1], xyz[2] = held[2];
-        } else {
-            vertex_normal(terrain, normals, room, vertex, xyz);
-        }
-    };
+    if (options.grid_positions) {
+        primitive.attributes["POSITION"] =
+            add_grid_positions(model, numbers, terrain, room, options.grid);
+        if (primitive.attributes["POSITION"] < 0) return false;
+    } else {
+        const auto position = [&](uint32_t vertex, float* xyz) {
+            room_position(terrain, room, vertex, xyz);
+        };
+        if (!add_floats("POSITION", 3, TINYGLTF_TYPE_VEC3, position)) return false;
+    }
     const auto texcoord = [&](uint32_t vertex, float* st) {
         room_texcoord(terrain, room, vertex, st);
     };
-    if (!add_floats("POSITION", 3, TINYGLTF_TYPE_VEC3, position) ||
-        !add_floats("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal))
-        return false;
     if (looks.texture) {
-        // The centre of the vertex's texel: ((j + 0.5) / columns, (n + 0.5) / rows).
-        const RoomShape shape = looks.shape;
-        const auto centre = [shape](uint32_t vertex, float* st) {
-            st[0] = float((vertex % shape.columns + 0.5) / shape.columns);
-            st[1] = float((vertex / shape.columns + 0.5) / shape.rows);
+        bool centres = true;
+        if (options.quantize) {
+            primitive.attributes["TEXCOORD_0"] =
+                add_sample_places(model, numbers, looks.shape.columns);
+            centres = primitive.attributes["TEXCOORD_0"] >= 0;
+        } else {
+            // The centre of the vertex's texel: ((j + 0.5) / columns, (n + 0.5) / rows).
+            const RoomShape shape = looks.shape;
+            const auto centre = [shape](uint32_t vertex, float* st) {
+                st[0] = float((vertex % shape.columns + 0.5) / shape.columns);
+                st[1] = float((vertex / shape.columns + 0.5) / shape.rows);
+            };
+            centres = add_floats("TEXCOORD_0", 2, TINYGLTF_TYPE_VEC2, centre);
+        }
+        // Every vertex of a simplified room has the one normal and tangent of its frame.
+        const FlatFrame frame = looks.frame;
+        const auto flat_normal = [frame](uint32_t, float* xyz) {
+            std::memcpy(xyz, frame.normal, sizeof frame.normal);
         };
-        if (!add_floats("TEXCOORD_0", 2, TINYGLTF_TYPE_VEC2, centre) ||
+        const auto flat_tangent = [frame](uint32_t, float* xyzw) {
+            std::memcpy(xyzw, frame.tangent, sizeof frame.tangent);
+        };
+        if (!centres || !add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, flat_normal) ||
+            !add_unit("TANGENT", 4, TINYGLTF_TYPE_VEC4, flat_tangent) ||
             !add_floats("TEXCOORD_1", 2, TINYGLTF_TYPE_VEC2, texcoord))
             return false;
     } else {
+        // Most of a room's normals at once, in one pass; fewer one by one, since the pass holds
+        // 36 bytes a sample of the room while it runs.
+        const bool at_once = uint64_t(numbers.used) * 2 > room.vertex_count;
+        const std::vector<float> all_normals =
+            at_once ? room_normals(terrain, normals, room) : std::vector<float>();
+        const auto normal = [&](uint32_t vertex, float* xyz) {
+            if (at_once) {
+                const float* const held = &all_normals[3 * size_t(vertex)];
+                xyz[0] = held[0], xyz[1] = held[1], xyz[2] = held[2];
+            } else {
+                vertex_normal(terrain, normals, room, vertex, xyz);
+            }
+        };
         // The linear value of the vertex's colour.
         const auto colour = [&](uint32_t vertex, float* rgb) {
             for (int channel = 0; channel < 3; ++channel)
                 rgb[channel] =
                     srgb_to_linear(colour_value(terrain, room.first_colour + vertex, channel));
         };
-        if (!add_floats("COLOR_0", 3, TINYGLTF_TYPE_VEC3, colour) ||
+        if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal) ||
+            !add_floats("COLOR_0", 3, TINYGLTF_TYPE_VEC3, colour) ||
             !add_floats("TEXCOORD_0", 2, TINYGLTF_TYPE_VEC2, texcoord))
             return false;
     }
-    primitive.indices = add_index_part(model, numbers, triangles);
+    primitive.indices = add_index_part(model, numbers, triangles, options.compress);
     if (primitive.indices < 0) return false;
 
-    // glTF requires the bounds of the positions.
-    std::vector<double> low(3, INFINITY), high(3, -INFINITY);
-    visit_used(numbers, [&](uint32_t vertex, uint32_t) {
-        float xyz[3];
-        room_position(terrain, room, vertex, xyz);
-        for (size_t axis = 0; axis < 3; ++axis) {
-            low[axis] = std::min(low[axis], double(xyz[axis]));
-            high[axis] = std::max(high[axis], double(xyz[axis]));
-        }
-    });
-    tinygltf::Accessor& position_accessor =
-        model->accessors[size_t(primitive.attributes["POSITION"])];
-    position_accessor.minValues = low;
-    position_accessor.maxValues = high;
+    // glTF requires the bounds of the positions; the grid's are set with them.
+    if (!options.grid_positions) {
+        std::vector<double> low(3, INFINITY), high(3, -INFINITY);
+        visit_used(numbers, [&](uint32_t vertex, uint32_t) {
+            float xyz[3];
+            room_position(terrain, room, vertex, xyz);
+            for (size_t axis = 0; axis < 3; ++axis) {
+                low[axis] = std::min(low[axis], double(xyz[axis]));
+                high[axis] = std::max(high[axis], double(xyz[axis]));
+            }
+        });
+        tinygltf::Accessor& position_accessor =
+            model->accessors[size_t(primitive.attributes["POSITION"])];
+        position_accessor.minValues = low;
+        position_accessor.maxValues = high;
+    }
 
     tinygltf::Mesh mesh;
     mesh.name = room.name;
@@ -225,6 +212,10 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     tinygltf::Node node;
     node.name = room.name;
     node.mesh = int(model->meshes.size() - 1);
+    if (options.grid_positions) {
+        node.scale.assign(options.grid.step, options.grid.step + 3);
+        node.translation.assign(options.grid.origin, options.grid.origin + 3);
+    }
     model->nodes.push_back(node);
     model->scenes[0].nodes.push_back(int(model->nodes.size() - 1));
     return true;
@@ -242,22 +233,14 @@ tinygltf::Material plain_material(const std::string& name)
     return material;
 }
 
-// Adds the texture of `room`'s colours over its grid `shape`, its image in the buffer, and a
-// material that shows it through TEXCOORD_0; returns the material, or -1 with `what` set.
-int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape shape,
-                      tinygltf::Model* model, std::string* what)
+// Adds a texture of the PNG stream `png`, its image in the buffer named `name`; returns the
+// texture, or -1 when the buffer is full.
+int add_png_texture(const std::vector<unsigned char>& png, const std::string& name,
+                    tinygltf::Model* model)
 {
-    std::vector<unsigned char> png;
-    if (!room_texture(terrain, room, shape.columns, shape.rows, &png)) {
-        *what = room.name + " is too large for a texture";
-        return -1;
-    }
     int view = 0;
     unsigned char* const bytes = append_part(model, png.size(), 0, &view);
-    if (!bytes) {
-        *what = too_large();
-        return -1;
-    }
+    if (!bytes) return -1;
     std::memcpy(bytes, png.data(), png.size());
     if (model->samplers.empty()) {
         // Texel centres sit on the samples: linear filtering blends between them as the full
@@ -270,7 +253,7 @@ int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape
         model->samplers.push_back(sampler);
     }
     tinygltf::Image image;
-    image.name = room.name;
+    image.name = name;
     image.bufferView = view;
     image.mimeType = "image/png";
     model->images.push_back(image);
@@ -278,8 +261,38 @@ int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape
     texture.sampler = 0;
     texture.source = int(model->images.size() - 1);
     model->textures.push_back(texture);
+    return int(model->textures.size() - 1);
+}
+
+// Adds the textures of `room`'s colours and of its full mesh's `normals` in `frame` over its
+// grid `shape`, and a material that shows both through TEXCOORD_0, which holds the sample
+// places when `places` (see add_sample_places); returns the material, or -1 with `what` set.
+int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape shape,
+                      const TerrainNormals& normals, const FlatFrame& frame, bool places,
+                      tinygltf::Model* model, std::string* what)
+{
+    std::vector<unsigned char> colours, lean;
+    if (!room_texture(terrain, room, shape.columns, shape.rows, &colours) ||
+        !encode_rgb_png(normal_texels(terrain, normals, room, frame).data(), shape.columns,
+                        shape.rows, &lean)) {
+        *what = room.name + " is too large for a texture";
+        return -1;
+    }
     tinygltf::Material material = plain_material(room.name);
-    material.pbrMetallicRoughness.baseColorTexture.index = int(model->textures.size() - 1);
+    material.pbrMetallicRoughness.baseColorTexture.index =
+        add_png_texture(colours, room.name, model);
+    material.normalTexture.index = add_png_texture(lean, room.name + " normals", model);
+    if (material.pbrMetallicRoughness.baseColorTexture.index < 0 ||
+        material.normalTexture.index < 0) {
+        *what = too_large();
+        return -1;
+    }
+    if (places) {
+        const tinygltf::Value transform = texel_centre_transform(shape.columns, shape.rows);
+        material.pbrMetallicRoughness.baseColorTexture.extensions["KHR_texture_transform"] =
+            transform;
+        material.normalTexture.extensions["KHR_texture_transform"] = transform;
+    }
     model->materials.push_back(material);
     return int(model->materials.size() - 1);
 }
@@ -287,7 +300,7 @@ int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape
 }  // namespace
 
 bool build_model(const Terrain& terrain, const TerrainSurface& surface, const std::string& name,
-                 tinygltf::Model* model, Problem* problem)
+                 tinygltf::Model* model, Problem* problem, const ModelOptions& options)
 {
     model->asset.version = "2.0";
     model->asset.generator = "vorn-terrain-gltf " VORN_VERSION;
@@ -304,18 +317,26 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
         if (room.corner_count == 0) continue;
         if (!surface.simplified) room_triangles(terrain, room, &full_triangles);
         RoomTriangles triangles{full_triangles.data(), full_triangles.size()};
-        RoomLooks looks{0, surface.simplified, RoomShape{}};
+        RoomLooks looks{0, surface.simplified, RoomShape{}, FlatFrame{}};
         if (surface.simplified) {
             triangles = RoomTriangles{simplified.triangles[k].data(),
                                       simplified.triangles[k].size()};
             looks.shape = simplified.shapes[k];
-            looks.material = add_room_material(terrain, room, looks.shape, model, &what);
+            looks.frame = flat_frame(terrain, room);
+            looks.material = add_room_material(terrain, room, looks.shape, surface.normals,
+                                               looks.frame, options.quantize, model, &what);
             if (looks.material < 0) return fail(problem, name, 0, what);
         } else if (model->materials.empty()) {
             model->materials.push_back(plain_material("vertex colours"));
         }
-        if (!add_room(terrain, room, triangles, surface.normals, looks, model))
+        if (!add_room(terrain, room, triangles, surface.normals, looks, options, model))
             return fail(problem, name, 0, too_large());
+    }
+    if (options.quantize) {
+        // Without these extensions a reader would take the streams for other values.
+        model->extensionsUsed.push_back("KHR_mesh_quantization");
+        if (surface.simplified) model->extensionsUsed.push_back("KHR_texture_transform");
+        model->extensionsRequired = model->extensionsUsed;
     }
     return true;
 }

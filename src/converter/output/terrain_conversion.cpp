@@ -2,12 +2,11 @@
 
 #include "glb_file.h"
 #include "gltf_model.h"
+#include "meshopt_streams.h"
 #include "page_file.h"
 #include "terrain_reader.h"
 
-#include <exception>
 #include <filesystem>
-#include <new>
 
 namespace {
 
@@ -20,9 +19,30 @@ bool same_file(const std::string& a, const std::string& b)
 
 }  // namespace
 
+bool build_stored_model(const Terrain& terrain, const TerrainSurface& surface,
+                        const std::string& input, const StreamOptions& streams,
+                        tinygltf::Model* model, Problem* problem, std::string* note)
+{
+    ModelOptions options;
+    options.quantize = streams.quantize || streams.compress;
+    options.compress = streams.compress;
+    std::string why;
+    if (options.quantize) {
+        options.grid_positions = find_position_grid(terrain, &options.grid, &why);
+        if (!options.grid_positions && note)
+            *note = input + ": the positions stay floats: " + why;
+    }
+    if (!build_model(terrain, surface, input, model, problem, options)) return false;
+    if (streams.compress && !compress_streams(model))
+        return fail(problem, input, 0,
+                    "the terrain is too large for one compressed .glb file (2 GiB at most)");
+    return true;
+}
+
 bool convert_terrain_file(const std::string& input, const std::string& output,
                           const std::string& page, const SurfaceOptions& options,
-                          Problem* problem, std::string* material_file)
+                          Problem* problem, std::string* material_file,
+                          const StreamOptions& streams, std::string* note)
 {
     for (const std::string& written : {output, page})
         if (!written.empty() && same_file(input, written))
@@ -41,21 +61,9 @@ bool convert_terrain_file(const std::string& input, const std::string& output,
                                 input);
         TerrainSurface surface;
         if (!make_surface(terrain, options, input, &surface, problem)) return false;
-        if (!build_model(terrain, surface, input, &model, problem)) return false;
+        if (!build_stored_model(terrain, surface, input, streams, &model, problem, note))
+            return false;
     }
     if (page.empty()) return write_glb_file(model, output, problem);
     return write_glb_file_and_page(model, output, page, problem);
-}
-
-bool convert_terrain_file_caught(const std::string& input, const std::string& output,
-                                 const std::string& page, const SurfaceOptions& options,
-                                 Problem* problem, std::string* material_file)
-{
-    try {
-        return convert_terrain_file(input, output, page, options, problem, material_file);
-    } catch (const std::bad_alloc&) {
-        return fail(problem, input, 0, "not enough memory");
-    } catch (const std::exception& error) {
-        return fail(problem, input, 0, error.what());
-    }
 }

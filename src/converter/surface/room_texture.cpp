@@ -38,22 +38,24 @@ bool bytes_are_texels()
 bool room_texture(const Terrain& terrain, const TerrainRoom& room, uint32_t columns,
                   uint32_t rows, std::vector<unsigned char>* png)
 {
-    const uint64_t samples = uint64_t(columns) * rows;
-    if (3 * samples > LARGEST_PICTURE) return false;
+    if (3 * uint64_t(columns) * rows > LARGEST_PICTURE) return false;
     // A Kd value is the byte / 255, written with six decimals: rounding gives the byte back.
     // Colours held as bytes are the texels themselves, which spares a copy of 3 bytes a sample.
     static const bool direct = bytes_are_texels();
-    std::vector<unsigned char> texels;
-    const unsigned char* pixels = nullptr;
-    if (terrain.colour_values.empty() && direct) {
-        pixels = terrain.colour_bytes.data() + 3 * room.first_colour;
-    } else {
-        texels.resize(size_t(3 * samples));
-        for (size_t k = 0; k < texels.size(); ++k)
-            texels[k] = (unsigned char)std::lround(
-                colour_value(terrain, room.first_colour + k / 3, int(k % 3)) * 255.0f);
-        pixels = texels.data();
-    }
+    if (terrain.colour_values.empty() && direct)
+        return encode_rgb_png(terrain.colour_bytes.data() + 3 * room.first_colour, columns, rows,
+                              png);
+    std::vector<unsigned char> texels(3 * size_t(room.vertex_count));
+    for (size_t k = 0; k < texels.size(); ++k)
+        texels[k] = (unsigned char)std::lround(
+            colour_value(terrain, room.first_colour + k / 3, int(k % 3)) * 255.0f);
+    return encode_rgb_png(texels.data(), columns, rows, png);
+}
+
+bool encode_rgb_png(const unsigned char* texels, uint32_t columns, uint32_t rows,
+                    std::vector<unsigned char>* png)
+{
+    if (3 * uint64_t(columns) * rows > LARGEST_PICTURE) return false;
     png->clear();
     // The encoder's defaults try all five row filters on every row and search its matches
     // hard; on these pictures the Sub filter alone and the lightest search give files within
@@ -61,6 +63,6 @@ bool room_texture(const Terrain& terrain, const TerrainRoom& room, uint32_t colu
     // 5.7), which was a tenth of the simplified conversion's extra time.
     stbi_write_force_png_filter = 1;
     stbi_write_png_compression_level = 5;
-    return stbi_write_png_to_func(append_bytes, png, int(columns), int(rows), 3, pixels,
+    return stbi_write_png_to_func(append_bytes, png, int(columns), int(rows), 3, texels,
                                   int(3 * columns)) != 0;
 }

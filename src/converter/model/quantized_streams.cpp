@@ -1,0 +1,174 @@
+#include "quantized_streams.h"
+
+#include "gltf_buffer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <numeric>
+
+namespace {
+
+// The largest count of steps a stream holds: that of unsigned shorts.
+constexpr uint32_t MOST_STEPS = 65535;
+
+// True when `value` is what a reader computes from `k` steps of `step` from `origin`, in float
+// arithmetic and in double arithmetic rounded to float. -0 and 0 are one place.
+bool reads_back(float value, float origin, float step, uint32_t k)
+{
+    const float in_float = float(step * float(k)) + origin;
+    const float in_double = float(double(step) * k + double(origin));
+    return in_float == value && in_double == value;
+}
+
+// The grid of the distinct coordinates `values` (sorted, at least one): the greatest common
+// step of whole numbers, else the least gap. Returns false with `why` set when a value does
+// not read back from it or lies too many steps out.
+bool find_axis_grid(const std::vector<float>& values, const char* axis, float* step,
+                    float* origin, uint32_t* largest, std::string* why)
+{
+    *origin = values.front();
+    *step = 1;
+    *largest = 0;
+    if (values.size() == 1) return true;
+    const bool whole = std::all_of(values.begin(), values.end(), [](float v) {
+        return std::fabs(v) < 16777216.0f && v == std::trunc(v);
+    });
+    if (whole) {
+        int64_t common = 0;
+        for (const float v : values) common = std::gcd(common, int64_t(v) - int64_t(*origin));
+        *step = float(common);
+    } else {
+        double gap = INFINITY;
+        for (size_t k = 1; k < values.size(); ++k)
+            gap = std::min(gap, double(values[k]) - double(values[k - 1]));
+        *step = float(gap);
+    }
+    for (const float v : values) {
+        const double steps = std::round((double(v) - double(*origin)) / double(*step));
+        if (steps > MOST_STEPS || !reads_back(v, *origin, *step, uint32_t(steps))) {
+            *why = std::string("the ") + axis + " coordinate " + std::to_string(v) +
+                   (steps > MOST_STEPS ? " lies more than 65535 steps of "
+                                       : " is no whole number of steps of ") +
+                   std::to_string(*step) + " from " + std::to_string(*origin);
+            return false;
+        }
+        *largest = std::max(*largest, uint32_t(steps));
+    }
+    return true;
+}
+
+// Appends a part of `written` elements of `size` bytes each, a vertex stream, and sets its
+// stride; returns where its bytes begin, or nullptr when the buffer is full.
+unsigned char* append_stream(tinygltf::Model* model, uint32_t written, size_t size, int* view)
+{
+    unsigned char* const bytes =
+        append_part(model, uint64_t(written) * size, TINYGLTF_TARGET_ARRAY_BUFFER, view);
+    if (bytes) {
+        std::memset(bytes, 0, size_t(written) * size);
+        model->bufferViews[size_t(*view)].byteStride = size;
+    }
+    return bytes;
+}
+
+}  // namespace
+
+bool find_position_grid(const Terrain& terrain, PositionGrid* grid, std::string* why)
+{
+    static const char* const AXES[3] = {"x", "y", "z"};
+    for (int axis = 0; axis < 3; ++axis) {
+        std::vector<float> values;
+        for (const TerrainRoom& room : terrain.rooms) {
+            if (room.corner_count == 0) continue;
+            for (uint32_t v = 0; v < room.vertex_count; ++v) {
+                float xyz[3];
+                room_position(terrain, room, v, xyz);
+                values.push_back(xyz[axis] + 0.0f);
+            }
+        }
+        if (values.empty()) values.push_back(0);
+        std::sort(values.begin(), values.end());
+        values.erase(std::unique(values.begin(), values.end()), values.end());
+        if (!find_axis_grid(values, AXES[axis], &grid->step[axis], &grid->origin[axis],
+                            &grid->largest[axis], why))
+            return false;
+    }
+    return true;
+}
+
+int add_grid_positions(tinygltf::Model* model, const VertexNumbers& numbers,
+                       const Terrain& terrain, const TerrainRoom& room, const PositionGrid& grid)
+{
+    const uint32_t written = numbers.used;
+    const bool bytes_do = std::max({grid.largest[0], grid.largest[1], grid.largest[2]}) <= 255;
+    const size_t component = bytes_do ? 1 : 2;
+    int view = 0;
+    unsigned char* const bytes = append_stream(model, written, 4 * component, &view);
+    if (!bytes) return -1;
+    std::vector<double> low(3, INFINITY), high(3, -INFINITY);
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
+        float position[3];
+        room_position(terrain, room, vertex, position);
+        unsigned char* const element = bytes + 4 * component * number;
+        for (size_t axis = 0; axis < 3; ++axis) {
+            const uint16_t steps = uint16_t(
+                std::lround((double(position[axis]) - grid.origin[axis]) / grid.step[axis]));
+            low[axis] = std::min(low[axis], double(steps));
+            high[axis] = std::max(high[axis], double(steps));
+            if (bytes_do)
+                element[axis] = uint8_t(steps);
+            else
+                std::memcpy(element + 2 * axis, &steps, 2);
+        }
+    });
+    const int accessor = add_accessor(model, view,
+                                      bytes_do ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE
+                                               : TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
+                                      TINYGLTF_TYPE_VEC3, written);
+    model->accessors[size_t(accessor)].minValues = low;
+    model->accessors[size_t(accessor)].maxValues = high;
+    return accessor;
+}
+
+int add_normalized_bytes(tinygltf::Model* model, const VertexNumbers& numbers, int components,
+                         int type, const VertexValues& value)
+{
+    const uint32_t written = numbers.used;
+    int view = 0;
+    unsigned char* const bytes = append_stream(model, written, 4, &view);
+    if (!bytes) return -1;
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
+        float values[4];
+        value(vertex, values);
+        for (int k = 0; k < components; ++k) {
+            const float clamped = std::clamp(values[k], -1.0f, 1.0f);
+            const int8_t byte = int8_t(std::lround(clamped * 127.0f));
+            std::memcpy(bytes + 4 * size_t(number) + size_t(k), &byte, 1);
+        }
+    });
+    const int accessor = add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_BYTE, type, written);
+    model->accessors[size_t(accessor)].normalized = true;
+    return accessor;
+}
+
+int add_sample_places(tinygltf::Model* model, const VertexNumbers& numbers, uint32_t columns)
+{
+    const uint32_t written = numbers.used;
+    int view = 0;
+    unsigned char* const bytes = append_stream(model, written, 4, &view);
+    if (!bytes) return -1;
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
+        const uint16_t place[2] = {uint16_t(vertex % columns), uint16_t(vertex / columns)};
+        std::memcpy(bytes + 4 * size_t(number), place, 4);
+    });
+    return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC2,
+                        written);
+}
+
+tinygltf::Value texel_centre_transform(uint32_t columns, uint32_t rows)
+{
+    using Value = tinygltf::Value;
+    return Value(Value::Object{
+        {"offset", Value(Value::Array{Value(0.5 / columns), Value(0.5 / rows)})},
+        {"scale", Value(Value::Array{Value(1.0 / columns), Value(1.0 / rows)})}});
+}

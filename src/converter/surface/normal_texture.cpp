@@ -1,0 +1,81 @@
+#include "normal_texture.h"
+
+#include <cmath>
+
+namespace {
+
+// Sets `corners` to the first of the full mesh's triangles of `room`, as room_triangles gives
+// them, without making the others (a grid room's whole list is 24 bytes a sample). Precondition:
+// the room has a triangle.
+void first_triangle(const Terrain& terrain, const TerrainRoom& room, uint32_t* corners)
+{
+    if (room.columns == 0) {
+        for (int k = 0; k < 3; ++k) corners[k] = terrain.corners[room.first_corner + size_t(k)];
+        return;
+    }
+    const uint32_t columns = room.columns;
+    const uint8_t* square = terrain.squares.data() + room.first_square;
+    for (uint32_t n = 1; n < room.rows; ++n) {
+        for (uint32_t j = 1; j < columns; ++j, ++square) {
+            if (*square == 0) continue;
+            const uint32_t at[4] = {n * columns + j, n * columns + j - 1,
+                                    (n - 1) * columns + j, (n - 1) * columns + j - 1};
+            uint8_t triangles[4][3];
+            square_triangles(*square, terrain.clockwise, triangles);
+            for (int k = 0; k < 3; ++k) corners[k] = at[triangles[0][k]];
+            return;
+        }
+    }
+}
+
+}  // namespace
+
+FlatFrame flat_frame(const Terrain& terrain, const TerrainRoom& room)
+{
+    float first[3], second[3];
+    room_position(terrain, room, 0, first);
+    room_position(terrain, room, 1, second);
+    // The grid's spacing, negative when the terrain is turned half round: x and z then fall
+    // as the columns and rows count up, and so as u and v grow.
+    const float step = second[0] - first[0] < 0 ? -1.0f : 1.0f;
+    // A height field's triangles all face the same side, and none is upright: the first one's
+    // normal tells up from down.
+    uint32_t corners[3] = {0, 0, 0};
+    first_triangle(terrain, room, corners);
+    float a[3], b[3], c[3];
+    room_position(terrain, room, corners[0], a);
+    room_position(terrain, room, corners[1], b);
+    room_position(terrain, room, corners[2], c);
+    const double ux = double(b[0]) - a[0], uz = double(b[2]) - a[2];
+    const double vx = double(c[0]) - a[0], vz = double(c[2]) - a[2];
+    const float facing = uz * vx - ux * vz < 0 ? -1.0f : 1.0f;
+    // MikkTSpace's tangent runs where u grows: +x times the step. Its bitangent runs where the
+    // texture's up is, where v falls: -z times the step. glTF's bitangent is the normal cross
+    // the tangent times w: (0, facing, 0) x (step, 0, 0) = (0, 0, -facing * step), so w is
+    // the facing.
+    return FlatFrame{{0.0f, facing, 0.0f}, {step, 0.0f, 0.0f, facing}};
+}
+
+std::vector<unsigned char> normal_texels(const Terrain& terrain, const TerrainNormals& normals,
+                                         const TerrainRoom& room, const FlatFrame& frame)
+{
+    const float* const t = frame.tangent;
+    const float* const n = frame.normal;
+    // The bitangent, normal x tangent times w.
+    const float b[3] = {(n[1] * t[2] - n[2] * t[1]) * t[3], (n[2] * t[0] - n[0] * t[2]) * t[3],
+                        (n[0] * t[1] - n[1] * t[0]) * t[3]};
+    const auto byte = [](double component) {
+        return (unsigned char)std::lround((std::fmax(-1.0, std::fmin(1.0, component)) + 1.0) *
+                                          127.5);
+    };
+    // Sample by sample, so that no array of 12 bytes a sample is held beside the texels.
+    std::vector<unsigned char> texels(3 * size_t(room.vertex_count));
+    for (uint32_t k = 0; k < room.vertex_count; ++k) {
+        float m[3];
+        vertex_normal(terrain, normals, room, k, m);
+        texels[3 * k] = byte(double(m[0]) * t[0] + double(m[1]) * t[1] + double(m[2]) * t[2]);
+        texels[3 * k + 1] = byte(double(m[0]) * b[0] + double(m[1]) * b[1] + double(m[2]) * b[2]);
+        texels[3 * k + 2] = byte(double(m[0]) * n[0] + double(m[1]) * n[1] + double(m[2]) * n[2]);
+    }
+    return texels;
+}
