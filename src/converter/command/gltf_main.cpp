@@ -4,6 +4,7 @@
 #include "html_page.h"
 #include "input_conversion.h"
 #include "live_preview.h"
+#include "memory_release.h"
 #include "meshopt_streams.h"
 
 #include <cstdio>
@@ -37,6 +38,7 @@ ConversionSettings conversion_settings(const GltfCommand& command)
 
 int main(int argc, char** argv)
 {
+    release_large_blocks();
     const GltfCommand command = parse_gltf_command(argc, argv);
     if (!command.error.empty()) {
         std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", PROGRAM,

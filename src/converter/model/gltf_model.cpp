@@ -5,6 +5,7 @@
 #include "quantized_streams.h"
 #include "room_texture.h"
 #include "srgb.h"
+#include "vertex_normals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -37,50 +38,42 @@ struct RoomTriangles {
     uint64_t corner_count;
 };
 
-// Numbers the vertices of `room` that `triangles` use, in vertex order, into `numbers`
-// (NOT_WRITTEN for the others); returns how many there are.
-uint32_t number_used_vertices(const TerrainRoom& room, RoomTriangles triangles,
-                              std::vector<uint32_t>* numbers)
-{
-    numbers->assign(room.vertex_count, NOT_WRITTEN);
-    for (uint64_t k = 0; k < triangles.corner_count; ++k) (*numbers)[triangles.corners[k]] = 0;
-    uint32_t used = 0;
-    for (uint32_t& number : *numbers)
-        if (number != NOT_WRITTEN) number = used++;
-    return used;
-}
-
-// Appends a part of `used` elements of `components` floats each, element k taken from
-// `values` + stride * vertex for the k-th used vertex, and its accessor of glTF `type`.
-// Returns the accessor, or -1 when the buffer is full.
-int add_float_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers, uint32_t used,
-                   const float* values, int components, int type)
+// Appends a part of `used` elements of `components` floats each, the k-th used vertex's set by
+// value(vertex, floats), and its accessor of glTF `type`. Returns the accessor, or -1 when the
+// buffer is full. The values are made vertex by vertex, straight into the buffer: no array
+// of them over all of a room's samples.
+template <typename Value>
+int add_float_part(tinygltf::Model* model, const VertexNumbers& numbers, int components,
+                   int type, Value value)
 {
     int view = 0;
     unsigned char* const bytes =
-        append_part(model, uint64_t(used) * 4 * components, TINYGLTF_TARGET_ARRAY_BUFFER, &view);
+        append_part(model, uint64_t(numbers.used) * 4 * components, TINYGLTF_TARGET_ARRAY_BUFFER,
+                    &view);
     if (!bytes) return -1;
     // Bytes, not floats: the buffer holds no float objects, so every value is copied in.
     const size_t size = 4 * size_t(components);
-    for (size_t vertex = 0; vertex < numbers.size(); ++vertex)
-        if (numbers[vertex] != NOT_WRITTEN)
-            std::memcpy(bytes + size * numbers[vertex], values + components * vertex, size);
-    return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, used);
+    float floats[4];
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
+        value(vertex, floats);
+        std::memcpy(bytes + size * number, floats, size);
+    });
+    return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, numbers.used);
 }
 
 // Appends the indices of `triangles`, renumbered by `numbers`, and their accessor, of 2 bytes
 // at least when `shorts_at_least`; -1 when the buffer is full.
-int add_index_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers, uint32_t used,
-                   RoomTriangles triangles, bool shorts_at_least)
+int add_index_part(tinygltf::Model* model, const VertexNumbers& numbers, RoomTriangles triangles,
+                   bool shorts_at_least)
 {
-    const int type = index_type(used, shorts_at_least);
+    const int type = index_type(numbers.used, shorts_at_least);
     const uint64_t size = index_size(type);
     int view = 0;
     unsigned char* const bytes = append_part(model, triangles.corner_count * size,
                                              TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, &view);
     if (!bytes) return -1;
     for (uint64_t k = 0; k < triangles.corner_count; ++k) {
-        const uint32_t number = numbers[triangles.corners[k]];
+        const uint32_t number = number_of(numbers, triangles.corners[k]);
         if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
             bytes[k] = uint8_t(number);
         } else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
@@ -93,30 +86,6 @@ int add_index_part(tinygltf::Model* model, const std::vector<uint32_t>& numbers,
     return add_accessor(model, view, type, TINYGLTF_TYPE_SCALAR, triangles.corner_count);
 }
 
-// Per vertex of `room`, the linear value of its colour, for COLOR_0.
-std::vector<float> linear_colours(const Terrain& terrain, const TerrainRoom& room)
-{
-    std::vector<float> linear(3 * size_t(room.vertex_count));
-    for (size_t k = 0; k < linear.size(); ++k)
-        linear[k] = srgb_to_linear(colour_value(terrain, room.first_colour + k / 3, int(k % 3)));
-    return linear;
-}
-
-// Per vertex of a room of `shape`, the centre of its texel: ((j + 0.5) / columns,
-// (n + 0.5) / rows).
-std::vector<float> texel_centres(RoomShape shape)
-{
-    std::vector<float> centres;
-    centres.reserve(2 * size_t(shape.columns) * shape.rows);
-    for (uint32_t n = 0; n < shape.rows; ++n) {
-        for (uint32_t j = 0; j < shape.columns; ++j) {
-            centres.push_back(float((j + 0.5) / shape.columns));
-            centres.push_back(float((n + 0.5) / shape.rows));
-        }
-    }
-    return centres;
-}
-
 // How a room's mesh shows its colours: as vertex colours with `material`, or, when `texture`
 // is set, through the textures of its grid `shape` that `material` holds, its light through
 // a normal texture in `frame`.
@@ -127,92 +96,111 @@ struct RoomLooks {
     FlatFrame frame;
 };
 
-// `count` copies of the `size` floats at `values`, one after the other.
-std::vector<float> repeated(const float* values, size_t size, uint32_t count)
-{
-    std::vector<float> copies;
-    copies.reserve(size * count);
-    for (uint32_t k = 0; k < count; ++k) copies.insert(copies.end(), values, values + size);
-    return copies;
-}
-
 // Adds the mesh and node of `room`, made of `triangles`, to `model`, its streams quantized as
-// `options` say; false when the buffer is full. `normals` holds the terrain's vertex normals.
+// `options` say; false when the buffer is full. `normals` are the terrain's vertex normals.
 bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles triangles,
-              const std::vector<float>& normals, RoomLooks looks, const ModelOptions& options,
+              const TerrainNormals& normals, RoomLooks looks, const ModelOptions& options,
               tinygltf::Model* model)
 {
-    std::vector<uint32_t> numbers;
-    const uint32_t used = number_used_vertices(room, triangles, &numbers);
-    std::vector<float> room_positions(3 * size_t(room.vertex_count));
-    std::vector<float> room_texcoords(2 * size_t(room.vertex_count));
-    for (uint32_t vertex = 0; vertex < room.vertex_count; ++vertex) {
-        room_position(terrain, room, vertex, &room_positions[3 * size_t(vertex)]);
-        room_texcoord(terrain, room, vertex, &room_texcoords[2 * size_t(vertex)]);
-    }
-    const float* const positions = room_positions.data();
+    const VertexNumbers numbers =
+        number_used_vertices(triangles.corners, triangles.corner_count, room.vertex_count);
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     primitive.material = looks.material;
-    const auto add_floats = [&](const char* attribute, const float* values, int components,
-                                int type) {
-        const int accessor = add_float_part(model, numbers, used, values, components, type);
+    const auto add_floats = [&](const char* attribute, int components, int type, auto value) {
+        const int accessor = add_float_part(model, numbers, components, type, value);
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
     // Normals and tangents: unit vectors, normalized bytes under --quantize.
-    const auto add_unit = [&](const char* attribute, const float* values, int components,
-                              int type) {
-        if (!options.quantize) return add_floats(attribute, values, components, type);
-        const int accessor = add_normalized_bytes(model, numbers, used, values, components, type);
+    const auto add_unit = [&](const char* attribute, int components, int type,
+                              const VertexValues& value) {
+        if (!options.quantize) return add_floats(attribute, components, type, value);
+        const int accessor = add_normalized_bytes(model, numbers, components, type, value);
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
     if (options.grid_positions) {
         primitive.attributes["POSITION"] =
-            add_grid_positions(model, numbers, used, positions, options.grid);
+            add_grid_positions(model, numbers, terrain, room, options.grid);
         if (primitive.attributes["POSITION"] < 0) return false;
-    } else if (!add_floats("POSITION", positions, 3, TINYGLTF_TYPE_VEC3)) {
-        return false;
+    } else {
+        const auto position = [&](uint32_t vertex, float* xyz) {
+            room_position(terrain, room, vertex, xyz);
+        };
+        if (!add_floats("POSITION", 3, TINYGLTF_TYPE_VEC3, position)) return false;
     }
-    const float* const texcoords = room_texcoords.data();
+    const auto texcoord = [&](uint32_t vertex, float* st) {
+        room_texcoord(terrain, room, vertex, st);
+    };
     if (looks.texture) {
         bool centres = true;
         if (options.quantize) {
             primitive.attributes["TEXCOORD_0"] =
-                add_sample_places(model, numbers, used, looks.shape.columns);
+                add_sample_places(model, numbers, looks.shape.columns);
             centres = primitive.attributes["TEXCOORD_0"] >= 0;
         } else {
-            centres = add_floats("TEXCOORD_0", texel_centres(looks.shape).data(), 2,
-                                 TINYGLTF_TYPE_VEC2);
+            // The centre of the vertex's texel: ((j + 0.5) / columns, (n + 0.5) / rows).
+            const RoomShape shape = looks.shape;
+            const auto centre = [shape](uint32_t vertex, float* st) {
+                st[0] = float((vertex % shape.columns + 0.5) / shape.columns);
+                st[1] = float((vertex / shape.columns + 0.5) / shape.rows);
+            };
+            centres = add_floats("TEXCOORD_0", 2, TINYGLTF_TYPE_VEC2, centre);
         }
-        if (!add_unit("NORMAL", repeated(looks.frame.normal, 3, room.vertex_count).data(), 3,
-                      TINYGLTF_TYPE_VEC3) ||
-            !add_unit("TANGENT", repeated(looks.frame.tangent, 4, room.vertex_count).data(), 4,
-                      TINYGLTF_TYPE_VEC4) ||
-            !centres || !add_floats("TEXCOORD_1", texcoords, 2, TINYGLTF_TYPE_VEC2))
+        // Every vertex of a simplified room has the one normal and tangent of its frame.
+        const FlatFrame frame = looks.frame;
+        const auto flat_normal = [frame](uint32_t, float* xyz) {
+            std::memcpy(xyz, frame.normal, sizeof frame.normal);
+        };
+        const auto flat_tangent = [frame](uint32_t, float* xyzw) {
+            std::memcpy(xyzw, frame.tangent, sizeof frame.tangent);
+        };
+        if (!centres || !add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, flat_normal) ||
+            !add_unit("TANGENT", 4, TINYGLTF_TYPE_VEC4, flat_tangent) ||
+            !add_floats("TEXCOORD_1", 2, TINYGLTF_TYPE_VEC2, texcoord))
             return false;
     } else {
-        if (!add_unit("NORMAL", normals.data() + 3 * room.first_vertex, 3, TINYGLTF_TYPE_VEC3) ||
-            !add_floats("COLOR_0", linear_colours(terrain, room).data(), 3, TINYGLTF_TYPE_VEC3) ||
-            !add_floats("TEXCOORD_0", texcoords, 2, TINYGLTF_TYPE_VEC2))
+        // Most of a room's normals at once, in one pass; fewer one by one, since the pass holds
+        // 36 bytes a sample of the room while it runs.
+        const bool at_once = uint64_t(numbers.used) * 2 > room.vertex_count;
+        const std::vector<float> all_normals =
+            at_once ? room_normals(terrain, normals, room) : std::vector<float>();
+        const auto normal = [&](uint32_t vertex, float* xyz) {
+            if (at_once) {
+                const float* const held = &all_normals[3 * size_t(vertex)];
+                xyz[0] = held[0], xyz[1] = held[1], xyz[2] = held[2];
+            } else {
+                vertex_normal(terrain, normals, room, vertex, xyz);
+            }
+        };
+        // The linear value of the vertex's colour.
+        const auto colour = [&](uint32_t vertex, float* rgb) {
+            for (int channel = 0; channel < 3; ++channel)
+                rgb[channel] =
+                    srgb_to_linear(colour_value(terrain, room.first_colour + vertex, channel));
+        };
+        if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal) ||
+            !add_floats("COLOR_0", 3, TINYGLTF_TYPE_VEC3, colour) ||
+            !add_floats("TEXCOORD_0", 2, TINYGLTF_TYPE_VEC2, texcoord))
             return false;
     }
-    primitive.indices = add_index_part(model, numbers, used, triangles, options.compress);
+    primitive.indices = add_index_part(model, numbers, triangles, options.compress);
     if (primitive.indices < 0) return false;
 
     // glTF requires the bounds of the positions; the grid's are set with them.
-    std::vector<double> low(3, INFINITY), high(3, -INFINITY);
-    for (uint32_t vertex = 0; vertex < room.vertex_count; ++vertex) {
-        if (numbers[vertex] == NOT_WRITTEN) continue;
-        for (size_t axis = 0; axis < 3; ++axis) {
-            low[axis] = std::min(low[axis], double(positions[3 * vertex + axis]));
-            high[axis] = std::max(high[axis], double(positions[3 * vertex + axis]));
-        }
-    }
-    tinygltf::Accessor& position_accessor =
-        model->accessors[size_t(primitive.attributes["POSITION"])];
     if (!options.grid_positions) {
+        std::vector<double> low(3, INFINITY), high(3, -INFINITY);
+        visit_used(numbers, [&](uint32_t vertex, uint32_t) {
+            float xyz[3];
+            room_position(terrain, room, vertex, xyz);
+            for (size_t axis = 0; axis < 3; ++axis) {
+                low[axis] = std::min(low[axis], double(xyz[axis]));
+                high[axis] = std::max(high[axis], double(xyz[axis]));
+            }
+        });
+        tinygltf::Accessor& position_accessor =
+            model->accessors[size_t(primitive.attributes["POSITION"])];
         position_accessor.minValues = low;
         position_accessor.maxValues = high;
     }
@@ -280,12 +268,13 @@ int add_png_texture(const std::vector<unsigned char>& png, const std::string& na
 // grid `shape`, and a material that shows both through TEXCOORD_0, which holds the sample
 // places when `places` (see add_sample_places); returns the material, or -1 with `what` set.
 int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape shape,
-                      const std::vector<float>& normals, const FlatFrame& frame, bool places,
+                      const TerrainNormals& normals, const FlatFrame& frame, bool places,
                       tinygltf::Model* model, std::string* what)
 {
     std::vector<unsigned char> colours, lean;
     if (!room_texture(terrain, room, shape.columns, shape.rows, &colours) ||
-        !encode_rgb_png(normal_texels(room, normals, frame), shape.columns, shape.rows, &lean)) {
+        !encode_rgb_png(normal_texels(terrain, normals, room, frame).data(), shape.columns,
+                        shape.rows, &lean)) {
         *what = room.name + " is too large for a texture";
         return -1;
     }

@@ -96,21 +96,23 @@ bool find_position_grid(const Terrain& terrain, PositionGrid* grid, std::string*
     return true;
 }
 
-int add_grid_positions(tinygltf::Model* model, const std::vector<uint32_t>& numbers,
-                       uint32_t written, const float* positions, const PositionGrid& grid)
+int add_grid_positions(tinygltf::Model* model, const VertexNumbers& numbers,
+                       const Terrain& terrain, const TerrainRoom& room, const PositionGrid& grid)
 {
+    const uint32_t written = numbers.used;
     const bool bytes_do = std::max({grid.largest[0], grid.largest[1], grid.largest[2]}) <= 255;
     const size_t component = bytes_do ? 1 : 2;
     int view = 0;
     unsigned char* const bytes = append_stream(model, written, 4 * component, &view);
     if (!bytes) return -1;
     std::vector<double> low(3, INFINITY), high(3, -INFINITY);
-    for (size_t vertex = 0; vertex < numbers.size(); ++vertex) {
-        if (numbers[vertex] == NOT_WRITTEN) continue;
-        unsigned char* const element = bytes + 4 * component * numbers[vertex];
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
+        float position[3];
+        room_position(terrain, room, vertex, position);
+        unsigned char* const element = bytes + 4 * component * number;
         for (size_t axis = 0; axis < 3; ++axis) {
-            const uint16_t steps = uint16_t(std::lround(
-                (double(positions[3 * vertex + axis]) - grid.origin[axis]) / grid.step[axis]));
+            const uint16_t steps = uint16_t(
+                std::lround((double(position[axis]) - grid.origin[axis]) / grid.step[axis]));
             low[axis] = std::min(low[axis], double(steps));
             high[axis] = std::max(high[axis], double(steps));
             if (bytes_do)
@@ -118,7 +120,7 @@ int add_grid_positions(tinygltf::Model* model, const std::vector<uint32_t>& numb
             else
                 std::memcpy(element + 2 * axis, &steps, 2);
         }
-    }
+    });
     const int accessor = add_accessor(model, view,
                                       bytes_do ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE
                                                : TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT,
@@ -128,37 +130,37 @@ int add_grid_positions(tinygltf::Model* model, const std::vector<uint32_t>& numb
     return accessor;
 }
 
-int add_normalized_bytes(tinygltf::Model* model, const std::vector<uint32_t>& numbers,
-                         uint32_t written, const float* values, int components, int type)
+int add_normalized_bytes(tinygltf::Model* model, const VertexNumbers& numbers, int components,
+                         int type, const VertexValues& value)
 {
+    const uint32_t written = numbers.used;
     int view = 0;
     unsigned char* const bytes = append_stream(model, written, 4, &view);
     if (!bytes) return -1;
-    for (size_t vertex = 0; vertex < numbers.size(); ++vertex) {
-        if (numbers[vertex] == NOT_WRITTEN) continue;
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
+        float values[4];
+        value(vertex, values);
         for (int k = 0; k < components; ++k) {
-            const float value = std::clamp(values[size_t(components) * vertex + size_t(k)], -1.0f,
-                                           1.0f);
-            const int8_t byte = int8_t(std::lround(value * 127.0f));
-            std::memcpy(bytes + 4 * size_t(numbers[vertex]) + size_t(k), &byte, 1);
+            const float clamped = std::clamp(values[k], -1.0f, 1.0f);
+            const int8_t byte = int8_t(std::lround(clamped * 127.0f));
+            std::memcpy(bytes + 4 * size_t(number) + size_t(k), &byte, 1);
         }
-    }
+    });
     const int accessor = add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_BYTE, type, written);
     model->accessors[size_t(accessor)].normalized = true;
     return accessor;
 }
 
-int add_sample_places(tinygltf::Model* model, const std::vector<uint32_t>& numbers,
-                      uint32_t written, uint32_t columns)
+int add_sample_places(tinygltf::Model* model, const VertexNumbers& numbers, uint32_t columns)
 {
+    const uint32_t written = numbers.used;
     int view = 0;
     unsigned char* const bytes = append_stream(model, written, 4, &view);
     if (!bytes) return -1;
-    for (size_t vertex = 0; vertex < numbers.size(); ++vertex) {
-        if (numbers[vertex] == NOT_WRITTEN) continue;
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
         const uint16_t place[2] = {uint16_t(vertex % columns), uint16_t(vertex / columns)};
-        std::memcpy(bytes + 4 * size_t(numbers[vertex]), place, 4);
-    }
+        std::memcpy(bytes + 4 * size_t(number), place, 4);
+    });
     return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC2,
                         written);
 }

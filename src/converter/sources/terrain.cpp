@@ -74,6 +74,23 @@ void room_texcoord(const Terrain& terrain, const TerrainRoom& room, uint32_t ver
     st[1] = terrain.row_t[room.first_row + vertex / room.columns];
 }
 
+int square_triangles(uint8_t halves, bool clockwise, uint8_t (*corners)[3])
+{
+    const int winding = clockwise ? 1 : 0;
+    const auto put = [corners](int t, const ToolCorner (&triangle)[3]) {
+        for (int k = 0; k < 3; ++k) corners[t][k] = uint8_t(triangle[k]);
+    };
+    if (halves == FULL_SQUARE_HALVES) {
+        put(0, FULL_SQUARE[winding][0]);
+        put(1, FULL_SQUARE[winding][1]);
+        return 2;
+    }
+    int count = 0;
+    for (int empty = CC; empty <= PP; ++empty)
+        if (halves & CORNER_BIT[empty]) put(count++, ONE_EMPTY_CORNER[winding][empty]);
+    return count;
+}
+
 void room_triangles(const Terrain& terrain, const TerrainRoom& room,
                     std::vector<uint32_t>* corners)
 {
@@ -84,7 +101,6 @@ void room_triangles(const Terrain& terrain, const TerrainRoom& room,
         return;
     }
     corners->reserve(size_t(room.corner_count));
-    const int winding = terrain.clockwise ? 1 : 0;
     const uint32_t columns = room.columns;
     const uint8_t* square = terrain.squares.data() + room.first_square;
     for (uint32_t n = 1; n < room.rows; ++n) {
@@ -93,16 +109,10 @@ void room_triangles(const Terrain& terrain, const TerrainRoom& room,
             if (halves == 0) continue;
             const uint32_t at[4] = {n * columns + j, n * columns + j - 1,
                                     (n - 1) * columns + j, (n - 1) * columns + j - 1};
-            const auto add = [&](const ToolCorner (&triangle)[3]) {
-                for (const ToolCorner corner : triangle) corners->push_back(at[corner]);
-            };
-            if (halves == FULL_SQUARE_HALVES) {
-                add(FULL_SQUARE[winding][0]);
-                add(FULL_SQUARE[winding][1]);
-                continue;
-            }
-            for (int empty = CC; empty <= PP; ++empty)
-                if (halves & CORNER_BIT[empty]) add(ONE_EMPTY_CORNER[winding][empty]);
+            uint8_t triangles[4][3];
+            const int count = square_triangles(halves, terrain.clockwise, triangles);
+            for (int t = 0; t < count; ++t)
+                for (const uint8_t corner : triangles[t]) corners->push_back(at[corner]);
         }
     }
 }

@@ -96,6 +96,13 @@ void room_texcoord(const Terrain& terrain, const TerrainRoom& room, uint32_t ver
 void room_triangles(const Terrain& terrain, const TerrainRoom& room,
                     std::vector<uint32_t>* corners);
 
+// The triangles of a grid room's square with halves byte `halves` (not 0), as room_triangles
+// gives them: sets corners[t][k] to corner k of triangle t, as an index into the square's
+// samples {cc, cp, pc, pp} = {(j, n), (j - 1, n), (j, n - 1), (j - 1, n - 1)} of the square
+// (j, n) (row first, c the current, p the previous), and returns the number of triangles
+// (corners has room for four).
+int square_triangles(uint8_t halves, bool clockwise, uint8_t (*corners)[3]);
+
 // The halves byte of a square whose corners pp, pc, cp, cc are covered as given, as the tool
 // cuts it: all four covered, the full square; three, the one triangle through them; else none.
 uint8_t square_halves_of_cover(bool pp, bool pc, bool cp, bool cc);

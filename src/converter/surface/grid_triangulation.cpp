@@ -21,6 +21,21 @@ bool in_circle(const GridTriangulation& tr, uint32_t a, uint32_t b, uint32_t c, 
     return ax * (by * c2 - cy * b2) - ay * (bx * c2 - cx * b2) + a2 * (bx * cy - cx * by) > 0;
 }
 
+// Records e as a half-edge that starts at sample a.
+void set_edge_from(GridTriangulation* tr, uint32_t a, uint32_t e)
+{
+    if (tr->dense_vertices) tr->edge_from[a] = int32_t(e);
+    else tr->edge_from_map[a] = int32_t(e);
+}
+
+// A half-edge that starts at sample a, or -1 when a is no vertex.
+int32_t edge_from(const GridTriangulation& tr, uint32_t a)
+{
+    if (tr.dense_vertices) return tr.edge_from[a];
+    const auto found = tr.edge_from_map.find(a);
+    return found == tr.edge_from_map.end() ? -1 : found->second;
+}
+
 // Makes e and other the two halves of one edge; other == -1 puts e on the hull. The edge's
 // constraint is the one that `other` carries.
 void link(GridTriangulation* tr, uint32_t e, int32_t other)
@@ -47,8 +62,11 @@ uint32_t put_triangle(GridTriangulation* tr, uint32_t a, uint32_t b, uint32_t c,
     }
     tr->start[e] = a, tr->start[e + 1] = b, tr->start[e + 2] = c;
     link(tr, e, ab), link(tr, e + 1, bc), link(tr, e + 2, ca);
-    tr->edge_from[a] = int32_t(e), tr->edge_from[b] = int32_t(e + 1);
-    tr->edge_from[c] = int32_t(e + 2);
+    if (tr->tracks_vertices) {
+        set_edge_from(tr, a, e);
+        set_edge_from(tr, b, e + 1);
+        set_edge_from(tr, c, e + 2);
+    }
     tr->changed.push_back(e / 3);
     return e;
 }
@@ -157,7 +175,7 @@ uint32_t locate(const GridTriangulation& tr, uint32_t t, uint32_t sample)
 template <typename Visit>
 bool visit_around(const GridTriangulation& tr, uint32_t a, Visit visit)
 {
-    const uint32_t first = uint32_t(tr.edge_from[a]);
+    const uint32_t first = uint32_t(edge_from(tr, a));
     // Counter-clockwise (across the edge that ends at a) until the circle closes or the hull
     // stops it; then clockwise from the first (across the edge that starts at a).
     uint32_t e = first;
@@ -207,12 +225,14 @@ int64_t orientation(const GridTriangulation& tr, uint32_t a, uint32_t b, uint32_
     return (bx - ax) * (cy - ay) - (by - ay) * (cx - ax);
 }
 
-void start_rectangle(GridTriangulation* tr, uint32_t columns, uint32_t rows)
+void start_rectangle(GridTriangulation* tr, uint32_t columns, uint32_t rows, size_t vertices)
 {
     *tr = GridTriangulation{};
     tr->columns = columns;
+    // A map's entry costs some 40 bytes and a lookup far more than an array's.
+    tr->dense_vertices = vertices * 16 > size_t(columns) * rows;
+    if (tr->dense_vertices) tr->edge_from.assign(size_t(columns) * rows, -1);
     tr->row_multiplier = (uint64_t(1) << 42) / columns + 1;
-    tr->edge_from.assign(size_t(columns) * rows, -1);
     // Fewer than two triangles a sample, however many are inserted: taken at once, the arrays
     // never move (their pages are touched only as they fill).
     const size_t half_edges = 6 * size_t(columns) * rows;
@@ -227,7 +247,7 @@ void start_rectangle(GridTriangulation* tr, uint32_t columns, uint32_t rows)
 
 void insert_point(GridTriangulation* tr, uint32_t sample)
 {
-    if (tr->edge_from[sample] >= 0) return;
+    if (edge_from(*tr, sample) >= 0) return;
     const uint32_t from = tr->changed.empty() ? 0 : tr->changed.back();
     insert_point_in(tr, locate(*tr, from, sample), sample);
 }
@@ -325,4 +345,11 @@ void restore_delaunay(GridTriangulation* tr)
         const auto [t0, t1] = flip(tr, e);
         for (uint32_t outer : {t0 + 1, t0 + 2, t1 + 1, t1 + 2}) stack.push_back(outer);
     }
+}
+
+void end_vertex_lookup(GridTriangulation* tr)
+{
+    tr->edge_from = std::vector<int32_t>();
+    tr->edge_from_map = std::unordered_map<uint32_t, int32_t>();
+    tr->tracks_vertices = false;
 }

@@ -8,7 +8,9 @@
 // so triangles only ever grow in number.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <unordered_map>
 #include <vector>
 
 struct GridTriangulation {
@@ -17,7 +19,13 @@ struct GridTriangulation {
     std::vector<uint32_t> start;       // per half-edge, the sample it starts at
     std::vector<int32_t> twin;         // per half-edge, the other half of its edge; -1 on the hull
     std::vector<uint8_t> constrained;  // per half-edge, 1 where no flip may go
-    std::vector<int32_t> edge_from;    // per sample, a half-edge that starts there, or -1
+    // Per vertex, a half-edge that starts there, until end_vertex_lookup: an array over all
+    // samples (-1 for no vertex) when many are expected, else a map, so that a grid with a short
+    // outline spares 4 bytes a sample.
+    std::vector<int32_t> edge_from;
+    std::unordered_map<uint32_t, int32_t> edge_from_map;
+    bool dense_vertices = true;        // edge_from, not edge_from_map
+    bool tracks_vertices = true;       // either is kept
     std::vector<uint32_t> changed;     // triangles made or remade; the caller clears it
 };
 
@@ -44,9 +52,9 @@ inline uint32_t column_of(const GridTriangulation& tr, uint32_t s)
 // there (j to the right, n up). Requires a, b, c < columns * rows.
 int64_t orientation(const GridTriangulation& tr, uint32_t a, uint32_t b, uint32_t c);
 
-// The two triangles of the rectangle [0, columns - 1] x [0, rows - 1]. Requires
-// 2 <= columns, rows <= max_grid_side.
-void start_rectangle(GridTriangulation* tr, uint32_t columns, uint32_t rows);
+// The two triangles of the rectangle [0, columns - 1] x [0, rows - 1], to take about
+// `vertices` vertices before end_vertex_lookup. Requires 2 <= columns, rows <= max_grid_side.
+void start_rectangle(GridTriangulation* tr, uint32_t columns, uint32_t rows, size_t vertices);
 
 // Adds `sample` as a vertex, found by a walk from the last triangle changed, keeping the
 // triangulation Delaunay. Does nothing when it is a vertex already. Requires that no edge is
@@ -64,3 +72,7 @@ void constrain_segment(GridTriangulation* tr, uint32_t a, uint32_t b);
 
 // Flips edges, none constrained, until the triangulation is constrained Delaunay.
 void restore_delaunay(GridTriangulation* tr);
+
+// Lets edge_from go and stops keeping it: after this only insert_point_in may change the
+// triangulation, which needs no vertex found by its sample.
+void end_vertex_lookup(GridTriangulation* tr);

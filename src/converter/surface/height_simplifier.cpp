@@ -47,25 +47,24 @@ bool has_triangles(const GridSquares& squares)
                        [](uint8_t bits) { return bits != 0; });
 }
 
-// Per sample, 1 where a triangle of the full mesh has a corner.
-std::vector<uint8_t> used_samples(const HeightGrid& grid, const std::vector<uint8_t>& halves)
+// True when a triangle of the full mesh `halves` of `grid` has a corner at sample (j, n): a half
+// of one of the four squares around it that keeps that corner. Found when it is asked for, so
+// that no byte a sample holds it.
+bool is_used(const HeightField& grid, const uint8_t* halves, uint32_t j, uint32_t n)
 {
-    std::vector<uint8_t> used(grid.heights.size(), 0);
     const uint32_t c = grid.columns;
-    for (uint32_t n = 0; n + 1 < grid.rows; ++n) {
-        for (uint32_t j = 0; j + 1 < c; ++j) {
-            const uint8_t bits = halves[size_t(n) * (c - 1) + j];
-            if (bits == 0) continue;
-            const size_t low = size_t(n) * c + j;
-            const size_t corner[4] = {low, low + 1, low + c, low + c + 1};  // pp, pc, cp, cc
-            for (int missing = 0; missing < 4; ++missing) {
-                if (!(bits & 1 << missing)) continue;
-                for (int k = 0; k < 4; ++k)
-                    if (k != missing) used[corner[k]] = 1;
-            }
-        }
+    // The squares by their pp sample, and the sample's corner in each: cc, cp, pc, pp.
+    const int64_t square_j[4] = {int64_t(j) - 1, j, int64_t(j) - 1, j};
+    const int64_t square_n[4] = {int64_t(n) - 1, int64_t(n) - 1, n, n};
+    const int corner[4] = {cc, cp, pc, pp};
+    for (int k = 0; k < 4; ++k) {
+        if (square_j[k] < 0 || square_j[k] + 1 >= c || square_n[k] < 0 ||
+            square_n[k] + 1 >= grid.rows)
+            continue;
+        const uint8_t bits = halves[size_t(square_n[k]) * (c - 1) + size_t(square_j[k])];
+        if (bits & ~(1 << corner[k])) return true;
     }
-    return used;
+    return false;
 }
 
 // The eight directions from a sample, as bits of an outline byte: (1, 0), (1, 1), (0, 1),
@@ -91,35 +90,47 @@ constexpr HalfEdges half_edges[4] = {
 
 // Per sample, a bit per direction in which an outline edge leaves it: an edge that only one
 // triangle of the full mesh uses. `halves` is GridSquares::halves of the grid.
-std::vector<uint8_t> outline_directions(const HeightGrid& grid, const std::vector<uint8_t>& halves)
+std::vector<uint8_t> outline_directions(const HeightField& grid, const uint8_t* halves)
 {
-    // Uses of each edge, by its lower sample and forward direction.
-    std::vector<uint8_t> uses(grid.heights.size() * 4, 0);
+    // Uses of each edge, by its lower sample and forward direction. A row of squares uses the
+    // edges of its two rows of samples only, so two rows of counts serve: when a row of
+    // squares is done, its first row of samples is complete, and its counts are read and
+    // cleared for the row two on.
+    const size_t c = grid.columns;
+    std::vector<uint8_t> directions(grid.samples, 0);
+    std::vector<uint8_t> uses(2 * c * 4, 0);
+    const auto finish_row = [&](uint32_t n) {
+        uint8_t* const counts = &uses[(n % 2) * c * 4];
+        for (size_t j = 0; j < c; ++j) {
+            const size_t low = n * c + j;
+            for (int d = 0; d < 4; ++d) {
+                if (counts[j * 4 + size_t(d)] != 1) continue;
+                const size_t high = low + forward_step(grid.columns, d);
+                directions[low] |= uint8_t(1 << d);
+                directions[high] |= uint8_t(1 << (d + 4));
+            }
+        }
+        std::fill(counts, counts + c * 4, uint8_t(0));
+    };
     for (uint32_t n = 0; n + 1 < grid.rows; ++n) {
         for (uint32_t j = 0; j + 1 < grid.columns; ++j) {
             const uint8_t bits = halves[size_t(n) * (grid.columns - 1) + j];
             if (bits == 0) continue;
-            const size_t pp_sample = size_t(n) * grid.columns + j;
-            const size_t corner_sample[4] = {pp_sample, pp_sample + 1, pp_sample + grid.columns,
-                                             pp_sample + grid.columns + 1};
             for (int missing = 0; missing < 4; ++missing) {
                 if (!(bits & 1 << missing)) continue;
                 for (int k = 0; k < 3; ++k) {
                     const HalfEdges& e = half_edges[missing];
-                    ++uses[corner_sample[e.corner[k]] * 4 + size_t(e.direction[k])];
+                    const int corner = e.corner[k];
+                    // pp and pc lie on row n, cp and cc on row n + 1; pc and cc one column on.
+                    const size_t row = (n + uint32_t(corner >= cp)) % 2;
+                    const size_t column = j + uint32_t(corner & 1);
+                    ++uses[(row * c + column) * 4 + size_t(e.direction[k])];
                 }
             }
         }
+        finish_row(n);
     }
-    std::vector<uint8_t> directions(grid.heights.size(), 0);
-    for (size_t low = 0; low < grid.heights.size(); ++low) {
-        for (int d = 0; d < 4; ++d) {
-            if (uses[low * 4 + size_t(d)] != 1) continue;
-            const size_t high = low + forward_step(grid.columns, d);
-            directions[low] |= uint8_t(1 << d);
-            directions[high] |= uint8_t(1 << (d + 4));
-        }
-    }
+    finish_row(grid.rows - 1);
     return directions;
 }
 
@@ -130,7 +141,7 @@ bool is_straight(uint8_t bits)
 }
 
 // Per sample, 1 where the outline must keep a vertex whatever the heights.
-std::vector<uint8_t> corners_of(const HeightGrid& grid, const std::vector<uint8_t>& directions)
+std::vector<uint8_t> corners_of(const HeightField& grid, const std::vector<uint8_t>& directions)
 {
     std::vector<uint8_t> corners(directions.size(), 0);
     for (size_t s = 0; s < directions.size(); ++s) {
@@ -145,12 +156,12 @@ std::vector<uint8_t> corners_of(const HeightGrid& grid, const std::vector<uint8_
 
 // Keeps, of the samples strictly inside run[0 .. count - 1] (one outline line, in increasing
 // sample order), those that one-dimensional greedy insertion needs within `limit`: the worst
-// sample of a piece first, against the line through the piece's ends. Sets keep[s] = 1. The
+// sample of a piece first, against the line through the piece's ends. Sets bit 2 of keep[s]. The
 // result does not depend on the direction of the walk, so that a neighbour whose samples run
 // the other way along a shared border keeps the same ones: the line is computed alike from
 // both ends, of equally bad samples the one nearest the piece's middle is kept, and both are
 // when they lie equally near it.
-void simplify_run(const HeightGrid& grid, const uint32_t* run, size_t count, double limit,
+void simplify_run(const HeightField& grid, const uint32_t* run, size_t count, double limit,
                   std::vector<uint8_t>* keep, std::vector<std::pair<size_t, size_t>>* pieces)
 {
     pieces->assign(1, {0, count - 1});
@@ -175,37 +186,38 @@ void simplify_run(const HeightGrid& grid, const uint32_t* run, size_t count, dou
             }
         }
         if (at == 0) continue;
-        (*keep)[run[at]] = 1;
+        (*keep)[run[at]] |= 2;
         pieces->push_back({lo, at});
         if (mirror == 0) {
             pieces->push_back({at, hi});
             continue;
         }
-        (*keep)[run[mirror]] = 1;
+        (*keep)[run[mirror]] |= 2;
         pieces->push_back({at, mirror});
         pieces->push_back({mirror, hi});
     }
 }
 
 // The outline's vertices: the runs go from one sample of `vertex` (the corners and the kept
-// samples) to the next along the outline's straight lines. Sets vertex[s] = 1 for each
+// samples) to the next along the outline's straight lines. Sets vertex[s] to 2 for each
 // sample a run keeps, and returns the constrained segments between consecutive vertices
 // along each run, two samples each.
-std::vector<uint32_t> outline_segments(const HeightGrid& grid,
+std::vector<uint32_t> outline_segments(const HeightField& grid,
                                        const std::vector<uint8_t>& directions, double limit,
                                        std::vector<uint8_t>* vertex)
 {
-    const std::vector<uint8_t> ends = *vertex;
+    // The ends are the samples with bit 1 of `vertex`; the runs mark the samples they keep
+    // with bit 2, so that the ends need no copy.
     std::vector<uint32_t> segments, run;
     std::vector<std::pair<size_t, size_t>> pieces;
     for (uint32_t s = 0; s < directions.size(); ++s) {
-        if (!ends[s]) continue;
+        if (!((*vertex)[s] & 1)) continue;
         for (int d = 0; d < 4; ++d) {
             if (!(directions[s] & (1 << d))) continue;
             // Every sample between two ends has the outline straight through it.
             run.assign(1, s);
             do run.push_back(run.back() + forward_step(grid.columns, d));
-            while (!ends[run.back()]);
+            while (!((*vertex)[run.back()] & 1));
             simplify_run(grid, run.data(), run.size(), limit, vertex, &pieces);
             uint32_t from = s;
             for (size_t i = 1; i < run.size(); ++i) {
@@ -228,29 +240,49 @@ struct Worst {
 int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
 
 // Takes into `worst` the candidates among samples row + low to row + high (j = low to high)
-// farther than it from the plane base + gx j, the first of equally far ones. Branch-free in
-// the loop: which samples are candidates, and where the worst lies, follow no pattern that a
-// branch predictor could learn.
-void scan_row(const HeightGrid& grid, const std::vector<uint8_t>& candidate, size_t row,
+// farther than it from the plane base + gx j, the first of equally far ones. Two passes, both
+// without branches in the loop: the largest error of the row first, and only when it beats the
+// worst so far, the first sample with it. The errors are computed alike in both, so the sample is the one a single pass that
+// keeps the first of equally far ones finds.
+void scan_row(const HeightField& grid, const std::vector<uint8_t>& candidate, size_t row,
               int64_t low, int64_t high, double base, double gx, Worst* worst)
 {
-    double worst_error = worst->error;
-    int64_t worst_j = -1;
-    for (int64_t j = low; j <= high; ++j) {
-        const size_t s = row + size_t(j);
-        const double error = std::fabs(base + gx * double(j) - double(grid.heights[s]));
-        const double candidate_error = error * double(candidate[s]);  // candidate is 0 or 1
-        const bool worse = candidate_error > worst_error;
-        worst_error = worse ? candidate_error : worst_error;
-        worst_j = worse ? j : worst_j;
+    const float* const heights = grid.heights + row;
+    const uint8_t* const candidates = candidate.data() + row;
+    // The column as a double that counts up by one, exact, instead of a conversion of a 64-bit
+    // integer, which has no vector instruction.
+    const auto error_at = [heights, candidates, base, gx](int64_t j, double column) {
+        const double error = std::fabs(base + gx * column - double(heights[j]));
+        return error * double(int32_t(candidates[j]));  // candidate is 0 or 1
+    };
+    // Four largest errors, of every fourth sample, so that four comparisons run at once rather
+    // than each waiting for the one before. Each holds a number >= 0 (a NaN error is never
+    // taken), so the largest of the four is the row's whatever the order.
+    double largest4[4] = {0, 0, 0, 0};
+    double column = double(low);
+    int64_t j = low;
+    for (; j + 3 <= high; j += 4, column += 4) {
+        for (int k = 0; k < 4; ++k) {
+            const double error = error_at(j + k, column + k);
+            largest4[k] = error > largest4[k] ? error : largest4[k];
+        }
     }
-    if (worst_j >= 0) worst->error = worst_error, worst->sample = int32_t(row + size_t(worst_j));
+    for (; j <= high; ++j, column += 1) {
+        const double error = error_at(j, column);
+        largest4[0] = error > largest4[0] ? error : largest4[0];
+    }
+    const double largest = std::max(std::max(largest4[0], largest4[1]),
+                                    std::max(largest4[2], largest4[3]));
+    if (!(largest > worst->error)) return;
+    j = low;
+    while (error_at(j, double(j)) != largest) ++j;
+    worst->error = largest, worst->sample = int32_t(row + size_t(j));
 }
 
 // The candidate under triangle t (inside it or on its boundary) farthest in height from the
 // triangle's plane, the first in sample order of equally far ones. `candidate` has 1 per
 // sample that may become a vertex; no vertex of the triangulation is one.
-Worst worst_sample(const GridTriangulation& tr, const HeightGrid& grid,
+Worst worst_sample(const GridTriangulation& tr, const HeightField& grid,
                    const std::vector<uint8_t>& candidate, uint32_t t)
 {
     const uint32_t* v = &tr.start[size_t(t) * 3];
@@ -332,7 +364,7 @@ size_t bucket_of(double error)
 
 // Finds the worst sample of every triangle changed since the last call, and queues those
 // beyond `limit`; their older entries go stale.
-void requeue_changed(GridTriangulation* tr, const HeightGrid& grid,
+void requeue_changed(GridTriangulation* tr, const HeightField& grid,
                      const std::vector<uint8_t>& candidate, double limit, TriangleQueue* q)
 {
     const size_t triangles = tr->start.size() / 3;
@@ -381,8 +413,8 @@ bool pop_worst(TriangleQueue* q, uint32_t* triangle)
 // Whether triangle t lies in the covered ground: the half-square under a point just off its
 // centroid is in the full mesh. The point is (X + d1, Y + d2) / 3 with (X, Y) three times the
 // centroid and 0 < d2 << d1 << 1, so it lies on no grid line, and ties resolve exactly.
-bool is_covered(const GridTriangulation& tr, const HeightGrid& grid,
-                const std::vector<uint8_t>& halves, uint32_t t)
+bool is_covered(const GridTriangulation& tr, const HeightField& grid,
+                const uint8_t* halves, uint32_t t)
 {
     const uint32_t* v = &tr.start[size_t(t) * 3];
     uint64_t x = 0, y = 0;
@@ -436,6 +468,18 @@ bool is_height_grid(const HeightGrid& grid)
     return grid_squares(grid, &squares);
 }
 
+HeightField height_field(const HeightGrid& grid, const GridSquares& squares)
+{
+    HeightField field;
+    field.columns = grid.columns;
+    field.rows = grid.rows;
+    field.samples = grid.heights.size();
+    field.heights = grid.heights.data();
+    if (has_triangles(squares)) field.halves = squares.halves.data();
+    field.clockwise = squares.clockwise;
+    return field;
+}
+
 std::vector<uint8_t> outline_corners(const HeightGrid& grid)
 {
     return outline_corners(grid, squares_of_triangles(grid));
@@ -443,9 +487,14 @@ std::vector<uint8_t> outline_corners(const HeightGrid& grid)
 
 std::vector<uint8_t> outline_corners(const HeightGrid& grid, const GridSquares& squares)
 {
+    return outline_corners(height_field(grid, squares));
+}
+
+std::vector<uint8_t> outline_corners(const HeightField& grid)
+{
     if (grid.columns == 0 || grid.rows == 0) return {};
-    if (!has_triangles(squares)) return corners_of(grid, std::vector<uint8_t>(grid.heights.size()));
-    return corners_of(grid, outline_directions(grid, squares.halves));
+    if (!grid.halves) return corners_of(grid, std::vector<uint8_t>(grid.samples));
+    return corners_of(grid, outline_directions(grid, grid.halves));
 }
 
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<uint8_t>& keep,
@@ -457,30 +506,49 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<ui
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const GridSquares& squares,
                                     const std::vector<uint8_t>& keep, double max_error)
 {
-    if (!has_triangles(squares)) return {};
+    return simplify_room(height_field(grid, squares), keep, max_error);
+}
+
+std::vector<uint32_t> simplify_room(const HeightField& grid, std::vector<uint8_t> keep,
+                                    double max_error)
+{
+    if (!grid.halves) return {};
     const double limit = max_error + rounding_tolerance;
-    const std::vector<uint8_t>& halves = squares.halves;
-    const std::vector<uint8_t> directions = outline_directions(grid, halves);
-    const std::vector<uint8_t> used = used_samples(grid, halves);
+    const uint8_t* const halves = grid.halves;
+    std::vector<uint8_t> directions = outline_directions(grid, halves);
     std::vector<uint8_t> vertex = corners_of(grid, directions);
-    for (size_t s = 0; s < vertex.size(); ++s) vertex[s] |= uint8_t(keep[s] && used[s]);
-    const std::vector<uint32_t> segments = outline_segments(grid, directions, limit, &vertex);
-    // The outline's samples were settled along their runs; the others wait for the greedy
-    // insertion.
-    std::vector<uint8_t> candidate(grid.heights.size(), 0);
-    for (size_t s = 0; s < candidate.size(); ++s) {
-        candidate[s] = used[s] && directions[s] == 0 && !vertex[s];
+    for (uint32_t n = 0; n < grid.rows; ++n) {
+        for (uint32_t j = 0; j < grid.columns; ++j) {
+            const size_t s = size_t(n) * grid.columns + j;
+            if (keep[s] && !vertex[s] && is_used(grid, halves, j, n)) vertex[s] = 1;
+        }
     }
+    keep = std::vector<uint8_t>();
+    const std::vector<uint32_t> segments = outline_segments(grid, directions, limit, &vertex);
+    std::vector<uint32_t> vertices;
+    for (uint32_t s = 0; s < vertex.size(); ++s)
+        if (vertex[s]) vertices.push_back(s);
+    // The outline's samples were settled along their runs; the others wait for the greedy
+    // insertion. The candidates take the place of the vertex bytes, and the outline's bytes
+    // go before the triangulation's arrays come.
+    std::vector<uint8_t> candidate = std::move(vertex);
+    for (uint32_t n = 0; n < grid.rows; ++n) {
+        for (uint32_t j = 0; j < grid.columns; ++j) {
+            const size_t s = size_t(n) * grid.columns + j;
+            candidate[s] = !candidate[s] && directions[s] == 0 && is_used(grid, halves, j, n);
+        }
+    }
+    directions = std::vector<uint8_t>();
 
     GridTriangulation tr;
-    start_rectangle(&tr, grid.columns, grid.rows);
-    for (uint32_t s = 0; s < vertex.size(); ++s) {
-        if (vertex[s]) insert_point(&tr, s);
-    }
+    start_rectangle(&tr, grid.columns, grid.rows, vertices.size());
+    for (const uint32_t s : vertices) insert_point(&tr, s);
+    vertices = std::vector<uint32_t>();
     for (size_t i = 0; i < segments.size(); i += 2) {
         constrain_segment(&tr, segments[i], segments[i + 1]);
     }
     restore_delaunay(&tr);
+    end_vertex_lookup(&tr);
 
     TriangleQueue queue;
     queue.worst.reserve(tr.start.capacity() / 3);
@@ -493,7 +561,7 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const GridSquares& s
         requeue_changed(&tr, grid, candidate, limit, &queue);
     }
 
-    const bool clockwise = squares.clockwise;
+    const bool clockwise = grid.clockwise;
     std::vector<uint32_t> result;
     // At most every triangle: taken at once, the result is not copied as it grows, and its
     // pages are touched only as they fill (each fresh page costs a fault).

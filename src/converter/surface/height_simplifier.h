@@ -8,6 +8,7 @@
 // full mesh's triangles; its outline is made of the triangle edges that only one triangle uses.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -27,6 +28,21 @@ struct GridSquares {
     bool clockwise = false;       // the triangles run clockwise in (j, n)
 };
 
+// A height grid as the simplifier reads it: views of arrays held elsewhere, so that a grid room
+// of the terrain record is simplified where it lies, without a copy of its heights or squares.
+struct HeightField {
+    uint32_t columns = 0;
+    uint32_t rows = 0;
+    size_t samples = 0;               // columns * rows
+    const float* heights = nullptr;   // per sample, row by row
+    const uint8_t* halves = nullptr;  // per square, its halves byte; nullptr when the full mesh
+                                      // has no triangle
+    bool clockwise = false;           // the triangles run clockwise in (j, n)
+};
+
+// The field of `grid`'s heights with the full mesh `squares`; it points into both.
+HeightField height_field(const HeightGrid& grid, const GridSquares& squares);
+
 // True when every triangle of `grid` is one half of a grid square, no two overlap, all are
 // wound alike, and heights holds columns * rows values: what the functions below require. A
 // grid with triangles also needs 2 to 16384 columns and rows (the exact predicates of the
@@ -45,6 +61,9 @@ std::vector<uint8_t> outline_corners(const HeightGrid& grid);
 // Requires squares.halves empty or of (columns - 1) * (rows - 1) bytes.
 std::vector<uint8_t> outline_corners(const HeightGrid& grid, const GridSquares& squares);
 
+// The same for `field`. Requires field.halves nullptr or of (columns - 1) * (rows - 1) bytes.
+std::vector<uint8_t> outline_corners(const HeightField& field);
+
 // Returns the simplified triangles of `grid`, three sample numbers each, wound as the full
 // mesh's. Every sample that the full mesh covers differs from the simplified surface at its
 // (j, n) by at most `max_error` (>= 0) in height; samples on the outline are dropped only where
@@ -61,3 +80,8 @@ std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<ui
 // the grid needs 2 to 16384 columns and rows when it has a triangle.
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const GridSquares& squares,
                                     const std::vector<uint8_t>& keep, double max_error);
+
+// The same for `field`, which needs 2 to 16384 columns and rows when it has a triangle. `keep`
+// is taken, to be let go as soon as it is read.
+std::vector<uint32_t> simplify_room(const HeightField& field, std::vector<uint8_t> keep,
+                                    double max_error);

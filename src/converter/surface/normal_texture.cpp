@@ -2,6 +2,34 @@
 
 #include <cmath>
 
+namespace {
+
+// Sets `corners` to the first of the full mesh's triangles of `room`, as room_triangles gives
+// them, without making the others (a grid room's whole list is 24 bytes a sample). Precondition:
+// the room has a triangle.
+void first_triangle(const Terrain& terrain, const TerrainRoom& room, uint32_t* corners)
+{
+    if (room.columns == 0) {
+        for (int k = 0; k < 3; ++k) corners[k] = terrain.corners[room.first_corner + size_t(k)];
+        return;
+    }
+    const uint32_t columns = room.columns;
+    const uint8_t* square = terrain.squares.data() + room.first_square;
+    for (uint32_t n = 1; n < room.rows; ++n) {
+        for (uint32_t j = 1; j < columns; ++j, ++square) {
+            if (*square == 0) continue;
+            const uint32_t at[4] = {n * columns + j, n * columns + j - 1,
+                                    (n - 1) * columns + j, (n - 1) * columns + j - 1};
+            uint8_t triangles[4][3];
+            square_triangles(*square, terrain.clockwise, triangles);
+            for (int k = 0; k < 3; ++k) corners[k] = at[triangles[0][k]];
+            return;
+        }
+    }
+}
+
+}  // namespace
+
 FlatFrame flat_frame(const Terrain& terrain, const TerrainRoom& room)
 {
     float first[3], second[3];
@@ -12,8 +40,8 @@ FlatFrame flat_frame(const Terrain& terrain, const TerrainRoom& room)
     const float step = second[0] - first[0] < 0 ? -1.0f : 1.0f;
     // A height field's triangles all face the same side, and none is upright: the first one's
     // normal tells up from down.
-    std::vector<uint32_t> corners;
-    room_triangles(terrain, room, &corners);
+    uint32_t corners[3] = {0, 0, 0};
+    first_triangle(terrain, room, corners);
     float a[3], b[3], c[3];
     room_position(terrain, room, corners[0], a);
     room_position(terrain, room, corners[1], b);
@@ -28,9 +56,8 @@ FlatFrame flat_frame(const Terrain& terrain, const TerrainRoom& room)
     return FlatFrame{{0.0f, facing, 0.0f}, {step, 0.0f, 0.0f, facing}};
 }
 
-std::vector<unsigned char> normal_texels(const TerrainRoom& room,
-                                         const std::vector<float>& normals,
-                                         const FlatFrame& frame)
+std::vector<unsigned char> normal_texels(const Terrain& terrain, const TerrainNormals& normals,
+                                         const TerrainRoom& room, const FlatFrame& frame)
 {
     const float* const t = frame.tangent;
     const float* const n = frame.normal;
@@ -41,10 +68,11 @@ std::vector<unsigned char> normal_texels(const TerrainRoom& room,
         return (unsigned char)std::lround((std::fmax(-1.0, std::fmin(1.0, component)) + 1.0) *
                                           127.5);
     };
+    // Sample by sample, so that no array of 12 bytes a sample is held beside the texels.
     std::vector<unsigned char> texels(3 * size_t(room.vertex_count));
-    const float* const full = normals.data() + 3 * room.first_vertex;
-    for (size_t k = 0; k < room.vertex_count; ++k) {
-        const float* const m = full + 3 * k;
+    for (uint32_t k = 0; k < room.vertex_count; ++k) {
+        float m[3];
+        vertex_normal(terrain, normals, room, k, m);
         texels[3 * k] = byte(double(m[0]) * t[0] + double(m[1]) * t[1] + double(m[2]) * t[2]);
         texels[3 * k + 1] = byte(double(m[0]) * b[0] + double(m[1]) * b[1] + double(m[2]) * b[2]);
         texels[3 * k + 2] = byte(double(m[0]) * n[0] + double(m[1]) * n[1] + double(m[2]) * n[2]);

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "terrain.h"
+#include "vertex_normals.h"
 
 #include <cstdint>
 #include <vector>
@@ -26,9 +27,10 @@ struct FlatFrame {
 // is a grid of samples (see room_grid.h) and has a triangle.
 FlatFrame flat_frame(const Terrain& terrain, const TerrainRoom& room);
 
-// Per sample of `room`, row by row, the red, green and blue bytes of its normal texture:
-// `normals` (the terrain's vertex normals, see vertex_normals.h) at the room's vertices, in
-// `frame`, each component c in [-1, 1] as the byte round((c + 1) * 127.5).
-std::vector<unsigned char> normal_texels(const TerrainRoom& room,
-                                         const std::vector<float>& normals,
-                                         const FlatFrame& frame);
+// Per sample of `room`, row by row, the red, green and blue bytes of its normal texture: the
+// full mesh's vertex normal at each of the room's vertices (vertex_normal of `normals`, see
+// vertex_normals.h), in `frame`, each component c in [-1, 1] as the byte
+// round((c + 1) * 127.5). Requires `normals` made by terrain_normals of `terrain` and room one
+// of terrain.rooms.
+std::vector<unsigned char> normal_texels(const Terrain& terrain, const TerrainNormals& normals,
+                                         const TerrainRoom& room, const FlatFrame& frame);

@@ -29,19 +29,10 @@ double place_tolerance(double magnitude, double spacing)
     return PLACE_TOLERANCE * std::fabs(spacing) + 8 * magnitude * FLT_EPSILON;
 }
 
-}  // namespace
-
-bool room_height_grid(const Terrain& terrain, const TerrainRoom& room, HeightGrid* grid,
-                      std::string* what)
-{
-    GridSquares squares;
-    if (!room_squares(terrain, room, grid, &squares, what)) return false;
-    if (!squares.halves.empty()) room_triangles(terrain, room, &grid->triangles);
-    return true;
-}
-
-bool room_squares(const Terrain& terrain, const TerrainRoom& room, HeightGrid* grid,
-                  GridSquares* squares, std::string* what)
+// Sets `columns` and `rows` to the grid that the vertices of `room` lie on, or returns false
+// with `what` set when they lie on none.
+bool find_room_grid(const Terrain& terrain, const TerrainRoom& room, uint32_t* grid_columns,
+                    uint32_t* grid_rows, std::string* what)
 {
     const uint32_t count = room.vertex_count;
     // The x, y, z of vertex k.
@@ -105,9 +96,36 @@ bool room_squares(const Terrain& terrain, const TerrainRoom& room, HeightGrid* g
                 "vertices";
         return false;
     }
+    *grid_columns = columns;
+    *grid_rows = rows;
+    return true;
+}
 
+}  // namespace
+
+bool room_height_grid(const Terrain& terrain, const TerrainRoom& room, HeightGrid* grid,
+                      std::string* what)
+{
+    GridSquares squares;
+    if (!room_squares(terrain, room, grid, &squares, what)) return false;
+    if (!squares.halves.empty()) room_triangles(terrain, room, &grid->triangles);
+    return true;
+}
+
+bool room_squares(const Terrain& terrain, const TerrainRoom& room, HeightGrid* grid,
+                  GridSquares* squares, std::string* what)
+{
+    uint32_t columns = 0, rows = 0;
+    if (!find_room_grid(terrain, room, &columns, &rows, what)) return false;
+    const uint32_t count = room.vertex_count;
+    const auto at = [&terrain, &room](uint32_t k) {
+        std::array<float, 3> xyz;
+        room_position(terrain, room, k, xyz.data());
+        return xyz;
+    };
     grid->columns = columns;
     grid->rows = rows;
+    const bool grid_room = room.columns == columns;
     if (grid_room) {
         const float* const heights = terrain.heights.data() + room.first_sample;
         grid->heights.assign(heights, heights + count);
@@ -134,5 +152,31 @@ bool room_squares(const Terrain& terrain, const TerrainRoom& room, HeightGrid* g
         return false;
     }
     grid->triangles = std::vector<uint32_t>();
+    return true;
+}
+
+bool room_field(const Terrain& terrain, const TerrainRoom& room, HeightField* field,
+                HeightGrid* grid, GridSquares* squares, std::string* what)
+{
+    uint32_t columns = 0, rows = 0;
+    if (!find_room_grid(terrain, room, &columns, &rows, what)) return false;
+    if (room.columns == columns && columns <= max_grid_side && rows <= max_grid_side) {
+        // A grid room's heights and squares, where they lie; the tool's triangles run
+        // counter-clockwise seen from above (+y, with z down the page), which is clockwise in
+        // (j, n).
+        *field = HeightField{};
+        field->columns = columns;
+        field->rows = rows;
+        field->samples = size_t(columns) * rows;
+        field->heights = terrain.heights.data() + room.first_sample;
+        const uint8_t* const halves = terrain.squares.data() + room.first_square;
+        if (std::any_of(halves, halves + size_t(columns - 1) * (rows - 1),
+                        [](uint8_t bits) { return bits != 0; }))
+            field->halves = halves;
+        field->clockwise = !terrain.clockwise;
+        return true;
+    }
+    if (!room_squares(terrain, room, grid, squares, what)) return false;
+    *field = height_field(*grid, *squares);
     return true;
 }

@@ -21,3 +21,9 @@ bool room_height_grid(const Terrain& terrain, const TerrainRoom& room, HeightGri
 // classified from its triangles, once.
 bool room_squares(const Terrain& terrain, const TerrainRoom& room, HeightGrid* grid,
                   GridSquares* squares, std::string* what);
+
+// The same as a field that the simplifier reads: a grid room's heights and squares where the
+// terrain holds them, without a copy; another room's in `grid` and `squares`, to which `field`
+// then points.
+bool room_field(const Terrain& terrain, const TerrainRoom& room, HeightField* field,
+                HeightGrid* grid, GridSquares* squares, std::string* what);

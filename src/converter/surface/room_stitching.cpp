@@ -156,9 +156,30 @@ std::vector<RoomSides> find_room_sides(const Terrain& terrain,
     return sides;
 }
 
+namespace {
+
+// Where side `side` of a room of `shape` begins in its side bytes.
+size_t side_offset(RoomShape shape, uint8_t side)
+{
+    size_t offset = 0;
+    for (uint8_t before = 0; before < side; ++before) offset += side_length(shape, before);
+    return offset;
+}
+
+}  // namespace
+
+std::vector<uint8_t> side_bytes(RoomShape shape, const std::vector<uint8_t>& corners)
+{
+    std::vector<uint8_t> bytes;
+    for (uint8_t side = 0; side < 4; ++side)
+        for (uint32_t t = 0; t < side_length(shape, side); ++t)
+            bytes.push_back(corners[side_sample(shape, side, t)]);
+    return bytes;
+}
+
 std::vector<uint8_t> room_keep_bytes(const std::vector<RoomSides>& sides,
                                      const std::vector<RoomShape>& shapes,
-                                     const std::vector<std::vector<uint8_t>>& corners,
+                                     const std::vector<std::vector<uint8_t>>& side_corners,
                                      uint32_t room)
 {
     const RoomShape shape = shapes[room];
@@ -170,10 +191,11 @@ std::vector<uint8_t> room_keep_bytes(const std::vector<RoomSides>& sides,
             continue;
         }
         for (const SideMatch& match : sides[room].matches[side]) {
-            const std::vector<uint8_t>& theirs = corners[match.room];
+            const uint8_t* const theirs = side_corners[match.room].data() +
+                                          side_offset(shapes[match.room], match.side);
             for (uint32_t t = 0; t < length; ++t) {
                 const uint32_t u = match.reversed ? length - 1 - t : t;
-                if (theirs[side_sample(shapes[match.room], match.side, u)] != 0)
+                if (theirs[u] != 0)
                     keep[side_sample(shape, side, t)] = 1;
             }
         }

@@ -49,11 +49,16 @@ uint64_t side_sample(RoomShape shape, uint8_t side, uint32_t t);
 std::vector<RoomSides> find_room_sides(const Terrain& terrain,
                                        const std::vector<RoomShape>& shapes);
 
+// The bytes of `corners` (one per sample of a room of `shape`) along the room's four sides, side
+// after side by number, each from its first column or row up: what a neighbour needs of them,
+// a few bytes a side sample instead of one a sample.
+std::vector<uint8_t> side_bytes(RoomShape shape, const std::vector<uint8_t>& corners);
+
 // The keep bytes of room `room` for simplify_room: on its shared sides the outline corners of
-// the rooms it meets there (`corners[k]` of room k), on its sides alone 1, elsewhere 0.
-// Precondition: shapes[room].columns != 0 and corners[k] is sized for shapes[k] where that room
-// is a grid.
+// the rooms it meets there (`side_corners[k]` of room k, as side_bytes gives them), on its sides
+// alone 1, elsewhere 0. Precondition: shapes[room].columns != 0 and side_corners[k] is made for
+// shapes[k] where that room is a grid.
 std::vector<uint8_t> room_keep_bytes(const std::vector<RoomSides>& sides,
                                      const std::vector<RoomShape>& shapes,
-                                     const std::vector<std::vector<uint8_t>>& corners,
+                                     const std::vector<std::vector<uint8_t>>& side_corners,
                                      uint32_t room);

@@ -17,6 +17,22 @@ void append_bytes(void* context, void* data, int size)
     out->insert(out->end(), bytes, bytes + size);
 }
 
+// The texel byte of the colour byte b: the Kd value b / 255 is written with six decimals, and
+// rounding gives the byte back.
+unsigned char texel_of_byte(uint8_t b)
+{
+    return (unsigned char)std::lround(byte_colour_value(b) * 255.0f);
+}
+
+// True when every colour byte is its own texel byte, so that a room's colour bytes are its
+// texels as they lie.
+bool bytes_are_texels()
+{
+    for (int b = 0; b < 256; ++b)
+        if (texel_of_byte(uint8_t(b)) != b) return false;
+    return true;
+}
+
 }  // namespace
 
 bool room_texture(const Terrain& terrain, const TerrainRoom& room, uint32_t columns,
@@ -24,14 +40,19 @@ bool room_texture(const Terrain& terrain, const TerrainRoom& room, uint32_t colu
 {
     if (3 * uint64_t(columns) * rows > LARGEST_PICTURE) return false;
     // A Kd value is the byte / 255, written with six decimals: rounding gives the byte back.
+    // Colours held as bytes are the texels themselves, which spares a copy of 3 bytes a sample.
+    static const bool direct = bytes_are_texels();
+    if (terrain.colour_values.empty() && direct)
+        return encode_rgb_png(terrain.colour_bytes.data() + 3 * room.first_colour, columns, rows,
+                              png);
     std::vector<unsigned char> texels(3 * size_t(room.vertex_count));
     for (size_t k = 0; k < texels.size(); ++k)
         texels[k] = (unsigned char)std::lround(
             colour_value(terrain, room.first_colour + k / 3, int(k % 3)) * 255.0f);
-    return encode_rgb_png(texels, columns, rows, png);
+    return encode_rgb_png(texels.data(), columns, rows, png);
 }
 
-bool encode_rgb_png(const std::vector<unsigned char>& texels, uint32_t columns, uint32_t rows,
+bool encode_rgb_png(const unsigned char* texels, uint32_t columns, uint32_t rows,
                     std::vector<unsigned char>* png)
 {
     if (3 * uint64_t(columns) * rows > LARGEST_PICTURE) return false;
@@ -42,6 +63,6 @@ bool encode_rgb_png(const std::vector<unsigned char>& texels, uint32_t columns, 
     // 5.7), which was a tenth of the simplified conversion's extra time.
     stbi_write_force_png_filter = 1;
     stbi_write_png_compression_level = 5;
-    return stbi_write_png_to_func(append_bytes, png, int(columns), int(rows), 3, texels.data(),
+    return stbi_write_png_to_func(append_bytes, png, int(columns), int(rows), 3, texels,
                                   int(3 * columns)) != 0;
 }

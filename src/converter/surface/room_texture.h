@@ -17,6 +17,6 @@ bool room_texture(const Terrain& terrain, const TerrainRoom& room, uint32_t colu
 
 // Sets `png` to the PNG stream of `texels`, red, green and blue bytes per texel, row by row,
 // `columns` a row. Returns false when the picture is too large to encode. Precondition:
-// texels.size() == 3 * columns * rows.
-bool encode_rgb_png(const std::vector<unsigned char>& texels, uint32_t columns, uint32_t rows,
+// texels points to 3 * columns * rows bytes.
+bool encode_rgb_png(const unsigned char* texels, uint32_t columns, uint32_t rows,
                     std::vector<unsigned char>* png);

@@ -9,6 +9,6 @@ bool make_surface(const Terrain& terrain, const SurfaceOptions& options, const s
     if (options.simplify &&
         !simplify_rooms(terrain, options.max_error, name, &surface->rooms, problem))
         return false;
-    surface->normals = vertex_normals(terrain);
+    surface->normals = terrain_normals(terrain);
     return true;
 }

@@ -5,6 +5,7 @@
 #include "problem.h"
 #include "simplified_rooms.h"
 #include "terrain.h"
+#include "vertex_normals.h"
 
 #include <string>
 #include <vector>
@@ -15,7 +16,7 @@ struct SurfaceOptions {
 };
 
 struct TerrainSurface {
-    std::vector<float> normals;  // per vertex of the terrain, x, y, z (see vertex_normals.h)
+    TerrainNormals normals;    // of the full mesh, for vertex_normal (see vertex_normals.h)
     bool simplified = false;     // the rooms' triangles are those of `rooms`, else the full mesh
     SimplifiedRooms rooms;       // when simplified
 };

@@ -3,36 +3,79 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdint>
 #include <cstring>
 
 namespace {
 
-// Adds twice the area-weighted normal of every triangle of `terrain` to its corners' sums.
-void add_face_normals(const Terrain& terrain, std::vector<double>* sums)
+// Adds the normal of the triangle at pa, pb, pc, as long as twice its area, to `sum`.
+void add_face_normal(const float* pa, const float* pb, const float* pc, double* sum)
 {
-    std::vector<uint32_t> corners;
-    for (const TerrainRoom& room : terrain.rooms) {
-        room_triangles(terrain, room, &corners);
-        for (uint64_t k = 0; k < corners.size(); k += 3) {
-            float pa[3], pb[3], pc[3];
-            room_position(terrain, room, corners[k], pa);
-            room_position(terrain, room, corners[k + 1], pb);
-            room_position(terrain, room, corners[k + 2], pc);
-            const uint64_t a = room.first_vertex + corners[k];
-            const uint64_t b = room.first_vertex + corners[k + 1];
-            const uint64_t c = room.first_vertex + corners[k + 2];
-            double u[3], v[3];
-            for (int axis = 0; axis < 3; ++axis) {
-                u[axis] = double(pb[axis]) - pa[axis];
-                v[axis] = double(pc[axis]) - pa[axis];
+    double u[3], v[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        u[axis] = double(pb[axis]) - pa[axis];
+        v[axis] = double(pc[axis]) - pa[axis];
+    }
+    // glTF's front face runs counter-clockwise: u x v points out of it.
+    const double normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                              u[0] * v[1] - u[1] * v[0]};
+    for (int axis = 0; axis < 3; ++axis) sum[axis] += normal[axis];
+}
+
+// Sets at[k] to corner k of the square (column, row) of grid room `room`, numbered by its cc
+// corner, as room_triangles numbers them, cc, cp, pc, pp, and places[k] to its x, y, z, as
+// room_position gives them. Requires 1 <= column < columns and 1 <= row < rows.
+void square_corners(const Terrain& terrain, const TerrainRoom& room, uint32_t row,
+                    uint32_t column, uint32_t* at, float (*places)[3])
+{
+    const uint32_t c = room.columns;
+    const uint32_t rows[4] = {row, row, row - 1, row - 1};
+    const uint32_t columns[4] = {column, column - 1, column, column - 1};
+    for (int k = 0; k < 4; ++k) {
+        at[k] = rows[k] * c + columns[k];
+        places[k][0] = terrain.column_x[room.first_column + columns[k]];
+        places[k][1] = terrain.heights[room.first_sample + at[k]];
+        places[k][2] = terrain.row_z[room.first_row + rows[k]];
+    }
+}
+
+// Sets `sum` to the sum of the face normals of the triangles of grid room `room` at its
+// sample `vertex`, added in the order of room_triangles, as a sum over all triangles adds them.
+void grid_sample_sum(const Terrain& terrain, const TerrainRoom& room, uint32_t vertex,
+                     double* sum)
+{
+    sum[0] = sum[1] = sum[2] = 0.0;
+    const uint32_t c = room.columns, j = vertex % c, n = vertex / c;
+    // The squares with this sample as a corner, (J, N) numbered by their cc corner, row by row.
+    for (uint32_t row = n; row <= n + 1; ++row) {
+        if (row < 1 || row >= room.rows) continue;
+        for (uint32_t column = j; column <= j + 1; ++column) {
+            if (column < 1 || column >= c) continue;
+            const uint8_t halves =
+                terrain.squares[room.first_square + uint64_t(row - 1) * (c - 1) + (column - 1)];
+            if (halves == 0) continue;
+            uint32_t at[4];
+            float places[4][3];
+            square_corners(terrain, room, row, column, at, places);
+            uint8_t triangles[4][3];
+            const int count = square_triangles(halves, terrain.clockwise, triangles);
+            for (int t = 0; t < count; ++t) {
+                const uint8_t* const corner = triangles[t];
+                if (at[corner[0]] == vertex || at[corner[1]] == vertex || at[corner[2]] == vertex)
+                    add_face_normal(places[corner[0]], places[corner[1]], places[corner[2]], sum);
             }
-            // glTF's front face runs counter-clockwise: u x v points out of it.
-            const double normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
-                                      u[0] * v[1] - u[1] * v[0]};
-            for (const uint64_t vertex : {a, b, c})
-                for (int axis = 0; axis < 3; ++axis) (*sums)[3 * vertex + axis] += normal[axis];
         }
+    }
+}
+
+// The unit normal along `total`, or straight up when it has no length.
+void unit_normal(const double* total, float* normal)
+{
+    const double length =
+        std::sqrt(total[0] * total[0] + total[1] * total[1] + total[2] * total[2]);
+    if (length > 0) {
+        for (int axis = 0; axis < 3; ++axis) normal[axis] = float(total[axis] / length);
+    } else {
+        normal[0] = 0.0f, normal[1] = 1.0f, normal[2] = 0.0f;
     }
 }
 
@@ -54,70 +97,277 @@ uint64_t place_hash(const float* place)
     return hash ^ (hash >> 29);
 }
 
-// The x, y and z of vertex `vertex` of `terrain`, in the numbering of all rooms' vertices.
-// Precondition: vertex < terrain.vertex_count.
-std::array<float, 3> place_of(const Terrain& terrain, uint64_t vertex)
+// The lowest and highest x and z of a room's vertices; NaN places, which equal no place, left
+// out.
+struct RoomBounds {
+    float low_x = INFINITY, high_x = -INFINITY, low_z = INFINITY, high_z = -INFINITY;
+};
+
+// Widens `bounds` by the value `value` on the axis of `low` and `high`.
+void widen(float value, float* low, float* high)
 {
-    const auto after = std::upper_bound(
-        terrain.rooms.begin(), terrain.rooms.end(), vertex,
-        [](uint64_t v, const TerrainRoom& room) { return v < room.first_vertex; });
-    const TerrainRoom& room = *(after - 1);
-    std::array<float, 3> place;
-    room_position(terrain, room, uint32_t(vertex - room.first_vertex), place.data());
-    return place;
+    if (value < *low) *low = value;
+    if (value > *high) *high = value;
 }
 
-// Per vertex of `terrain`, the first vertex at the same place.
-std::vector<uint64_t> first_at_place(const Terrain& terrain)
+RoomBounds room_bounds(const Terrain& terrain, const TerrainRoom& room)
 {
-    const uint64_t count = terrain.vertex_count;
-    uint64_t size = 1;
-    while (size < 2 * count) size *= 2;
-    constexpr uint64_t EMPTY = ~uint64_t(0);
-    std::vector<uint64_t> table(size, EMPTY);
-    std::vector<uint64_t> first(count);
-    uint64_t vertex = 0;
-    for (const TerrainRoom& room : terrain.rooms) {
-        for (uint32_t k = 0; k < room.vertex_count; ++k, ++vertex) {
-            std::array<float, 3> place;
-            room_position(terrain, room, k, place.data());
-            uint64_t slot = place_hash(place.data()) & (size - 1);
-            while (table[slot] != EMPTY && place_of(terrain, table[slot]) != place)
-                slot = (slot + 1) & (size - 1);
-            if (table[slot] == EMPTY) table[slot] = vertex;
-            first[vertex] = table[slot];
+    RoomBounds bounds;
+    if (room.columns != 0) {
+        for (uint32_t j = 0; j < room.columns; ++j)
+            widen(terrain.column_x[room.first_column + j], &bounds.low_x, &bounds.high_x);
+        for (uint32_t n = 0; n < room.rows; ++n)
+            widen(terrain.row_z[room.first_row + n], &bounds.low_z, &bounds.high_z);
+        return bounds;
+    }
+    for (uint32_t k = 0; k < room.vertex_count; ++k) {
+        float at[3];
+        room_position(terrain, room, k, at);
+        widen(at[0], &bounds.low_x, &bounds.high_x);
+        widen(at[2], &bounds.low_z, &bounds.high_z);
+    }
+    return bounds;
+}
+
+// True when the values[0 .. count - 1] rise or fall strictly: no two are equal.
+bool strictly_monotone(const float* values, uint32_t count)
+{
+    bool rising = true, falling = true;
+    for (uint32_t k = 1; k < count; ++k) {
+        rising = rising && values[k - 1] < values[k];
+        falling = falling && values[k - 1] > values[k];
+    }
+    return rising || falling;
+}
+
+// The local numbers of the vertices of `room` whose place another vertex may share: a vertex
+// at the place of another room's vertex lies within that room's bounds, and a grid room whose
+// columns and rows each have their own x and z has no two samples at one place. Every vertex
+// of a general room is one. `others` are the bounds of the rooms whose bounds meet `room`'s.
+std::vector<uint32_t> sharing_vertices(const Terrain& terrain, const TerrainRoom& room,
+                                       const std::vector<RoomBounds>& others)
+{
+    std::vector<uint32_t> local;
+    const bool all =
+        room.columns == 0 ||
+        !strictly_monotone(&terrain.column_x[room.first_column], room.columns) ||
+        !strictly_monotone(&terrain.row_z[room.first_row], room.rows);
+    if (all) {
+        for (uint32_t k = 0; k < room.vertex_count; ++k) local.push_back(k);
+        return local;
+    }
+    std::vector<uint32_t> columns, rows;
+    for (const RoomBounds& other : others) {
+        columns.clear(), rows.clear();
+        for (uint32_t j = 0; j < room.columns; ++j) {
+            const float x = terrain.column_x[room.first_column + j];
+            if (x >= other.low_x && x <= other.high_x) columns.push_back(j);
+        }
+        for (uint32_t n = 0; n < room.rows; ++n) {
+            const float z = terrain.row_z[room.first_row + n];
+            if (z >= other.low_z && z <= other.high_z) rows.push_back(n);
+        }
+        for (const uint32_t n : rows)
+            for (const uint32_t j : columns) local.push_back(n * room.columns + j);
+    }
+    std::sort(local.begin(), local.end());
+    local.erase(std::unique(local.begin(), local.end()), local.end());
+    return local;
+}
+
+// True when the bounds a and b meet (boundaries included).
+bool bounds_meet(const RoomBounds& a, const RoomBounds& b)
+{
+    return a.low_x <= b.high_x && b.low_x <= a.high_x && a.low_z <= b.high_z &&
+           b.low_z <= a.high_z;
+}
+
+// A vertex that may share its place: which room, which of its vertices.
+struct SharingVertex {
+    uint32_t room;
+    uint32_t vertex;
+};
+
+// The vertices of `terrain` whose place another vertex may share, in increasing order of
+// their number in all rooms.
+std::vector<SharingVertex> sharing_vertices(const Terrain& terrain)
+{
+    const size_t count = terrain.rooms.size();
+    std::vector<RoomBounds> bounds(count);
+    for (size_t k = 0; k < count; ++k) bounds[k] = room_bounds(terrain, terrain.rooms[k]);
+    // The rooms by their lowest x, so that each meets only those that start before it ends.
+    std::vector<uint32_t> by_x(count);
+    for (uint32_t k = 0; k < count; ++k) by_x[k] = k;
+    std::sort(by_x.begin(), by_x.end(), [&bounds](uint32_t a, uint32_t b) {
+        return bounds[a].low_x < bounds[b].low_x || (bounds[a].low_x == bounds[b].low_x && a < b);
+    });
+    std::vector<std::vector<RoomBounds>> meeting(count);
+    for (size_t a = 0; a < count; ++a) {
+        for (size_t b = a + 1; b < count && bounds[by_x[b]].low_x <= bounds[by_x[a]].high_x; ++b) {
+            if (!bounds_meet(bounds[by_x[a]], bounds[by_x[b]])) continue;
+            meeting[by_x[a]].push_back(bounds[by_x[b]]);
+            meeting[by_x[b]].push_back(bounds[by_x[a]]);
         }
     }
-    return first;
+    std::vector<SharingVertex> sharing;
+    for (uint32_t k = 0; k < count; ++k) {
+        const TerrainRoom& room = terrain.rooms[k];
+        if (room.vertex_count == 0) continue;
+        for (const uint32_t vertex : sharing_vertices(terrain, room, meeting[k]))
+            sharing.push_back(SharingVertex{k, vertex});
+    }
+    return sharing;
+}
+
+// Sets `sums` to the face normal sums of `sharing`'s vertices, three each.
+void sharing_sums(const Terrain& terrain, const std::vector<SharingVertex>& sharing,
+                  std::vector<double>* sums)
+{
+    sums->assign(3 * sharing.size(), 0.0);
+    std::vector<uint32_t> corners;
+    for (size_t first = 0; first < sharing.size();) {
+        const uint32_t number = sharing[first].room;
+        size_t end = first;
+        while (end < sharing.size() && sharing[end].room == number) ++end;
+        const TerrainRoom& room = terrain.rooms[number];
+        if (room.columns != 0) {
+            for (size_t i = first; i < end; ++i)
+                grid_sample_sum(terrain, room, sharing[i].vertex, &(*sums)[3 * i]);
+        } else {
+            // A general room's vertices are all there, in order: its triangles add to them.
+            room_triangles(terrain, room, &corners);
+            double* const room_sum = &(*sums)[3 * first];
+            for (size_t t = 0; t + 2 < corners.size(); t += 3) {
+                float places[3][3];
+                for (int k = 0; k < 3; ++k)
+                    room_position(terrain, room, corners[t + size_t(k)], places[k]);
+                double normal[3] = {0.0, 0.0, 0.0};
+                add_face_normal(places[0], places[1], places[2], normal);
+                for (size_t c = t; c < t + 3; ++c)
+                    for (int axis = 0; axis < 3; ++axis)
+                        room_sum[3 * size_t(corners[c]) + axis] += normal[axis];
+            }
+        }
+        first = end;
+    }
 }
 
 }  // namespace
 
-std::vector<float> vertex_normals(const Terrain& terrain)
+TerrainNormals terrain_normals(const Terrain& terrain)
 {
-    const uint64_t count = terrain.vertex_count;
-    std::vector<double> sums(3 * count, 0.0);
-    add_face_normals(terrain, &sums);
+    const std::vector<SharingVertex> sharing = sharing_vertices(terrain);
+    const size_t count = sharing.size();
+    std::vector<double> sums;
+    sharing_sums(terrain, sharing, &sums);
 
     // The first vertex at each place gathers the sums of all of them, which then share its
-    // normal. The places are found in a hash table of vertex numbers, open addressed.
-    const std::vector<uint64_t> first = first_at_place(terrain);
-    for (uint64_t vertex = 0; vertex < count; ++vertex) {
-        if (first[vertex] == vertex) continue;
-        for (int axis = 0; axis < 3; ++axis)
-            sums[3 * first[vertex] + axis] += sums[3 * vertex + axis];
+    // normal. The places are found in a hash table of the vertices, open addressed.
+    const auto place_of = [&terrain, &sharing](size_t i) {
+        std::array<float, 3> place;
+        room_position(terrain, terrain.rooms[sharing[i].room], sharing[i].vertex, place.data());
+        return place;
+    };
+    size_t size = 1;
+    while (size < 2 * count) size *= 2;
+    constexpr size_t EMPTY = ~size_t(0);
+    std::vector<size_t> table(size, EMPTY), first(count);
+    for (size_t i = 0; i < count; ++i) {
+        const std::array<float, 3> place = place_of(i);
+        size_t slot = place_hash(place.data()) & (size - 1);
+        while (table[slot] != EMPTY && place_of(table[slot]) != place)
+            slot = (slot + 1) & (size - 1);
+        if (table[slot] == EMPTY) table[slot] = i;
+        first[i] = table[slot];
     }
-    std::vector<float> normals(3 * count);
-    for (uint64_t vertex = 0; vertex < count; ++vertex) {
-        const double* const total = &sums[3 * first[vertex]];
-        const double length =
-            std::sqrt(total[0] * total[0] + total[1] * total[1] + total[2] * total[2]);
-        float* const normal = &normals[3 * vertex];
-        if (length > 0) {
-            for (int axis = 0; axis < 3; ++axis) normal[axis] = float(total[axis] / length);
-        } else {
-            normal[0] = 0.0f, normal[1] = 1.0f, normal[2] = 0.0f;
-        }
+    table = std::vector<size_t>();
+    for (size_t i = 0; i < count; ++i) {
+        if (first[i] == i) continue;
+        for (int axis = 0; axis < 3; ++axis) sums[3 * first[i] + axis] += sums[3 * i + axis];
+    }
+    TerrainNormals normals;
+    normals.shared.resize(count);
+    normals.shared_normals.resize(3 * count);
+    for (size_t i = 0; i < count; ++i) {
+        normals.shared[i] = terrain.rooms[sharing[i].room].first_vertex + sharing[i].vertex;
+        unit_normal(&sums[3 * first[i]], &normals.shared_normals[3 * i]);
     }
     return normals;
+}
+
+void vertex_normal(const Terrain& terrain, const TerrainNormals& normals, const TerrainRoom& room,
+                   uint32_t vertex, float* normal)
+{
+    const uint64_t number = room.first_vertex + vertex;
+    const auto at = std::lower_bound(normals.shared.begin(), normals.shared.end(), number);
+    if (at != normals.shared.end() && *at == number) {
+        const float* const held = &normals.shared_normals[3 * size_t(at - normals.shared.begin())];
+        normal[0] = held[0], normal[1] = held[1], normal[2] = held[2];
+        return;
+    }
+    // Not shared, so a grid room's sample: every vertex of a general room is held.
+    double sum[3];
+    grid_sample_sum(terrain, room, vertex, sum);
+    unit_normal(sum, normal);
+}
+
+std::vector<float> room_normals(const Terrain& terrain, const TerrainNormals& normals,
+                                const TerrainRoom& room)
+{
+    std::vector<float> result(3 * size_t(room.vertex_count));
+    const auto first_shared =
+        std::lower_bound(normals.shared.begin(), normals.shared.end(), room.first_vertex);
+    if (room.columns == 0) {
+        // A general room's vertices are all held.
+        for (uint32_t k = 0; k < room.vertex_count; ++k)
+            vertex_normal(terrain, normals, room, k, &result[3 * size_t(k)]);
+        return result;
+    }
+    // The sums of the face normals, triangle after triangle as room_triangles gives them.
+    std::vector<double> sums(3 * size_t(room.vertex_count), 0.0);
+    const uint32_t c = room.columns;
+    const uint8_t* square = &terrain.squares[room.first_square];
+    for (uint32_t row = 1; row < room.rows; ++row) {
+        for (uint32_t column = 1; column < c; ++column, ++square) {
+            if (*square == 0) continue;
+            uint32_t at[4];
+            float places[4][3];
+            square_corners(terrain, room, row, column, at, places);
+            uint8_t triangles[4][3];
+            const int count = square_triangles(*square, terrain.clockwise, triangles);
+            for (int t = 0; t < count; ++t) {
+                const uint8_t* const corner = triangles[t];
+                double normal[3] = {0.0, 0.0, 0.0};
+                add_face_normal(places[corner[0]], places[corner[1]], places[corner[2]], normal);
+                for (int k = 0; k < 3; ++k)
+                    for (int axis = 0; axis < 3; ++axis)
+                        sums[3 * size_t(at[corner[k]]) + axis] += normal[axis];
+            }
+        }
+    }
+    // The shared vertices of the room, in increasing order like its vertices, take their held
+    // normals.
+    auto shared = first_shared;
+    for (uint32_t k = 0; k < room.vertex_count; ++k) {
+        float* const normal = &result[3 * size_t(k)];
+        if (shared != normals.shared.end() && *shared == room.first_vertex + k) {
+            const float* const held =
+                &normals.shared_normals[3 * size_t(shared - normals.shared.begin())];
+            normal[0] = held[0], normal[1] = held[1], normal[2] = held[2];
+            ++shared;
+            continue;
+        }
+        unit_normal(&sums[3 * size_t(k)], normal);
+    }
+    return result;
+}
+
+std::vector<float> vertex_normals(const Terrain& terrain)
+{
+    const TerrainNormals normals = terrain_normals(terrain);
+    std::vector<float> all(3 * terrain.vertex_count);
+    for (const TerrainRoom& room : terrain.rooms)
+        for (uint32_t k = 0; k < room.vertex_count; ++k)
+            vertex_normal(terrain, normals, room, k, &all[3 * (room.first_vertex + k)]);
+    return all;
 }

@@ -1,0 +1,31 @@
+#include "vertex_numbers.h"
+
+#include <algorithm>
+
+VertexNumbers number_used_vertices(const uint32_t* corners, uint64_t corner_count,
+                                   uint32_t vertex_count)
+{
+    VertexNumbers numbers;
+    // A corner list an eighth of the vertices long or shorter uses few of them.
+    numbers.dense = corner_count * 8 > vertex_count;
+    if (!numbers.dense) {
+        numbers.numbers.assign(corners, corners + corner_count);
+        std::sort(numbers.numbers.begin(), numbers.numbers.end());
+        numbers.numbers.erase(std::unique(numbers.numbers.begin(), numbers.numbers.end()),
+                              numbers.numbers.end());
+        numbers.used = uint32_t(numbers.numbers.size());
+        return numbers;
+    }
+    numbers.numbers.assign(vertex_count, NOT_WRITTEN);
+    for (uint64_t k = 0; k < corner_count; ++k) numbers.numbers[corners[k]] = 0;
+    for (uint32_t& number : numbers.numbers)
+        if (number != NOT_WRITTEN) number = numbers.used++;
+    return numbers;
+}
+
+uint32_t number_of(const VertexNumbers& numbers, uint32_t vertex)
+{
+    if (numbers.dense) return numbers.numbers[vertex];
+    return uint32_t(std::lower_bound(numbers.numbers.begin(), numbers.numbers.end(), vertex) -
+                    numbers.numbers.begin());
+}
