@@ -160,7 +160,7 @@ export function startViewer(container = document.body) {
     frames: 0,
     waiting: [],
   };
-  state.requestFrame = createFrameLoop(state);
+  Object.assign(state, createFrameLoop(state));
   state.views = createViews(canvas, state.requestFrame, (ndc, camera) => {
     const hit = hitAt(state, ndc, camera);
     return hit ? hit.point : null;
@@ -200,18 +200,24 @@ function viewportOf(state) {
   return { width, height, free: freeArea(width, height, state.panel.box()) };
 }
 
-// Returns requestFrame(), which draws one frame at the next animation frame (requests in
-// between share it), unless the graphics context is lost.
+// Returns { requestFrame, drawNow }: requestFrame() draws one frame at the next animation
+// frame (requests in between share it); drawNow() draws it at once, in place of one requested.
+// Neither draws while the graphics context is lost.
 function createFrameLoop(state) {
-  let pending = false;
-  return function requestFrame() {
-    if (pending) return;
-    pending = true;
-    requestAnimationFrame(() => {
-      pending = false;
-      if (state.lost) return;
-      drawFrame(state);
-    });
+  let pending = 0; // the animation frame requested, 0 when none is
+  return {
+    requestFrame() {
+      if (pending) return;
+      pending = requestAnimationFrame(() => {
+        pending = 0;
+        if (!state.lost) drawFrame(state);
+      });
+    },
+    drawNow() {
+      cancelAnimationFrame(pending);
+      pending = 0;
+      if (!state.lost) drawFrame(state);
+    },
   };
 }
 
@@ -278,7 +284,8 @@ async function show(state, buffer, name) {
   state.setMessage("empty", rooms.length === 0 ? EMPTY_MESSAGE : null);
   applyExaggeration(state, filePoints);
   const drawn = new Promise((done) => state.waiting.push(done));
-  state.requestFrame();
+  // A new terrain is drawn without waiting for the next animation frame.
+  state.drawNow();
   await drawn;
   if (previous) disposeTerrain(previous);
 }
