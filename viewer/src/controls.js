@@ -73,12 +73,14 @@ function heightGrid(triangles, box) {
   const count = GRID_CELLS + 1;
   const cells = new Float64Array(count * count).fill(-Infinity);
   const t = triangles;
+  const first = (v, min) => Math.max(0, Math.ceil((v - min) / side - 0.5));
+  const last = (v, min) => Math.min(count - 1, Math.floor((v - min) / side - 0.5));
   for (let k = 0; k + 8 < t.length; k += 9) {
-    const [ax, ay, az, bx, by, bz, cx, cy, cz] = t.subarray(k, k + 9);
+    const [ax, ay, az] = [t[k], t[k + 1], t[k + 2]];
+    const [bx, by, bz] = [t[k + 3], t[k + 4], t[k + 5]];
+    const [cx, cy, cz] = [t[k + 6], t[k + 7], t[k + 8]];
     const area = (bx - ax) * (cz - az) - (cx - ax) * (bz - az);
     if (area === 0) continue;
-    const first = (v, min) => Math.max(0, Math.ceil((v - min) / side - 0.5));
-    const last = (v, min) => Math.min(count - 1, Math.floor((v - min) / side - 0.5));
     for (
       let row = first(Math.min(az, bz, cz), box.min.z);
       row <= last(Math.max(az, bz, cz), box.min.z);

@@ -40,14 +40,13 @@ function epochNow() {
   return performance.timeOrigin + performance.now();
 }
 
-// Says on the page's body which terrain was drawn last and when (at the frame after it was
-// shown), and when the event that announced it came, for tests and the benchmark.
+// Says on the page's body which terrain was drawn last and when (show() resolves once its
+// first frame is on the screen), and when the event that announced it came, for tests and the
+// benchmark.
 function noteShown(k, version, announcedAt) {
-  requestAnimationFrame(() => {
-    document.body.dataset.liveAnnouncedAt = String(announcedAt);
-    document.body.dataset.liveShownAt = String(epochNow());
-    document.body.dataset.liveShown = `${k}:${version}`;
-  });
+  document.body.dataset.liveAnnouncedAt = String(announcedAt);
+  document.body.dataset.liveShownAt = String(epochNow());
+  document.body.dataset.liveShown = `${k}:${version}`;
 }
 
 // Runs the live page on `viewer` ({ show(glbArrayBuffer, name), setMessage(text|null),

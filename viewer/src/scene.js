@@ -59,22 +59,34 @@ function outlineOf(geometry, material) {
   // Read through the attribute: a quantized file's positions are interleaved with padding.
   const position = geometry.attributes.position;
   const index = geometry.index.array;
-  const uses = new Map();
-  const vertexCount = position.count;
-  for (let t = 0; t + 2 < index.length; t += 3) {
+  const corners = 3 * Math.floor(index.length / 3);
+  // Each corner's edge runs to the next corner of its triangle: its lower and higher ends.
+  const lower = new Uint32Array(corners);
+  const higher = new Uint32Array(corners);
+  for (let k = 0; k < corners; k += 3)
     for (let e = 0; e < 3; ++e) {
-      const a = index[t + e];
-      const b = index[t + ((e + 1) % 3)];
-      const key = Math.min(a, b) * vertexCount + Math.max(a, b);
-      uses.set(key, (uses.get(key) || 0) + 1);
+      const [a, b] = [index[k + e], index[k + (e === 2 ? 0 : e + 1)]];
+      lower[k + e] = a < b ? a : b;
+      higher[k + e] = a < b ? b : a;
     }
-  }
+  // The edges bucketed by their lower end, each bucket holding the higher ends: an edge that
+  // one triangle alone has is a higher end that its bucket holds once. (Typed arrays and small
+  // buckets: a Map of every edge takes several times as long.)
+  const starts = new Uint32Array(position.count + 1);
+  for (let k = 0; k < corners; ++k) ++starts[lower[k] + 1];
+  for (let v = 0; v < position.count; ++v) starts[v + 1] += starts[v];
+  const filled = starts.slice(0, position.count);
+  const bucketed = new Uint32Array(corners);
+  for (let k = 0; k < corners; ++k) bucketed[filled[lower[k]]++] = higher[k];
   const points = [];
-  for (const [key, count] of uses) {
-    if (count !== 1) continue;
-    for (const v of [Math.floor(key / vertexCount), key % vertexCount])
-      points.push(position.getX(v), position.getY(v), position.getZ(v));
-  }
+  for (let low = 0; low < position.count; ++low)
+    for (let k = starts[low]; k < starts[low + 1]; ++k) {
+      let uses = 0;
+      for (let j = starts[low]; j < starts[low + 1]; ++j) if (bucketed[j] === bucketed[k]) ++uses;
+      if (uses !== 1) continue;
+      for (const v of [low, bucketed[k]])
+        points.push(position.getX(v), position.getY(v), position.getZ(v));
+    }
   const lines = new BufferGeometry();
   lines.setAttribute("position", new Float32BufferAttribute(points, 3));
   return new LineSegments(lines, material);
@@ -119,9 +131,9 @@ export function addTerrain(scene, terrain, rooms) {
   return { materials: [...materials.values()], outlines };
 }
 
-// Takes `terrain` out of `scene` and frees what it held on the graphics card.
-export function removeTerrain(scene, terrain) {
-  scene.remove(terrain.scene);
+// Frees what `terrain`, taken out of its scene, held on the graphics card. Done after the
+// next terrain's first frame, the shader programs that both use are kept, not built again.
+export function disposeTerrain(terrain) {
   terrain.scene.traverse((object) => {
     object.geometry?.dispose();
     if (object.material) {

@@ -15,7 +15,7 @@
 import { Box3, Raycaster, Vector2, Vector3 } from "three";
 import { parseTerrain } from "./loading.js";
 import { computeMissingNormals } from "./normals.js";
-import { addTerrain, createRenderer, createScene, removeTerrain, setSun } from "./scene.js";
+import { addTerrain, createRenderer, createScene, disposeTerrain, setSun } from "./scene.js";
 import {
   azimuthOf,
   createViews,
@@ -78,18 +78,33 @@ function pointsOf(rooms) {
 
 // The triangles of `rooms`, where the scene has them: 9 numbers a triangle.
 function trianglesOf(rooms) {
-  const corners = [];
+  let length = 0;
+  for (const room of rooms) {
+    const geometry = room.geometry;
+    length += 3 * (geometry.index ? geometry.index.count : geometry.attributes.position.count);
+  }
+  const corners = new Float64Array(length);
   const point = new Vector3();
+  let at = 0;
   for (const room of rooms) {
     const position = room.geometry.attributes.position;
     const index = room.geometry.index;
+    // Each vertex moved into the scene once, then copied to every corner that uses it.
+    const moved = new Float64Array(3 * position.count);
+    for (let v = 0; v < position.count; ++v) {
+      point.fromBufferAttribute(position, v).applyMatrix4(room.matrixWorld);
+      point.toArray(moved, 3 * v);
+    }
+    const indices = index ? index.array : null;
     const count = index ? index.count : position.count;
     for (let k = 0; k < count; ++k) {
-      point.fromBufferAttribute(position, index ? index.getX(k) : k).applyMatrix4(room.matrixWorld);
-      corners.push(point.x, point.y, point.z);
+      const v = 3 * (indices ? indices[k] : k);
+      corners[at++] = moved[v];
+      corners[at++] = moved[v + 1];
+      corners[at++] = moved[v + 2];
     }
   }
-  return new Float64Array(corners);
+  return corners;
 }
 
 // The corners of the cube of side 2 about the origin, which frames a terrain without a room.
@@ -145,7 +160,7 @@ export function startViewer(container = document.body) {
     frames: 0,
     waiting: [],
   };
-  state.requestFrame = createFrameLoop(state);
+  Object.assign(state, createFrameLoop(state));
   state.views = createViews(canvas, state.requestFrame, (ndc, camera) => {
     const hit = hitAt(state, ndc, camera);
     return hit ? hit.point : null;
@@ -185,18 +200,24 @@ function viewportOf(state) {
   return { width, height, free: freeArea(width, height, state.panel.box()) };
 }
 
-// Returns requestFrame(), which draws one frame at the next animation frame (requests in
-// between share it), unless the graphics context is lost.
+// Returns { requestFrame, drawNow }: requestFrame() draws one frame at the next animation
+// frame (requests in between share it); drawNow() draws it at once, in place of one requested.
+// Neither draws while the graphics context is lost.
 function createFrameLoop(state) {
-  let pending = false;
-  return function requestFrame() {
-    if (pending) return;
-    pending = true;
-    requestAnimationFrame(() => {
-      pending = false;
-      if (state.lost) return;
-      drawFrame(state);
-    });
+  let pending = 0; // the animation frame requested, 0 when none is
+  return {
+    requestFrame() {
+      if (pending) return;
+      pending = requestAnimationFrame(() => {
+        pending = 0;
+        if (!state.lost) drawFrame(state);
+      });
+    },
+    drawNow() {
+      cancelAnimationFrame(pending);
+      pending = 0;
+      if (!state.lost) drawFrame(state);
+    },
   };
 }
 
@@ -245,7 +266,8 @@ async function show(state, buffer, name) {
   const ticket = (state.ticket = (state.ticket || 0) + 1);
   const terrain = await parseTerrain(bytes);
   if (ticket !== state.ticket) return; // a later terrain came while this one was read
-  if (state.terrain) removeTerrain(state.scene, state.terrain);
+  const previous = state.terrain;
+  if (previous) state.scene.remove(previous.scene);
   const rooms = roomsOf(terrain);
   computeMissingNormals(rooms);
   Object.assign(state, { terrain, rooms, bytes, name }, addTerrain(state.scene, terrain, rooms));
@@ -260,20 +282,25 @@ async function show(state, buffer, name) {
     box: new Box3().setFromPoints(filePoints),
   });
   state.setMessage("empty", rooms.length === 0 ? EMPTY_MESSAGE : null);
-  applyExaggeration(state, true);
+  applyExaggeration(state, filePoints);
   const drawn = new Promise((done) => state.waiting.push(done));
-  state.requestFrame();
-  return drawn;
+  // A new terrain is drawn without waiting for the next animation frame.
+  state.drawNow();
+  await drawn;
+  if (previous) disposeTerrain(previous);
 }
 
 // Stretches the terrain's heights by the exaggeration and gives the views its points: framed
-// anew while the user has not moved the camera. `newTerrain` says whether the terrain is new
-// or only its exaggeration.
-function applyExaggeration(state, newTerrain) {
+// anew while the user has not moved the camera. `filePoints` (the points of pointsOf, as the
+// file has them) are given when the terrain is new, undefined when only the exaggeration is.
+function applyExaggeration(state, filePoints) {
   if (!state.terrain) return;
+  const newTerrain = filePoints !== undefined;
   state.terrain.scene.scale.y = state.exaggeration;
   state.terrain.scene.updateMatrixWorld(true);
-  const points = state.rooms.length > 0 ? pointsOf(state.rooms) : unitCube();
+  let points = unitCube();
+  if (state.rooms.length > 0)
+    points = newTerrain && state.exaggeration === 1 ? filePoints : pointsOf(state.rooms);
   // The start view's side is the file's, whatever the exaggeration.
   const azimuth = state.views.azimuth;
   setTerrain(state.views, points, trianglesOf(state.rooms));
@@ -321,7 +348,7 @@ function createActions(state) {
     },
     exaggeration(factor) {
       state.exaggeration = factor;
-      applyExaggeration(state, false);
+      applyExaggeration(state);
     },
     downloadGlb() {
       if (state.bytes) download(state.document, state.bytes, state.name, "model/gltf-binary");
