@@ -178,7 +178,7 @@ export function createViews(canvas, onChange, pick) {
   const views = {
     points: [new Vector3(-1, -1, -1), new Vector3(1, 1, 1)],
     box: new Box3(new Vector3(-1, -1, -1), new Vector3(1, 1, 1)),
-    triangles: new Float64Array(0),
+    triangles: () => new Float64Array(0),
     azimuth: DEFAULT_AZIMUTH,
     perspective: new PerspectiveCamera(FIELD_OF_VIEW, 1, 1, 1),
     top: new OrthographicCamera(-1, 1, 1, -1, 1, 1),
@@ -215,8 +215,9 @@ export function createViews(canvas, onChange, pick) {
   return views;
 }
 
-// Gives `views` the terrain of vertices `points` (Vector3s) and `triangles` (9 numbers a
-// triangle), where the scene has them.
+// Gives `views` the terrain of vertices `points` (Vector3s) and `triangles`, a function that
+// returns its triangles (9 numbers a triangle), where the scene has them: called only when the
+// start view's side is to be found, which a live update that keeps the side does not need.
 // Precondition: `points` is not empty.
 export function setTerrain(views, points, triangles) {
   views.points = points;
@@ -227,7 +228,7 @@ export function setTerrain(views, points, triangles) {
 
 // The azimuth the three-quarter view starts at (see startAzimuth), found when first needed.
 export function azimuthOf(views) {
-  if (views.azimuth === null) views.azimuth = startAzimuth(views.triangles, views.box);
+  if (views.azimuth === null) views.azimuth = startAzimuth(views.triangles(), views.box);
   return views.azimuth;
 }
 

@@ -49,12 +49,12 @@ function noteShown(k, version, announcedAt) {
   document.body.dataset.liveShown = `${k}:${version}`;
 }
 
-// Runs the live page on `viewer` ({ show(glbArrayBuffer, name), setMessage(text|null),
+// Runs the live page on `viewer` ({ show(glbArrayBuffer, name, again), setMessage(text|null),
 // panelSlot }): connects to the event stream and keeps the view in step with it.
 export function startLive(viewer) {
   let terrains = [];
   let chosen = 0;
-  let shown = { k: -1, version: 0 }; // the terrain on the view
+  let shown = { k: -1, version: 0, name: "" }; // the terrain on the view
   let loading = false; // a fetch and show is under way; another follows it when due
   let lostConnection = false;
   let announcedAt = 0; // when the last event came
@@ -79,8 +79,8 @@ export function startLive(viewer) {
         const response = await fetch(terrainPath(k), { cache: "no-store" });
         if (!response.ok) throw new Error(`${terrainPath(k)}: ${response.status}`);
         const bytes = await response.arrayBuffer();
-        await viewer.show(bytes, terrain.name);
-        shown = { k, version: terrain.version };
+        await viewer.show(bytes, terrain.name, shown.k === k && shown.name === terrain.name);
+        shown = { k, version: terrain.version, name: terrain.name };
         noteShown(k, terrain.version, announcedAt);
       }
     } catch (error) {

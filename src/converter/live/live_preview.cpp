@@ -11,7 +11,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -48,10 +47,14 @@ std::string live_page()
 // The whole content of the file at `path` in `bytes`; false when it cannot be read.
 bool read_whole_file(const std::string& path, std::string* bytes)
 {
-    std::ifstream stream(path, std::ios::binary);
+    // Read in one piece at its size: byte by byte, a few megabytes take many milliseconds.
+    std::ifstream stream(path, std::ios::binary | std::ios::ate);
     if (!stream) return false;
-    bytes->assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    return !stream.bad();
+    const std::streamoff size = stream.tellg();
+    if (size < 0 || !stream.seekg(0)) return false;
+    bytes->resize(size_t(size));
+    stream.read(bytes->data(), std::streamsize(size));
+    return stream.gcount() == std::streamsize(size);
 }
 
 // One input as the loop follows it.
