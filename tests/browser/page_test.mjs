@@ -438,6 +438,19 @@ const CASES = {
     check(near(grass, [60, 150, 50], 8), `hill_0: the grass corner shows ${grass}`);
     const pond = pixelAt(image, ...(await project(opened.page, terrainPoint(32, 60, 9.6, 9.6))));
     check(near(pond, BACKGROUND, 1), `hill_0: the pond shows ${pond}`);
+    // The page ran (no error above) under a policy that allows its script and style sheet by
+    // their hashes alone.
+    const policy = await opened.page.$eval(
+      "meta[http-equiv=Content-Security-Policy]",
+      (meta) => meta.content,
+    );
+    for (const directive of ["script-src", "style-src"]) {
+      const sources = policy.match(new RegExp(`(?:^|; )${directive} ([^;]*)`))?.[1] ?? "";
+      check(
+        /'sha256-/.test(sources) && !sources.includes("unsafe-inline"),
+        `hill_0: the policy's ${directive} is "${sources}"`,
+      );
+    }
   },
   // 256 x 256 at /R4: colours, holes and room outlines seen from above.
   async holes(browser) {
