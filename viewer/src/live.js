@@ -41,10 +41,11 @@ function epochNow() {
 }
 
 // Says on the page's body which terrain was drawn last and when (show() resolves once its
-// first frame is on the screen), and when the event that announced it came, for tests and the
-// benchmark.
-function noteShown(k, version, announcedAt) {
+// first frame is on the screen), when the event that announced it came and when its bytes had
+// come, for tests and the benchmark.
+function noteShown(k, version, announcedAt, fetchedAt) {
   document.body.dataset.liveAnnouncedAt = String(announcedAt);
+  document.body.dataset.liveFetchedAt = String(fetchedAt);
   document.body.dataset.liveShownAt = String(epochNow());
   document.body.dataset.liveShown = `${k}:${version}`;
 }
@@ -79,9 +80,10 @@ export function startLive(viewer) {
         const response = await fetch(terrainPath(k), { cache: "no-store" });
         if (!response.ok) throw new Error(`${terrainPath(k)}: ${response.status}`);
         const bytes = await response.arrayBuffer();
+        const fetchedAt = epochNow();
         await viewer.show(bytes, terrain.name, shown.k === k && shown.name === terrain.name);
         shown = { k, version: terrain.version, name: terrain.name };
-        noteShown(k, terrain.version, announcedAt);
+        noteShown(k, terrain.version, announcedAt, fetchedAt);
       }
     } catch (error) {
       console.error(error);
