@@ -116,7 +116,12 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     const auto add_unit = [&](const char* attribute, int components, int type,
                               const VertexValues& value) {
         if (!options.quantize) return add_floats(attribute, components, type, value);
-        const int accessor = add_normalized_bytes(model, numbers, components, type, value);
+        // Under the grid's node scale, the vector that the scale takes back to `value`'s.
+        const auto stored = [&](uint32_t vertex, float* unit) {
+            value(vertex, unit);
+            if (options.grid_positions) before_node_scale(options.grid, components == 4, unit);
+        };
+        const int accessor = add_normalized_bytes(model, numbers, components, type, stored);
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
@@ -132,6 +137,13 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     }
     const auto texcoord = [&](uint32_t vertex, float* st) {
         room_texcoord(terrain, room, vertex, st);
+    };
+    // The texture coordinates as read: whole numbers as shorts under --quantize.
+    const auto add_texcoords = [&](const char* attribute) {
+        if (!options.quantize) return add_floats(attribute, 2, TINYGLTF_TYPE_VEC2, texcoord);
+        const int accessor = add_whole_pairs(model, numbers, texcoord);
+        primitive.attributes[attribute] = accessor;
+        return accessor >= 0;
     };
     if (looks.texture) {
         bool centres = true;
@@ -158,7 +170,7 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         };
         if (!centres || !add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, flat_normal) ||
             !add_unit("TANGENT", 4, TINYGLTF_TYPE_VEC4, flat_tangent) ||
-            !add_floats("TEXCOORD_1", 2, TINYGLTF_TYPE_VEC2, texcoord))
+            !add_texcoords("TEXCOORD_1"))
             return false;
     } else {
         // Most of a room's normals at once, in one pass; fewer one by one, since the pass holds
@@ -180,9 +192,16 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
                 rgb[channel] =
                     srgb_to_linear(colour_value(terrain, room.first_colour + vertex, channel));
         };
-        if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal) ||
-            !add_floats("COLOR_0", 3, TINYGLTF_TYPE_VEC3, colour) ||
-            !add_floats("TEXCOORD_0", 2, TINYGLTF_TYPE_VEC2, texcoord))
+        bool coloured = false;
+        if (options.quantize) {
+            primitive.attributes["COLOR_0"] =
+                add_normalized_shorts(model, numbers, 3, TINYGLTF_TYPE_VEC3, colour);
+            coloured = primitive.attributes["COLOR_0"] >= 0;
+        } else {
+            coloured = add_floats("COLOR_0", 3, TINYGLTF_TYPE_VEC3, colour);
+        }
+        if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal) || !coloured ||
+            !add_texcoords("TEXCOORD_0"))
             return false;
     }
     primitive.indices = add_index_part(model, numbers, triangles, options.compress);

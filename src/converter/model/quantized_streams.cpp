@@ -96,6 +96,18 @@ bool find_position_grid(const Terrain& terrain, PositionGrid* grid, std::string*
     return true;
 }
 
+void before_node_scale(const PositionGrid& grid, bool tangent, float* unit)
+{
+    double scaled[3], length = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        scaled[axis] =
+            tangent ? double(unit[axis]) / grid.step[axis] : double(unit[axis]) * grid.step[axis];
+        length += scaled[axis] * scaled[axis];
+    }
+    if (length == 0) return;
+    for (int axis = 0; axis < 3; ++axis) unit[axis] = float(scaled[axis] / std::sqrt(length));
+}
+
 int add_grid_positions(tinygltf::Model* model, const VertexNumbers& numbers,
                        const Terrain& terrain, const TerrainRoom& room, const PositionGrid& grid)
 {
@@ -149,6 +161,67 @@ int add_normalized_bytes(tinygltf::Model* model, const VertexNumbers& numbers, i
     const int accessor = add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_BYTE, type, written);
     model->accessors[size_t(accessor)].normalized = true;
     return accessor;
+}
+
+int add_normalized_shorts(tinygltf::Model* model, const VertexNumbers& numbers, int components,
+                          int type, const VertexValues& value)
+{
+    const uint32_t written = numbers.used;
+    const size_t size = components == 1 ? 4 : 8;
+    int view = 0;
+    unsigned char* const bytes = append_stream(model, written, size, &view);
+    if (!bytes) return -1;
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
+        float values[4];
+        value(vertex, values);
+        for (int k = 0; k < components; ++k) {
+            const uint16_t short_value =
+                uint16_t(std::lround(std::clamp(values[k], 0.0f, 1.0f) * 65535.0f));
+            std::memcpy(bytes + size * number + 2 * size_t(k), &short_value, 2);
+        }
+    });
+    const int accessor =
+        add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, type, written);
+    model->accessors[size_t(accessor)].normalized = true;
+    return accessor;
+}
+
+int add_whole_pairs(tinygltf::Model* model, const VertexNumbers& numbers,
+                    const VertexValues& value)
+{
+    float low = 0, high = 0;
+    bool whole = true;
+    visit_used(numbers, [&](uint32_t vertex, uint32_t) {
+        float pair[2];
+        value(vertex, pair);
+        for (const float v : pair) {
+            whole = whole && std::fabs(v) <= 65535.0f && v == std::trunc(v);
+            low = std::min(low, v), high = std::max(high, v);
+        }
+    });
+    const bool unsigned_do = whole && low >= 0;
+    const bool signed_do = whole && low >= -32768.0f && high <= 32767.0f;
+    const size_t size = unsigned_do || signed_do ? 4 : 8;
+    int view = 0;
+    unsigned char* const bytes = append_stream(model, numbers.used, size, &view);
+    if (!bytes) return -1;
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
+        float pair[2];
+        value(vertex, pair);
+        unsigned char* const element = bytes + size * number;
+        if (size == 8) {
+            std::memcpy(element, pair, 8);
+            return;
+        }
+        for (int k = 0; k < 2; ++k) {
+            const uint16_t bits = unsigned_do ? uint16_t(pair[k]) : uint16_t(int16_t(pair[k]));
+            std::memcpy(element + 2 * k, &bits, 2);
+        }
+    });
+    const int type = unsigned_do  ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
+                     : signed_do ? TINYGLTF_COMPONENT_TYPE_SHORT
+                                 : TINYGLTF_COMPONENT_TYPE_FLOAT;
+    return add_accessor(model, view, type, TINYGLTF_TYPE_VEC2, numbers.used);
 }
 
 int add_sample_places(tinygltf::Model* model, const VertexNumbers& numbers, uint32_t columns)
