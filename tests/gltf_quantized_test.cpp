@@ -29,12 +29,12 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// 14 x 10 pixels of varied heights, and a transparent hole.
-std::vector<uint32_t> bumpy_pixels()
+// `width` x `height` (at least 11 x 5) pixels of varied heights, and a transparent hole.
+std::vector<uint32_t> bumpy_pixels(int width = 14, int height = 10)
 {
     std::vector<uint32_t> pixels;
-    for (int row = 0; row < 10; ++row)
-        for (int column = 0; column < 14; ++column) {
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column) {
             const bool hole = column >= 9 && column < 11 && row >= 3 && row < 5;
             pixels.push_back(bgra(uint8_t(17 * column), uint8_t(23 * row), uint8_t(column * row),
                                   hole ? 0 : uint8_t(1 + (column * 37 + row * 91) % 254)));
@@ -153,11 +153,21 @@ void expect_same_terrain(const tinygltf::Model& p, const tinygltf::Model& q, boo
 
 TEST(GltfQuantized, PositionsReadBackBitForBitAndTheRestWithinItsBytes)
 {
+    // The tool's texture coordinates are whole steps of 8 and 16 on a picture of 17 x 9
+    // samples, in one room, where the textures read them through their transform; of
+    // 14 x 10 they lie on no line of floats, and the textures read the sample places.
+    struct Picture {
+        int width, height;
+        bool on_line;
+    };
+    for (const Picture picture : {Picture{14, 10, false}, Picture{17, 9, true}})
     for (const Names& options : {Names{}, Names{"/S-8", "/C"}, Names{"/S1", "/R3"},
                                  Names{"/S0.25", "/R2"}}) {
-        SCOPED_TRACE(testing::PrintToString(options));
+        SCOPED_TRACE(testing::PrintToString(options) + " " + std::to_string(picture.width));
         const TempDir dir;
-        write_file(dir / "land.ico", icon_file(1, {icon_bitmap(14, 10, bumpy_pixels())}));
+        write_file(dir / "land.ico",
+                   icon_file(1, {icon_bitmap(picture.width, picture.height,
+                                             bumpy_pixels(picture.width, picture.height))}));
         Names arguments = options;
         arguments.push_back("land.ico");
         const ToolRun tool = run_tool(dir.path, arguments);
@@ -170,6 +180,13 @@ TEST(GltfQuantized, PositionsReadBackBitForBitAndTheRestWithinItsBytes)
             const tinygltf::Model plain = converted(dir, error, "plain.glb");
             const tinygltf::Model quantized = converted(dir, quantize, "quantized.glb");
             expect_same_terrain(plain, quantized, simplified);
+            if (!simplified || (picture.on_line && quantized.meshes.size() > 1)) continue;
+            for (const tinygltf::Mesh& mesh : quantized.meshes) {
+                const auto& attributes = mesh.primitives.at(0).attributes;
+                EXPECT_EQ(attributes.at("TEXCOORD_0") == attributes.at("TEXCOORD_1"),
+                          picture.on_line)
+                    << mesh.name;
+            }
         }
     }
 }
@@ -314,10 +331,12 @@ TEST(GltfQuantized, ACompressedFileDecodesToTheQuantizedOne)
 #ifndef VORN_HAVE_MESHOPTIMIZER
     GTEST_SKIP() << "this build has no meshoptimizer, and so no --compress";
 #else
+    for (const int width : {14, 17})
     for (const Names& options : {Names{}, Names{"/S-8", "/C", "/R2"}}) {
-        SCOPED_TRACE(testing::PrintToString(options));
+        SCOPED_TRACE(testing::PrintToString(options) + " " + std::to_string(width));
         const TempDir dir;
-        write_file(dir / "land.ico", icon_file(1, {icon_bitmap(14, 10, bumpy_pixels())}));
+        write_file(dir / "land.ico",
+                   icon_file(1, {icon_bitmap(width, 9, bumpy_pixels(width, 9))}));
         Names arguments = options;
         arguments.push_back("land.ico");
         ASSERT_EQ(run_tool(dir.path, arguments).status, 0);

@@ -88,12 +88,15 @@ int add_index_part(tinygltf::Model* model, const VertexNumbers& numbers, RoomTri
 
 // How a room's mesh shows its colours: as vertex colours with `material`, or, when `texture`
 // is set, through the textures of its grid `shape` that `material` holds, its light through
-// a normal texture in `frame`.
+// a normal texture in `frame`; with `on_line`, under --quantize, the textures are sampled
+// through the texture coordinates as read, which lie on `line`.
 struct RoomLooks {
     int material;
     bool texture;
     RoomShape shape;
     FlatFrame frame;
+    bool on_line = false;
+    TexcoordLine line{};
 };
 
 // Adds the mesh and node of `room`, made of `triangles`, to `model`, its streams quantized as
@@ -147,7 +150,11 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     };
     if (looks.texture) {
         bool centres = true;
-        if (options.quantize) {
+        if (options.quantize && looks.on_line) {
+            // One stream serves both: the texture transform takes them to the centres.
+            centres = add_texcoords("TEXCOORD_1");
+            primitive.attributes["TEXCOORD_0"] = primitive.attributes["TEXCOORD_1"];
+        } else if (options.quantize) {
             primitive.attributes["TEXCOORD_0"] =
                 add_sample_places(model, numbers, looks.shape.columns);
             centres = primitive.attributes["TEXCOORD_0"] >= 0;
@@ -170,7 +177,7 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         };
         if (!centres || !add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, flat_normal) ||
             !add_unit("TANGENT", 4, TINYGLTF_TYPE_VEC4, flat_tangent) ||
-            !add_texcoords("TEXCOORD_1"))
+            (!looks.on_line && !add_texcoords("TEXCOORD_1")))
             return false;
     } else {
         // Most of a room's normals at once, in one pass; fewer one by one, since the pass holds
@@ -284,11 +291,12 @@ int add_png_texture(const std::vector<unsigned char>& png, const std::string& na
 }
 
 // Adds the textures of `room`'s colours and of its full mesh's `normals` in `frame` over its
-// grid `shape`, and a material that shows both through TEXCOORD_0, which holds the sample
-// places when `places` (see add_sample_places); returns the material, or -1 with `what` set.
+// grid `shape`, and a material that shows both through TEXCOORD_0, which holds texture
+// coordinates on `line` (the sample places by default, see add_sample_places) unless `line`
+// is null; returns the material, or -1 with `what` set.
 int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape shape,
-                      const TerrainNormals& normals, const FlatFrame& frame, bool places,
-                      tinygltf::Model* model, std::string* what)
+                      const TerrainNormals& normals, const FlatFrame& frame,
+                      const TexcoordLine* line, tinygltf::Model* model, std::string* what)
 {
     std::vector<unsigned char> colours, lean;
     if (!room_texture(terrain, room, shape.columns, shape.rows, &colours) ||
@@ -306,8 +314,8 @@ int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape
         *what = too_large();
         return -1;
     }
-    if (places) {
-        const tinygltf::Value transform = texel_centre_transform(shape.columns, shape.rows);
+    if (line) {
+        const tinygltf::Value transform = texel_centre_transform(shape.columns, shape.rows, *line);
         material.pbrMetallicRoughness.baseColorTexture.extensions["KHR_texture_transform"] =
             transform;
         material.normalTexture.extensions["KHR_texture_transform"] = transform;
@@ -342,8 +350,11 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
                                       simplified.triangles[k].size()};
             looks.shape = simplified.shapes[k];
             looks.frame = flat_frame(terrain, room);
+            looks.on_line = options.quantize && find_texcoord_line(terrain, room, looks.shape.columns,
+                                                                   looks.shape.rows, &looks.line);
             looks.material = add_room_material(terrain, room, looks.shape, surface.normals,
-                                               looks.frame, options.quantize, model, &what);
+                                               looks.frame, options.quantize ? &looks.line : nullptr,
+                                               model, &what);
             if (looks.material < 0) return fail(problem, name, 0, what);
         } else if (model->materials.empty()) {
             model->materials.push_back(plain_material("vertex colours"));

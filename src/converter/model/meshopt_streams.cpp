@@ -134,7 +134,7 @@ std::vector<unsigned int> walk_triangles(const std::vector<unsigned int>& indice
 // and numbers its vertices in the order the triangles first use them (what keeps the vertex
 // codec's deltas small and the index codec's new vertices the next number). The bytes in
 // `bytes` change; the triangles and each vertex's values do not.
-// Precondition: every attribute has its own buffer view, indices of 2 or 4 bytes.
+// Precondition: every accessor has its own buffer view, indices of 2 or 4 bytes.
 void reorder_for_codecs(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
                         std::vector<unsigned char>* bytes)
 {
@@ -148,7 +148,10 @@ void reorder_for_codecs(const tinygltf::Model& model, const tinygltf::Primitive&
     std::vector<unsigned int> remap(vertex_count);
     meshopt_optimizeVertexFetchRemap(remap.data(), indices.data(), indices.size(), vertex_count);
     meshopt_remapIndexBuffer(indices.data(), indices.data(), indices.size(), remap.data());
+    std::vector<int> done;  // two attributes may read one accessor
     for (const auto& [name, number] : primitive.attributes) {
+        if (std::find(done.begin(), done.end(), number) != done.end()) continue;
+        done.push_back(number);
         const tinygltf::Accessor& accessor = model.accessors[size_t(number)];
         meshopt_remapVertexBuffer(elements(model, accessor, bytes),
                                   elements(model, accessor, bytes), vertex_count,
@@ -178,7 +181,10 @@ std::vector<Stream> group_streams(const tinygltf::Model& model)
 {
     std::vector<Stream> streams;
     std::map<std::string, size_t> found;
+    std::vector<bool> grouped(model.accessors.size(), false);  // two attributes may read one
     const auto add = [&](const std::string& name, int number, bool indices) {
+        if (grouped[size_t(number)]) return;
+        grouped[size_t(number)] = true;
         const tinygltf::Accessor& accessor = model.accessors[size_t(number)];
         const size_t size = element_stride(model, accessor);
         const std::string key = name + " " + std::to_string(size) + " " +

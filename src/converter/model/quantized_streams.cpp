@@ -238,10 +238,40 @@ int add_sample_places(tinygltf::Model* model, const VertexNumbers& numbers, uint
                         written);
 }
 
-tinygltf::Value texel_centre_transform(uint32_t columns, uint32_t rows)
+bool find_texcoord_line(const Terrain& terrain, const TerrainRoom& room, uint32_t columns,
+                        uint32_t rows, TexcoordLine* line)
+{
+    if (room.columns != columns || columns < 2 || rows < 2) return false;
+    const uint32_t count[2] = {columns, rows};
+    TexcoordLine found;
+    for (int axis = 0; axis < 2; ++axis) {
+        // The coordinates of samples 0 and 1 along the axis (vertex 1 is column 1, vertex
+        // `columns` row 1), then every one checked against the line through them.
+        float first[2], second[2];
+        room_texcoord(terrain, room, 0, first);
+        room_texcoord(terrain, room, axis == 0 ? 1 : columns, second);
+        found.start[axis] = first[axis];
+        found.step[axis] = double(second[axis]) - double(first[axis]);
+        if (found.step[axis] == 0) return false;
+        for (uint32_t k = 0; k < count[axis]; ++k) {
+            float st[2];
+            room_texcoord(terrain, room, axis == 0 ? k : k * columns, st);
+            if (double(st[axis]) != found.start[axis] + found.step[axis] * k) return false;
+        }
+    }
+    *line = found;
+    return true;
+}
+
+tinygltf::Value texel_centre_transform(uint32_t columns, uint32_t rows, const TexcoordLine& line)
 {
     using Value = tinygltf::Value;
-    return Value(Value::Object{
-        {"offset", Value(Value::Array{Value(0.5 / columns), Value(0.5 / rows)})},
-        {"scale", Value(Value::Array{Value(1.0 / columns), Value(1.0 / rows)})}});
+    // (s - start) / step is the sample place j; the centre is (j + 0.5) / columns.
+    const double count[2] = {double(columns), double(rows)};
+    Value::Array offset, scale;
+    for (int axis = 0; axis < 2; ++axis) {
+        scale.push_back(Value(1.0 / (line.step[axis] * count[axis])));
+        offset.push_back(Value((0.5 - line.start[axis] / line.step[axis]) / count[axis]));
+    }
+    return Value(Value::Object{{"offset", Value(offset)}, {"scale", Value(scale)}});
 }

@@ -73,7 +73,22 @@ int add_whole_pairs(tinygltf::Model* model, const VertexNumbers& numbers,
 // Precondition: columns and rows are at most 65536.
 int add_sample_places(tinygltf::Model* model, const VertexNumbers& numbers, uint32_t columns);
 
-// The KHR_texture_transform of a texture sampled at sample places (see add_sample_places) of
-// a grid of `columns` x `rows`: (j, n) to the texel centre ((j + 0.5) / columns,
-// (n + 0.5) / rows).
-tinygltf::Value texel_centre_transform(uint32_t columns, uint32_t rows);
+// A simplified room's texture coordinates as read (room_texcoord) as a function of its sample
+// places, when they are one exactly: s = step[0] * column + start[0], t = step[1] * row +
+// start[1]. The default is the sample places themselves.
+struct TexcoordLine {
+    double step[2] = {1, 1};
+    double start[2] = {0, 0};
+};
+
+// Finds the line of `room`'s texture coordinates over its grid of `columns` x `rows`; false,
+// `line` left as it is, when they lie on none (or on one of step 0). Precondition: room is a grid room of that many
+// columns and rows.
+bool find_texcoord_line(const Terrain& terrain, const TerrainRoom& room, uint32_t columns,
+                        uint32_t rows, TexcoordLine* line);
+
+// The KHR_texture_transform of a texture of a grid of `columns` x `rows` sampled at texture
+// coordinates on `line`: (s, t) to the centre of the texel of sample (j, n),
+// ((j + 0.5) / columns, (n + 0.5) / rows).
+tinygltf::Value texel_centre_transform(uint32_t columns, uint32_t rows,
+                                       const TexcoordLine& line = TexcoordLine{});
