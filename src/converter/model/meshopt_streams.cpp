@@ -90,39 +90,39 @@ std::vector<unsigned int> walk_triangles(const std::vector<unsigned int>& indice
     std::stable_sort(sweep.begin(), sweep.end(),
                      [&](uint32_t a, uint32_t b) { return least(a) < least(b); });
     for (uint32_t k = 0; k < count; ++k) rank[sweep[k]] = k;
-    std::vector<bool> taken(count, false);
-    // The triangle across edge (a, b) of triangle t not yet taken with the least rank, or count.
-    const auto across = [&](uint32_t t, unsigned a, unsigned b) {
-        uint32_t best = uint32_t(count);
-        for (uint32_t k = first[a]; k < first[a + 1]; ++k) {
-            const uint32_t u = around[k];
-            if (u == t || taken[u]) continue;
-            const unsigned* const c = &indices[3 * size_t(u)];
-            if ((c[0] == b || c[1] == b || c[2] == b) && (best == count || rank[u] < rank[best]))
-                best = u;
+    // The triangle across each edge (corner e to corner e + 1) of each triangle, or `count`.
+    const uint32_t none = uint32_t(count);
+    std::vector<uint32_t> across(indices.size(), none);
+    for (size_t t = 0; t < count; ++t)
+        for (int e = 0; e < 3; ++e) {
+            const unsigned a = indices[3 * t + size_t(e)], b = indices[3 * t + size_t(e + 1) % 3];
+            for (uint32_t k = first[a]; k < first[a + 1]; ++k) {
+                const uint32_t u = around[k];
+                const unsigned* const c = &indices[3 * size_t(u)];
+                if (u != t && (c[0] == b || c[1] == b || c[2] == b)) {
+                    across[3 * t + size_t(e)] = u;
+                    break;
+                }
+            }
         }
-        return best;
-    };
+    std::vector<uint8_t> taken(count, 0);
     constexpr size_t RECENT = 8;
     uint32_t recent[RECENT];
     size_t recent_count = 0, next_in_sweep = 0;
     std::vector<unsigned int> walked;
     walked.reserve(indices.size());
     for (size_t step = 0; step < count; ++step) {
-        uint32_t best = uint32_t(count);
-        for (size_t r = 0; r < std::min(recent_count, RECENT); ++r) {
-            const uint32_t t = recent[r];
-            const unsigned* const c = &indices[3 * size_t(t)];
+        uint32_t best = none;
+        for (size_t r = 0; r < std::min(recent_count, RECENT); ++r)
             for (int e = 0; e < 3; ++e) {
-                const uint32_t u = across(t, c[e], c[(e + 1) % 3]);
-                if (u != count && (best == count || rank[u] < rank[best])) best = u;
+                const uint32_t u = across[3 * size_t(recent[r]) + size_t(e)];
+                if (u != none && !taken[u] && (best == none || rank[u] < rank[best])) best = u;
             }
-        }
-        if (best == count) {
+        if (best == none) {
             while (taken[sweep[next_in_sweep]]) ++next_in_sweep;
             best = sweep[next_in_sweep];
         }
-        taken[best] = true;
+        taken[best] = 1;
         recent[recent_count++ % RECENT] = best;
         walked.insert(walked.end(), &indices[3 * size_t(best)], &indices[3 * size_t(best) + 3]);
     }
