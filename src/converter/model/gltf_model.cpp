@@ -199,15 +199,14 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
                 rgb[channel] =
                     srgb_to_linear(colour_value(terrain, room.first_colour + vertex, channel));
         };
-        bool coloured = false;
-        if (options.quantize) {
+        // Colours: 16-bit linear values under --quantize.
+        const auto add_colours = [&]() {
+            if (!options.quantize) return add_floats("COLOR_0", 3, TINYGLTF_TYPE_VEC3, colour);
             primitive.attributes["COLOR_0"] =
                 add_normalized_shorts(model, numbers, 3, TINYGLTF_TYPE_VEC3, colour);
-            coloured = primitive.attributes["COLOR_0"] >= 0;
-        } else {
-            coloured = add_floats("COLOR_0", 3, TINYGLTF_TYPE_VEC3, colour);
-        }
-        if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal) || !coloured ||
+            return primitive.attributes["COLOR_0"] >= 0;
+        };
+        if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal) || !add_colours() ||
             !add_texcoords("TEXCOORD_0"))
             return false;
     }
