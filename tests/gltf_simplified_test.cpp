@@ -332,6 +332,33 @@ TEST(GltfSimplified, RoomsWhoseSamplesRunOppositeWaysAlongASideStitch)
     EXPECT_GE(on_side[0].size(), 2u);
 }
 
+// A file may stack many rooms on one place. Their sides are then kept whole rather than
+// compared pair by pair (work that grew with the square of the rooms), so each room keeps all
+// sixteen samples of its border.
+TEST(GltfSimplified, ManyRoomsStackedOnOnePlaceKeepTheirBordersWhole)
+{
+    std::string geometry, material;
+    hand_terrain_text(std::vector<HandRoom>(12, HandRoom{0, 0, 1, 5, 5, {}, false}),
+                      along_the_side, &geometry, &material);
+    const TempDir dir;
+    write_file(dir / "t.obj", Bytes(geometry.begin(), geometry.end()));
+    write_file(dir / "hand.mtl", Bytes(material.begin(), material.end()));
+    const ToolRun run = run_converter(dir.path, {"--max-error=1.5", "-o", "t.glb", "t.obj"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const ReadGlb glb = read_glb(dir / "t.glb");
+    ASSERT_TRUE(glb.ok) << glb.error;
+    ASSERT_EQ(glb.model.meshes.size(), 12u);
+    for (const tinygltf::Mesh& mesh : glb.model.meshes) {
+        const std::vector<float> positions = mesh_floats(glb.model, mesh, "POSITION");
+        std::set<std::pair<float, float>> border;
+        for (size_t k = 0; k + 2 < positions.size(); k += 3) {
+            const float x = positions[k], z = positions[k + 2];
+            if (x == 0 || x == 4 || z == 0 || z == 4) border.insert({x, z});
+        }
+        EXPECT_EQ(border.size(), 16u) << mesh.name;
+    }
+}
+
 // A triangle as its corners' positions, from the one that sorts first on, in the order the
 // triangle runs: equal for the same triangle whatever corner a writer starts at.
 using PlacedTriangle = std::array<Place, 3>;
