@@ -82,13 +82,15 @@ std::vector<unsigned int> walk_triangles(const std::vector<unsigned int>& indice
         std::vector<uint32_t> filled(first.begin(), first.end() - 1);
         for (size_t k = 0; k < indices.size(); ++k) around[filled[indices[k]]++] = uint32_t(k / 3);
     }
-    std::vector<uint32_t> sweep(count), rank(count);
-    for (uint32_t t = 0; t < count; ++t) sweep[t] = t;
-    const auto least = [&](uint32_t t) {
+    // The sweep: the triangles by least corner, in their order where that is one (a counting
+    // sort over the vertices).
+    std::vector<uint32_t> sweep(count), rank(count), start(vertex_count + 1, 0);
+    const auto least = [&](size_t t) {
         return std::min({indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]});
     };
-    std::stable_sort(sweep.begin(), sweep.end(),
-                     [&](uint32_t a, uint32_t b) { return least(a) < least(b); });
+    for (size_t t = 0; t < count; ++t) ++start[least(t) + 1];
+    for (size_t v = 0; v < vertex_count; ++v) start[v + 1] += start[v];
+    for (uint32_t t = 0; t < count; ++t) sweep[start[least(t)]++] = t;
     for (uint32_t k = 0; k < count; ++k) rank[sweep[k]] = k;
     // The triangle across each edge (corner e to corner e + 1) of each triangle, or `count`.
     const uint32_t none = uint32_t(count);
