@@ -306,18 +306,26 @@ double along_the_side(double x, double z)
     return x == 4 ? side[int(z)] : (3 * int(x) + 7 * int(z)) % 5;
 }
 
-TEST(GltfSimplified, RoomsWhoseSamplesRunOppositeWaysAlongASideStitch)
+// Writes `rooms` with heights along_the_side into `dir` as a geometry file and its material
+// file, and sets `glb` to the converter's output at --max-error=1.5.
+void simplify_hand_rooms(const TempDir& dir, const std::vector<HandRoom>& rooms, ReadGlb* glb)
 {
     std::string geometry, material;
-    hand_terrain_text({HandRoom{0, 0, 1, 5, 5, {}, false}, HandRoom{8, 4, -1, 5, 5, {}, false}},
-                      along_the_side, &geometry, &material);
-    const TempDir dir;
+    hand_terrain_text(rooms, along_the_side, &geometry, &material);
     write_file(dir / "t.obj", Bytes(geometry.begin(), geometry.end()));
     write_file(dir / "hand.mtl", Bytes(material.begin(), material.end()));
     const ToolRun run = run_converter(dir.path, {"--max-error=1.5", "-o", "t.glb", "t.obj"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const ReadGlb glb = read_glb(dir / "t.glb");
-    ASSERT_TRUE(glb.ok) << glb.error;
+    *glb = read_glb(dir / "t.glb");
+    ASSERT_TRUE(glb->ok) << glb->error;
+}
+
+TEST(GltfSimplified, RoomsWhoseSamplesRunOppositeWaysAlongASideStitch)
+{
+    const TempDir dir;
+    ReadGlb glb;
+    ASSERT_NO_FATAL_FAILURE(simplify_hand_rooms(
+        dir, {HandRoom{0, 0, 1, 5, 5, {}, false}, HandRoom{8, 4, -1, 5, 5, {}, false}}, &glb));
     ASSERT_EQ(glb.model.meshes.size(), 2u);
     std::set<Place> on_side[2];
     for (size_t m = 0; m < 2; ++m) {
@@ -337,16 +345,10 @@ TEST(GltfSimplified, RoomsWhoseSamplesRunOppositeWaysAlongASideStitch)
 // sixteen samples of its border.
 TEST(GltfSimplified, ManyRoomsStackedOnOnePlaceKeepTheirBordersWhole)
 {
-    std::string geometry, material;
-    hand_terrain_text(std::vector<HandRoom>(12, HandRoom{0, 0, 1, 5, 5, {}, false}),
-                      along_the_side, &geometry, &material);
     const TempDir dir;
-    write_file(dir / "t.obj", Bytes(geometry.begin(), geometry.end()));
-    write_file(dir / "hand.mtl", Bytes(material.begin(), material.end()));
-    const ToolRun run = run_converter(dir.path, {"--max-error=1.5", "-o", "t.glb", "t.obj"});
-    ASSERT_EQ(run.status, 0) << run.err;
-    const ReadGlb glb = read_glb(dir / "t.glb");
-    ASSERT_TRUE(glb.ok) << glb.error;
+    ReadGlb glb;
+    ASSERT_NO_FATAL_FAILURE(
+        simplify_hand_rooms(dir, std::vector<HandRoom>(12, HandRoom{0, 0, 1, 5, 5, {}, false}), &glb));
     ASSERT_EQ(glb.model.meshes.size(), 12u);
     for (const tinygltf::Mesh& mesh : glb.model.meshes) {
         const std::vector<float> positions = mesh_floats(glb.model, mesh, "POSITION");
