@@ -88,12 +88,15 @@ int add_index_part(tinygltf::Model* model, const VertexNumbers& numbers, RoomTri
 
 // How a room's mesh shows its colours: as vertex colours with `material`, or, when `texture`
 // is set, through the textures of its grid `shape` that `material` holds, its light through
-// a normal texture in `frame`.
+// a normal texture in `frame`; with `on_line`, under --quantize, the textures are sampled
+// through the texture coordinates as read, which lie on `line`.
 struct RoomLooks {
     int material;
     bool texture;
     RoomShape shape;
     FlatFrame frame;
+    bool on_line = false;
+    TexcoordLine line{};
 };
 
 // Adds the mesh and node of `room`, made of `triangles`, to `model`, its streams quantized as
@@ -116,7 +119,12 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     const auto add_unit = [&](const char* attribute, int components, int type,
                               const VertexValues& value) {
         if (!options.quantize) return add_floats(attribute, components, type, value);
-        const int accessor = add_normalized_bytes(model, numbers, components, type, value);
+        // Under the grid's node scale, the vector that the scale takes back to `value`'s.
+        const auto stored = [&](uint32_t vertex, float* unit) {
+            value(vertex, unit);
+            if (options.grid_positions) before_node_scale(options.grid, components == 4, unit);
+        };
+        const int accessor = add_normalized_bytes(model, numbers, components, type, stored);
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
@@ -133,9 +141,20 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     const auto texcoord = [&](uint32_t vertex, float* st) {
         room_texcoord(terrain, room, vertex, st);
     };
+    // The texture coordinates as read: whole numbers as shorts under --quantize.
+    const auto add_texcoords = [&](const char* attribute) {
+        if (!options.quantize) return add_floats(attribute, 2, TINYGLTF_TYPE_VEC2, texcoord);
+        const int accessor = add_whole_pairs(model, numbers, texcoord);
+        primitive.attributes[attribute] = accessor;
+        return accessor >= 0;
+    };
     if (looks.texture) {
         bool centres = true;
-        if (options.quantize) {
+        if (options.quantize && looks.on_line) {
+            // One stream serves both: the texture transform takes them to the centres.
+            centres = add_texcoords("TEXCOORD_1");
+            primitive.attributes["TEXCOORD_0"] = primitive.attributes["TEXCOORD_1"];
+        } else if (options.quantize) {
             primitive.attributes["TEXCOORD_0"] =
                 add_sample_places(model, numbers, looks.shape.columns);
             centres = primitive.attributes["TEXCOORD_0"] >= 0;
@@ -158,7 +177,7 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         };
         if (!centres || !add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, flat_normal) ||
             !add_unit("TANGENT", 4, TINYGLTF_TYPE_VEC4, flat_tangent) ||
-            !add_floats("TEXCOORD_1", 2, TINYGLTF_TYPE_VEC2, texcoord))
+            (!looks.on_line && !add_texcoords("TEXCOORD_1")))
             return false;
     } else {
         // Most of a room's normals at once, in one pass; fewer one by one, since the pass holds
@@ -180,9 +199,15 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
                 rgb[channel] =
                     srgb_to_linear(colour_value(terrain, room.first_colour + vertex, channel));
         };
-        if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal) ||
-            !add_floats("COLOR_0", 3, TINYGLTF_TYPE_VEC3, colour) ||
-            !add_floats("TEXCOORD_0", 2, TINYGLTF_TYPE_VEC2, texcoord))
+        // Colours: 16-bit linear values under --quantize.
+        const auto add_colours = [&]() {
+            if (!options.quantize) return add_floats("COLOR_0", 3, TINYGLTF_TYPE_VEC3, colour);
+            primitive.attributes["COLOR_0"] =
+                add_normalized_shorts(model, numbers, 3, TINYGLTF_TYPE_VEC3, colour);
+            return primitive.attributes["COLOR_0"] >= 0;
+        };
+        if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal) || !add_colours() ||
+            !add_texcoords("TEXCOORD_0"))
             return false;
     }
     primitive.indices = add_index_part(model, numbers, triangles, options.compress);
@@ -265,11 +290,12 @@ int add_png_texture(const std::vector<unsigned char>& png, const std::string& na
 }
 
 // Adds the textures of `room`'s colours and of its full mesh's `normals` in `frame` over its
-// grid `shape`, and a material that shows both through TEXCOORD_0, which holds the sample
-// places when `places` (see add_sample_places); returns the material, or -1 with `what` set.
+// grid `shape`, and a material that shows both through TEXCOORD_0, which holds texture
+// coordinates on `line` (the sample places by default, see add_sample_places) unless `line`
+// is null; returns the material, or -1 with `what` set.
 int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape shape,
-                      const TerrainNormals& normals, const FlatFrame& frame, bool places,
-                      tinygltf::Model* model, std::string* what)
+                      const TerrainNormals& normals, const FlatFrame& frame,
+                      const TexcoordLine* line, tinygltf::Model* model, std::string* what)
 {
     std::vector<unsigned char> colours, lean;
     if (!room_texture(terrain, room, shape.columns, shape.rows, &colours) ||
@@ -287,8 +313,8 @@ int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape
         *what = too_large();
         return -1;
     }
-    if (places) {
-        const tinygltf::Value transform = texel_centre_transform(shape.columns, shape.rows);
+    if (line) {
+        const tinygltf::Value transform = texel_centre_transform(shape.columns, shape.rows, *line);
         material.pbrMetallicRoughness.baseColorTexture.extensions["KHR_texture_transform"] =
             transform;
         material.normalTexture.extensions["KHR_texture_transform"] = transform;
@@ -323,8 +349,11 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
                                       simplified.triangles[k].size()};
             looks.shape = simplified.shapes[k];
             looks.frame = flat_frame(terrain, room);
+            looks.on_line = options.quantize && find_texcoord_line(terrain, room, looks.shape.columns,
+                                                                   looks.shape.rows, &looks.line);
             looks.material = add_room_material(terrain, room, looks.shape, surface.normals,
-                                               looks.frame, options.quantize, model, &what);
+                                               looks.frame, options.quantize ? &looks.line : nullptr,
+                                               model, &what);
             if (looks.material < 0) return fail(problem, name, 0, what);
         } else if (model->materials.empty()) {
             model->materials.push_back(plain_material("vertex colours"));
