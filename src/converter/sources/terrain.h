@@ -103,6 +103,28 @@ void room_triangles(const Terrain& terrain, const TerrainRoom& room,
 // (corners has room for four).
 int square_triangles(uint8_t halves, bool clockwise, uint8_t (*corners)[3]);
 
+// Calls visit(a, b, c) with the room-local vertex numbers of each triangle of the full mesh of
+// grid room `room`, in the order and with the first corners of room_triangles, so that a stage
+// that only passes them on holds no list of them. Precondition: room.columns != 0.
+template <typename Visit>
+void visit_grid_triangles(const Terrain& terrain, const TerrainRoom& room, Visit visit)
+{
+    const uint32_t columns = room.columns;
+    const uint8_t* square = terrain.squares.data() + room.first_square;
+    for (uint32_t n = 1; n < room.rows; ++n) {
+        for (uint32_t j = 1; j < columns; ++j, ++square) {
+            const uint8_t halves = *square;
+            if (halves == 0) continue;
+            const uint32_t at[4] = {n * columns + j, n * columns + j - 1,
+                                    (n - 1) * columns + j, (n - 1) * columns + j - 1};
+            uint8_t triangles[4][3];
+            const int count = square_triangles(halves, terrain.clockwise, triangles);
+            for (int t = 0; t < count; ++t)
+                visit(at[triangles[t][0]], at[triangles[t][1]], at[triangles[t][2]]);
+        }
+    }
+}
+
 // The halves byte of a square whose corners pp, pc, cp, cc are covered as given, as the tool
 // cuts it: all four covered, the full square; three, the one triangle through them; else none.
 uint8_t square_halves_of_cover(bool pp, bool pc, bool cp, bool cc);
