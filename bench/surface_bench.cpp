@@ -190,7 +190,7 @@ int run_stages(const Run& run, const std::string& glb, FILE* out)
     // As the program writes it: the record is gone by then.
     terrain = Terrain{};
     surface = TerrainSurface{};
-    if (!write_glb_file(model, glb, &problem)) {
+    if (!write_glb_file(&model, glb, &problem)) {
         std::fprintf(stderr, "surface_bench: %s\n", problem.what.c_str());
         return 1;
     }
