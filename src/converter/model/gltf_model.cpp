@@ -146,10 +146,10 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         return accessor >= 0;
     };
     // Normals and tangents: unit vectors, normalized bytes under --quantize.
-    const auto add_unit = [&](const char* attribute, int components, int type,
-                              const VertexValues& value) {
+    const auto add_unit = [&](const char* attribute, int components, int type, auto value) {
         if (!options.quantize) return add_floats(attribute, components, type, value);
-        const int accessor = add_normalized_bytes(model, numbers, components, type, value);
+        const int accessor =
+            add_normalized_bytes(model, numbers, components, type, VertexValues(value));
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };

@@ -111,12 +111,20 @@ void visit_grid_triangles(const Terrain& terrain, const TerrainRoom& room, Visit
 {
     const uint32_t columns = room.columns;
     const uint8_t* square = terrain.squares.data() + room.first_square;
+    // Most squares are full: their triangles are looked up once.
+    uint8_t full[4][3];
+    square_triangles(FULL_SQUARE_HALVES, terrain.clockwise, full);
     for (uint32_t n = 1; n < room.rows; ++n) {
         for (uint32_t j = 1; j < columns; ++j, ++square) {
             const uint8_t halves = *square;
             if (halves == 0) continue;
             const uint32_t at[4] = {n * columns + j, n * columns + j - 1,
                                     (n - 1) * columns + j, (n - 1) * columns + j - 1};
+            if (halves == FULL_SQUARE_HALVES) {
+                visit(at[full[0][0]], at[full[0][1]], at[full[0][2]]);
+                visit(at[full[1][0]], at[full[1][1]], at[full[1][2]]);
+                continue;
+            }
             uint8_t triangles[4][3];
             const int count = square_triangles(halves, terrain.clockwise, triangles);
             for (int t = 0; t < count; ++t)

@@ -332,25 +332,45 @@ void add_square_row(NormalRows* rows, uint32_t row)
     const Terrain& terrain = *rows->terrain;
     const TerrainRoom& room = *rows->room;
     const uint32_t c = room.columns;
-    const uint8_t* square = terrain.squares.data() + room.first_square + uint64_t(row - 1) * (c - 1);
-    // The slot of each of a square's corners, cc, cp, pc, pp, less its column.
-    const size_t current = size_t(row % 2) * c, previous = size_t((row - 1) % 2) * c;
+    const uint8_t* square =
+        terrain.squares.data() + room.first_square + uint64_t(row - 1) * (c - 1);
+    // The places of the squares' corners, as room_position gives them, and their sums, by row.
+    const float* const x = terrain.column_x.data() + room.first_column;
+    const float* const heights = terrain.heights.data() + room.first_sample;
+    const float* const current_heights = heights + size_t(row) * c;
+    const float* const previous_heights = heights + size_t(row - 1) * c;
+    const float current_z = terrain.row_z[room.first_row + row];
+    const float previous_z = terrain.row_z[room.first_row + row - 1];
+    double* const current_sums = rows->sums.data() + 3 * size_t(row % 2) * c;
+    double* const previous_sums = rows->sums.data() + 3 * size_t((row - 1) % 2) * c;
+    // Most squares are full: their triangles are looked up once.
+    uint8_t full[4][3];
+    square_triangles(FULL_SQUARE_HALVES, terrain.clockwise, full);
     for (uint32_t column = 1; column < c; ++column, ++square) {
-        if (*square == 0) continue;
-        uint32_t at[4];
-        float places[4][3];
-        square_corners(terrain, room, row, column, at, places);
-        const size_t slots[4] = {current + column, current + column - 1, previous + column,
-                                 previous + column - 1};
-        uint8_t triangles[4][3];
-        const int count = square_triangles(*square, terrain.clockwise, triangles);
+        const uint8_t halves = *square;
+        if (halves == 0) continue;
+        // The corners cc, cp, pc, pp, as square_triangles numbers them.
+        const float places[4][3] = {{x[column], current_heights[column], current_z},
+                                    {x[column - 1], current_heights[column - 1], current_z},
+                                    {x[column], previous_heights[column], previous_z},
+                                    {x[column - 1], previous_heights[column - 1], previous_z}};
+        double* const sums[4] = {current_sums + 3 * size_t(column),
+                                 current_sums + 3 * size_t(column - 1),
+                                 previous_sums + 3 * size_t(column),
+                                 previous_sums + 3 * size_t(column - 1)};
+        uint8_t own[4][3];
+        const uint8_t(*triangles)[3] = full;
+        int count = 2;
+        if (halves != FULL_SQUARE_HALVES) {
+            count = square_triangles(halves, terrain.clockwise, own);
+            triangles = own;
+        }
         for (int t = 0; t < count; ++t) {
             const uint8_t* const corner = triangles[t];
             double normal[3] = {0.0, 0.0, 0.0};
             add_face_normal(places[corner[0]], places[corner[1]], places[corner[2]], normal);
             for (int k = 0; k < 3; ++k)
-                for (int axis = 0; axis < 3; ++axis)
-                    rows->sums[3 * slots[corner[k]] + size_t(axis)] += normal[axis];
+                for (int axis = 0; axis < 3; ++axis) sums[corner[k]][axis] += normal[axis];
         }
     }
 }
