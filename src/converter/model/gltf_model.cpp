@@ -67,7 +67,20 @@ const std::array<float, 256>& linear_byte_values()
     return table;
 }
 
-// Appends a part of `used` elements of `components` floats each, the k-th used vertex's set by
+// Puts the values of the used vertices, value(vertex, floats), SIZE bytes each, at `bytes` in
+// the order of their numbers. Bytes, not floats: the buffer holds no float objects, so every
+// value is copied in, in a copy of a size known here.
+template <size_t SIZE, typename Value>
+void put_values(const VertexNumbers& numbers, unsigned char* bytes, Value value)
+{
+    float floats[4];
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
+        value(vertex, floats);
+        std::memcpy(bytes + SIZE * number, floats, SIZE);
+    });
+}
+
+// Appends a part of `used` elements of `components` (2 to 4) floats each, the k-th used vertex's set by
 // value(vertex, floats), and its accessor of glTF `type`. Returns the accessor, or -1 when the
 // buffer is full. The values are made vertex by vertex, straight into the buffer: no array
 // of them over all of a room's samples.
@@ -80,13 +93,9 @@ int add_float_part(tinygltf::Model* model, const VertexNumbers& numbers, int com
         append_part(model, uint64_t(numbers.used) * 4 * components, TINYGLTF_TARGET_ARRAY_BUFFER,
                     &view);
     if (!bytes) return -1;
-    // Bytes, not floats: the buffer holds no float objects, so every value is copied in.
-    const size_t size = 4 * size_t(components);
-    float floats[4];
-    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
-        value(vertex, floats);
-        std::memcpy(bytes + size * number, floats, size);
-    });
+    if (components == 2) put_values<8>(numbers, bytes, value);
+    else if (components == 3) put_values<12>(numbers, bytes, value);
+    else put_values<16>(numbers, bytes, value);
     return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, numbers.used);
 }
 
@@ -160,8 +169,16 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
             add_grid_positions(model, numbers, terrain, room, options.grid);
         if (primitive.attributes["POSITION"] < 0) return false;
     } else {
+        GridWalk walk{room.columns};
         const auto position = [&](uint32_t vertex, float* xyz) {
-            room_position(terrain, room, vertex, xyz);
+            if (room.columns != 0) {
+                walk_to(&walk, vertex);
+                xyz[0] = terrain.column_x[room.first_column + walk.column];
+                xyz[1] = terrain.heights[room.first_sample + vertex];
+                xyz[2] = terrain.row_z[room.first_row + walk.row];
+            } else {
+                room_position(terrain, room, vertex, xyz);
+            }
             for (size_t axis = 0; axis < 3; ++axis) {
                 low[axis] = std::min(low[axis], double(xyz[axis]));
                 high[axis] = std::max(high[axis], double(xyz[axis]));
@@ -173,8 +190,12 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         position_accessor.minValues = low;
         position_accessor.maxValues = high;
     }
+    GridWalk texcoord_walk{room.columns};
     const auto texcoord = [&](uint32_t vertex, float* st) {
-        room_texcoord(terrain, room, vertex, st);
+        if (room.columns == 0) return room_texcoord(terrain, room, vertex, st);
+        walk_to(&texcoord_walk, vertex);
+        st[0] = terrain.column_s[room.first_column + texcoord_walk.column];
+        st[1] = terrain.row_t[room.first_row + texcoord_walk.row];
     };
     if (looks.texture) {
         bool centres = true;
@@ -209,10 +230,12 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         const bool by_rows = room.columns != 0 && uint64_t(numbers.used) * 2 > room.vertex_count;
         NormalRows rows;
         if (by_rows) start_normal_rows(terrain, normals, room, &rows);
+        GridWalk walk{room.columns};
         const auto normal = [&](uint32_t vertex, float* xyz) {
             if (by_rows) {
+                walk_to(&walk, vertex);
                 const float* const held =
-                    normal_row(&rows, vertex / room.columns) + 3 * size_t(vertex % room.columns);
+                    normal_row(&rows, walk.row) + 3 * size_t(walk.column);
                 xyz[0] = held[0], xyz[1] = held[1], xyz[2] = held[2];
             } else {
                 vertex_normal(terrain, normals, room, vertex, xyz);

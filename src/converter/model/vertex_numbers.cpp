@@ -38,9 +38,8 @@ VertexNumbers number_grid_vertices(const Terrain& terrain, const TerrainRoom& ro
     return numbers;
 }
 
-uint32_t number_of(const VertexNumbers& numbers, uint32_t vertex)
+uint32_t sparse_number_of(const VertexNumbers& numbers, uint32_t vertex)
 {
-    if (numbers.dense) return numbers.numbers[vertex];
     return uint32_t(std::lower_bound(numbers.numbers.begin(), numbers.numbers.end(), vertex) -
                     numbers.numbers.begin());
 }

@@ -28,8 +28,15 @@ VertexNumbers number_used_vertices(const uint32_t* corners, uint64_t corner_coun
 // Precondition: room.columns != 0.
 VertexNumbers number_grid_vertices(const Terrain& terrain, const TerrainRoom& room);
 
-// The number of the used vertex `vertex`. Requires it used.
-uint32_t number_of(const VertexNumbers& numbers, uint32_t vertex);
+// The number of the used vertex `vertex` of sparse `numbers`, found by bisection. Requires it
+// used.
+uint32_t sparse_number_of(const VertexNumbers& numbers, uint32_t vertex);
+
+// The number of the used vertex `vertex`. Requires it used. Inline: it runs for every corner.
+inline uint32_t number_of(const VertexNumbers& numbers, uint32_t vertex)
+{
+    return numbers.dense ? numbers.numbers[vertex] : sparse_number_of(numbers, vertex);
+}
 
 // Calls visit(vertex, number) for each used vertex, in vertex order.
 template <typename Visit>

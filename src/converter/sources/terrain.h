@@ -103,6 +103,26 @@ void room_triangles(const Terrain& terrain, const TerrainRoom& room,
 // (corners has room for four).
 int square_triangles(uint8_t halves, bool clockwise, uint8_t (*corners)[3]);
 
+// The column and row of the samples of a grid room visited in increasing order, each found by
+// counting on from the one before rather than by a division.
+struct GridWalk {
+    uint32_t columns = 1;
+    uint32_t vertex = 0, column = 0, row = 0;  // where the walk stands
+};
+
+// Moves `walk` on to sample `vertex`. Requires vertex >= walk->vertex.
+inline void walk_to(GridWalk* walk, uint32_t vertex)
+{
+    const uint64_t column = uint64_t(walk->column) + (vertex - walk->vertex);
+    walk->vertex = vertex;
+    if (column < walk->columns) {
+        walk->column = uint32_t(column);
+        return;
+    }
+    walk->row += uint32_t(column / walk->columns);
+    walk->column = uint32_t(column % walk->columns);
+}
+
 // Calls visit(a, b, c) with the room-local vertex numbers of each triangle of the full mesh of
 // grid room `room`, in the order and with the first corners of room_triangles, so that a stage
 // that only passes them on holds no list of them. Precondition: room.columns != 0.

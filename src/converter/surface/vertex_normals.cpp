@@ -7,8 +7,9 @@
 
 namespace {
 
-// Adds the normal of the triangle at pa, pb, pc, as long as twice its area, to `sum`.
-void add_face_normal(const float* pa, const float* pb, const float* pc, double* sum)
+// Adds the normal of the triangle at pa, pb, pc, as long as twice its area, to `sum`. Inline:
+// it runs for every triangle.
+inline void add_face_normal(const float* pa, const float* pb, const float* pc, double* sum)
 {
     double u[3], v[3];
     for (int axis = 0; axis < 3; ++axis) {
