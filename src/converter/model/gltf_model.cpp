@@ -99,6 +99,19 @@ int add_float_part(tinygltf::Model* model, const VertexNumbers& numbers, int com
     return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, numbers.used);
 }
 
+// Puts the indices of `triangles` of `room`, renumbered by `numbers`, at `bytes` as Index values.
+template <typename Index>
+void put_indices(const Terrain& terrain, const TerrainRoom& room, const VertexNumbers& numbers,
+                 RoomTriangles triangles, unsigned char* bytes)
+{
+    unsigned char* at = bytes;
+    visit_corners(terrain, room, triangles, [&numbers, &at](uint32_t vertex) {
+        const Index index = Index(number_of(numbers, vertex));
+        std::memcpy(at, &index, sizeof index);
+        at += sizeof index;
+    });
+}
+
 // Appends the indices of `triangles` of `room`, renumbered by `numbers`, and their accessor, of
 // 2 bytes at least when `shorts_at_least`; -1 when the buffer is full.
 int add_index_part(tinygltf::Model* model, const Terrain& terrain, const TerrainRoom& room,
@@ -110,19 +123,12 @@ int add_index_part(tinygltf::Model* model, const Terrain& terrain, const Terrain
     unsigned char* const bytes = append_part(model, triangles.corner_count * size,
                                              TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, &view);
     if (!bytes) return -1;
-    uint64_t k = 0;
-    visit_corners(terrain, room, triangles, [&](uint32_t vertex) {
-        const uint32_t number = number_of(numbers, vertex);
-        if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
-            bytes[k] = uint8_t(number);
-        } else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
-            const uint16_t value = uint16_t(number);
-            std::memcpy(bytes + 2 * k, &value, 2);
-        } else {
-            std::memcpy(bytes + 4 * k, &number, 4);
-        }
-        ++k;
-    });
+    if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE)
+        put_indices<uint8_t>(terrain, room, numbers, triangles, bytes);
+    else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT)
+        put_indices<uint16_t>(terrain, room, numbers, triangles, bytes);
+    else
+        put_indices<uint32_t>(terrain, room, numbers, triangles, bytes);
     return add_accessor(model, view, type, TINYGLTF_TYPE_SCALAR, triangles.corner_count);
 }
 
@@ -163,7 +169,7 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         return accessor >= 0;
     };
     // glTF requires the bounds of the positions; the grid's are set with them.
-    std::vector<double> low(3, INFINITY), high(3, -INFINITY);
+    double low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
     if (options.grid_positions) {
         primitive.attributes["POSITION"] =
             add_grid_positions(model, numbers, terrain, room, options.grid);
@@ -179,7 +185,7 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
             } else {
                 room_position(terrain, room, vertex, xyz);
             }
-            for (size_t axis = 0; axis < 3; ++axis) {
+            for (int axis = 0; axis < 3; ++axis) {
                 low[axis] = std::min(low[axis], double(xyz[axis]));
                 high[axis] = std::max(high[axis], double(xyz[axis]));
             }
@@ -187,8 +193,8 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         if (!add_floats("POSITION", 3, TINYGLTF_TYPE_VEC3, position)) return false;
         tinygltf::Accessor& position_accessor =
             model->accessors[size_t(primitive.attributes["POSITION"])];
-        position_accessor.minValues = low;
-        position_accessor.maxValues = high;
+        position_accessor.minValues.assign(low, low + 3);
+        position_accessor.maxValues.assign(high, high + 3);
     }
     GridWalk texcoord_walk{room.columns};
     const auto texcoord = [&](uint32_t vertex, float* st) {

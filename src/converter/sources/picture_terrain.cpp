@@ -49,7 +49,10 @@ void start_room(Terrain* terrain, int number, uint32_t columns, uint32_t rows)
 void add_sample(Terrain* terrain, const uint8_t* rgba)
 {
     terrain->heights.push_back(float(int(rgba[3]) - 127));
-    terrain->colour_bytes.insert(terrain->colour_bytes.end(), rgba, rgba + 3);
+    // One by one: a range's insert costs more than the three bytes.
+    terrain->colour_bytes.push_back(rgba[0]);
+    terrain->colour_bytes.push_back(rgba[1]);
+    terrain->colour_bytes.push_back(rgba[2]);
 }
 
 // Adds the texture coordinates and the squares of the last room once all its samples are in:
