@@ -29,9 +29,9 @@ hyperfine --warmup 3 --runs "${RUNS:-20}" --export-json icon.json \
   "$build/vorn-terrain-gltf --scale=16 one.ico" \
   "$build/vorn-terrain-gltf --scale=16 --max-error=1 one.ico" >/dev/null
 # vorn-terrain asks for a file when it has none; hyperfine's empty standard input ends it (with
-# its status for that, hence -i).
+# its status for that, hence -i, and hyperfine's warning about it left out).
 hyperfine -N --warmup 3 --runs "${RUNS:-20}" --export-json start.json -i \
-  "$build/vorn-terrain" "$build/vorn-terrain-gltf --version" >/dev/null
+  "$build/vorn-terrain" "$build/vorn-terrain-gltf --version" >/dev/null 2>&1
 python3 - <<'PYTHON'
 import json
 tool, plain, simplified = (r["median"] for r in json.load(open("icon.json"))["results"])
