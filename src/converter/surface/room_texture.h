@@ -4,6 +4,7 @@
 // converted; a texture coordinate at a texel's centre gives back the pixel's bytes.
 #pragma once
 
+#include "png_stream.h"
 #include "terrain.h"
 
 #include <cstdint>
@@ -14,9 +15,3 @@
 // room's vertex count.
 bool room_texture(const Terrain& terrain, const TerrainRoom& room, uint32_t columns,
                   uint32_t rows, std::vector<unsigned char>* png);
-
-// Sets `png` to the PNG stream of `texels`, red, green and blue bytes per texel, row by row,
-// `columns` a row. Returns false when the picture is too large to encode. Precondition:
-// texels points to 3 * columns * rows bytes.
-bool encode_rgb_png(const unsigned char* texels, uint32_t columns, uint32_t rows,
-                    std::vector<unsigned char>* png);

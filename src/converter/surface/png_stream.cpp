@@ -1,0 +1,215 @@
+#include "png_stream.h"
+
+#include <cstring>
+
+#ifdef VORN_HAVE_ZLIB
+#include <zlib.h>
+
+#include <algorithm>
+#include <atomic>
+#ifdef VORN_HAVE_THREADS
+#include <thread>
+#endif
+#else
+#include <stb_image_write.h>
+#endif
+
+namespace {
+
+// Texel bytes at most: the stream's lengths and the fallback encoder's counts stay far inside
+// 31 bits.
+constexpr uint64_t LARGEST_PICTURE = uint64_t(1) << 28;
+
+#ifdef VORN_HAVE_ZLIB
+
+// Appends `value` big-endian, as every PNG number is.
+void append_u32(uint32_t value, std::vector<unsigned char>* out)
+{
+    for (int shift = 24; shift >= 0; shift -= 8) out->push_back((unsigned char)(value >> shift));
+}
+
+// Appends the chunk of 4-letter `type` whose data is the `size` bytes at `data`.
+void append_chunk(const char* type, const unsigned char* data, size_t size,
+                  std::vector<unsigned char>* out)
+{
+    append_u32(uint32_t(size), out);
+    const size_t start = out->size();
+    out->insert(out->end(), type, type + 4);
+    if (size) out->insert(out->end(), data, data + size);
+    append_u32(uint32_t(crc32(0, out->data() + start, uInt(out->size() - start))), out);
+}
+
+// PNG's Paeth predictor of a byte from its left (a), upper (b) and upper left (c) neighbours.
+unsigned char paeth(int a, int b, int c)
+{
+    const int p = a + b - c;
+    const int pa = p > a ? p - a : a - p, pb = p > b ? p - b : b - p, pc = p > c ? p - c : c - p;
+    if (pa <= pb && pa <= pc) return (unsigned char)a;
+    return (unsigned char)(pb <= pc ? b : c);
+}
+
+// Writes at `out` the filter byte `filter` and the `size` bytes of `row` filtered with it
+// against `above` (null for the picture's first row). Precondition: out has size + 1 bytes.
+void filter_row(const unsigned char* row, const unsigned char* above, size_t size, int filter,
+                unsigned char* out)
+{
+    out[0] = (unsigned char)filter;
+    ++out;
+    constexpr size_t left = 3;  // bytes a texel
+    for (size_t k = 0; k < size; ++k) {
+        const int a = k >= left ? row[k - left] : 0;
+        const int b = above ? above[k] : 0;
+        const int c = above && k >= left ? above[k - left] : 0;
+        int predicted = 0;
+        switch (filter) {
+        case 1: predicted = a; break;
+        case 2: predicted = b; break;
+        case 3: predicted = (a + b) / 2; break;
+        case 4: predicted = paeth(a, b, c); break;
+        default: break;
+        }
+        out[k] = (unsigned char)(row[k] - predicted);
+    }
+}
+
+// One strip of rows, filtered and compressed: its raw deflate bytes and the adler32 of its
+// filtered bytes, which are `filtered` bytes long.
+struct Strip {
+    std::vector<unsigned char> deflated;
+    uLong adler = 0;
+    size_t filtered = 0;
+    bool good = false;
+};
+
+// Filters rows [first, end) of the picture and compresses them as one piece of raw deflate,
+// ended by the final block when `last`, else by a sync flush, which leaves the stream
+// byte-aligned for the next strip's bytes.
+void compress_strip(const unsigned char* texels, uint32_t columns, uint32_t first, uint32_t end,
+                    bool last, const PngSettings& settings, Strip* strip)
+{
+    const size_t row_bytes = 3 * size_t(columns);
+    std::vector<unsigned char> filtered((row_bytes + 1) * (end - first));
+    for (uint32_t n = first; n < end; ++n) {
+        const unsigned char* const row = texels + row_bytes * n;
+        filter_row(row, n ? row - row_bytes : nullptr, row_bytes, settings.filter,
+                   filtered.data() + (row_bytes + 1) * (n - first));
+    }
+    strip->filtered = filtered.size();
+    strip->adler = adler32(adler32(0, nullptr, 0), filtered.data(), uInt(filtered.size()));
+    z_stream z;
+    std::memset(&z, 0, sizeof z);
+    // Raw deflate (negative window bits): the zlib header and trailer are the whole stream's.
+    if (deflateInit2(&z, settings.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    // The bound holds the final block; a sync flush adds its empty stored block of 5 bytes.
+    strip->deflated.resize(deflateBound(&z, uLong(filtered.size())) + 16);
+    z.next_in = filtered.data();
+    z.avail_in = uInt(filtered.size());
+    z.next_out = strip->deflated.data();
+    z.avail_out = uInt(strip->deflated.size());
+    const int status = deflate(&z, last ? Z_FINISH : Z_SYNC_FLUSH);
+    strip->good = (last ? status == Z_STREAM_END : status == Z_OK) && z.avail_in == 0 &&
+                  z.avail_out > 0;
+    strip->deflated.resize(strip->deflated.size() - z.avail_out);
+    deflateEnd(&z);
+}
+
+// Runs job(k) for every k below `count`, on up to `threads` threads (0: the machine's).
+template <typename Job>
+void run_jobs(size_t count, int threads, Job job)
+{
+#ifdef VORN_HAVE_THREADS
+    size_t workers = threads > 0 ? size_t(threads) : size_t(std::thread::hardware_concurrency());
+    workers = std::max<size_t>(1, std::min(workers, count));
+    if (workers > 1) {
+        std::atomic<size_t> next{0};
+        const auto work = [&] {
+            for (size_t k; (k = next.fetch_add(1)) < count;) job(k);
+        };
+        std::vector<std::thread> pool;
+        for (size_t w = 1; w < workers; ++w) pool.emplace_back(work);
+        work();
+        for (std::thread& thread : pool) thread.join();
+        return;
+    }
+#else
+    (void)threads;
+#endif
+    for (size_t k = 0; k < count; ++k) job(k);
+}
+
+#else
+
+// Appends the `size` bytes at `data` to the std::vector<unsigned char> at `context`.
+void append_bytes(void* context, void* data, int size)
+{
+    auto* const out = static_cast<std::vector<unsigned char>*>(context);
+    const auto* const bytes = static_cast<const unsigned char*>(data);
+    out->insert(out->end(), bytes, bytes + size);
+}
+
+#endif
+
+}  // namespace
+
+PngSettings texture_png_settings()
+{
+    // Measured by bench/textures.sh on the converter's colour and normal textures: the Up
+    // filter at level 1 gives the smallest of the fast settings on terrain, whose rows change
+    // little from one to the next, at a fraction of the time of higher levels.
+    PngSettings settings;
+    settings.filter = 2;
+    settings.level = 1;
+    return settings;
+}
+
+bool encode_rgb_png(const unsigned char* texels, uint32_t columns, uint32_t rows,
+                    std::vector<unsigned char>* png, const PngSettings& settings)
+{
+    if (3 * uint64_t(columns) * rows > LARGEST_PICTURE) return false;
+    png->clear();
+#ifdef VORN_HAVE_ZLIB
+    const uint64_t row_bytes = 3 * uint64_t(columns) + 1;
+    const uint32_t strip_rows =
+        uint32_t(std::max<uint64_t>(1, (settings.strip_bytes + row_bytes - 1) / row_bytes));
+    const size_t strip_count = (rows + strip_rows - 1) / strip_rows;
+    std::vector<Strip> strips(strip_count);
+    run_jobs(strip_count, settings.threads, [&](size_t k) {
+        const uint32_t first = uint32_t(k) * strip_rows;
+        compress_strip(texels, columns, first, std::min(rows, first + strip_rows),
+                       k + 1 == strip_count, settings, &strips[k]);
+    });
+    std::vector<unsigned char> data = {0x78, 0x01};  // deflate, 32 KiB window, level "fastest"
+    uLong adler = adler32(0, nullptr, 0);
+    size_t size = data.size() + 4;
+    for (const Strip& strip : strips) {
+        if (!strip.good) return false;
+        size += strip.deflated.size();
+    }
+    data.reserve(size);
+    for (const Strip& strip : strips) {
+        data.insert(data.end(), strip.deflated.begin(), strip.deflated.end());
+        adler = adler32_combine(adler, strip.adler, z_off_t(strip.filtered));
+    }
+    append_u32(uint32_t(adler), &data);
+
+    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    png->assign(signature, signature + 8);
+    std::vector<unsigned char> header;
+    append_u32(columns, &header);
+    append_u32(rows, &header);
+    header.insert(header.end(), {8, 2, 0, 0, 0});
+    png->reserve(data.size() + 64);
+    append_chunk("IHDR", header.data(), header.size(), png);
+    append_chunk("IDAT", data.data(), data.size(), png);
+    append_chunk("IEND", nullptr, 0, png);
+    return true;
+#else
+    // Without zlib, stb's encoder with the settings it was measured best at: the Sub filter on
+    // every row and its lightest match search.
+    (void)settings;
+    stbi_write_force_png_filter = 1;
+    stbi_write_png_compression_level = 5;
+    return stbi_write_png_to_func(append_bytes, png, int(columns), int(rows), 3, texels,
+                                  int(3 * columns)) != 0;
+#endif
+}
