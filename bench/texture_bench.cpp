@@ -4,7 +4,9 @@
 // side by side in rows of rooms, each framed by a copy of its edge texels), each output decoded
 // by stb_image and checked against its texels.
 //
-//   texture_bench [--rooms R] [--max-error E] [--runs N] PICTURE
+//   texture_bench [--rooms R] [--max-error E] [--runs N] [--only TEXT] PICTURE
+//
+// --only runs the encoders whose name and setting contain TEXT.
 //
 // One line per encoder and setting, tab-separated:
 //   ENCODER SETTING COLOUR_BYTES NORMAL_BYTES COLOUR_MS NORMAL_MS ATLAS_BYTES ATLAS_MS
@@ -224,12 +226,13 @@ int main(int argc, char** argv)
     PictureOptions picture_options;
     SurfaceOptions surface_options{true, 1};
     int runs = 5;
-    std::string input;
+    std::string input, only;
     for (int k = 1; k < argc; ++k) {
         const std::string arg = argv[k];
         if (arg == "--rooms" && k + 1 < argc) picture_options.rooms = std::atoi(argv[++k]);
         else if (arg == "--max-error" && k + 1 < argc) surface_options.max_error = std::atof(argv[++k]);
         else if (arg == "--runs" && k + 1 < argc) runs = std::atoi(argv[++k]);
+        else if (arg == "--only" && k + 1 < argc) only = argv[++k];
         else input = arg;
     }
     PictureFile file;
@@ -283,6 +286,7 @@ int main(int argc, char** argv)
                                       return libpng_encode(t, level, bits, png);
                                   }});
     const char* const filter_names[] = {"none", "Sub", "Up", "Average", "Paeth"};
+    // Strips of 256 KiB.
     for (int threads : {1, 0})
         for (int level : {1, 3, 6})
             for (int filter : {1, 2, 4}) {
@@ -297,6 +301,22 @@ int main(int argc, char** argv)
                          return encode_rgb_png(t.bytes.data(), t.columns, t.rows, png, settings);
                      }});
             }
+    // The strips' size: smaller strips give more threads work on a small atlas, larger ones
+    // lose less to each strip's empty window.
+    for (int level : {1, 6})
+        for (uint32_t strip_kib : {32u, 64u, 128u, 512u}) {
+            PngSettings settings;
+            settings.filter = 2;
+            settings.level = level;
+            settings.strip_bytes = strip_kib << 10;
+            candidates.push_back({"zlib strips, threads",
+                                  "Up level " + std::to_string(level) + ", strips of " +
+                                      std::to_string(strip_kib) + " KiB",
+                                  [settings](const Texels& t, auto* png) {
+                                      return encode_rgb_png(t.bytes.data(), t.columns, t.rows,
+                                                            png, settings);
+                                  }});
+        }
     std::vector<libdeflate_compressor*> compressors;
     for (int level : {1, 3, 6}) {
         libdeflate_compressor* const compressor = libdeflate_alloc_compressor(level);
@@ -311,6 +331,7 @@ int main(int argc, char** argv)
                 "atlas_bytes\tatlas_ms\n");
     int status = 0;
     for (const Candidate& c : candidates) {
+        if ((c.encoder + " " + c.setting).find(only) == std::string::npos) continue;
         uint64_t colour_bytes = 0, normal_bytes = 0, atlas_bytes = 0;
         double colour_ms = 0, normal_ms = 0, atlas_ms = 0;
         if (!measure(c.encode, colours, runs, &colour_bytes, &colour_ms) ||

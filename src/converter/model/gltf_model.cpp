@@ -2,9 +2,11 @@
 
 #include "gltf_buffer.h"
 #include "normal_texture.h"
+#include "png_stream.h"
 #include "quantized_streams.h"
 #include "room_texture.h"
 #include "srgb.h"
+#include "texture_atlas.h"
 #include "vertex_normals.h"
 
 #include <algorithm>
@@ -87,12 +89,14 @@ int add_index_part(tinygltf::Model* model, const VertexNumbers& numbers, RoomTri
 }
 
 // How a room's mesh shows its colours: as vertex colours with `material`, or, when `texture`
-// is set, through the textures of its grid `shape` that `material` holds, its light through
-// a normal texture in `frame`.
+// is set, through the atlas page `page` that `material` holds, its grid `shape` at `place`
+// there, its light through a normal texture in `frame`.
 struct RoomLooks {
     int material;
     bool texture;
     RoomShape shape;
+    AtlasPlace place;
+    RoomShape page;
     FlatFrame frame;
 };
 
@@ -136,15 +140,17 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     if (looks.texture) {
         bool centres = true;
         if (options.quantize) {
-            primitive.attributes["TEXCOORD_0"] =
-                add_sample_places(model, numbers, looks.shape.columns);
+            primitive.attributes["TEXCOORD_0"] = add_sample_places(
+                model, numbers, looks.shape.columns, looks.place.x, looks.place.y);
             centres = primitive.attributes["TEXCOORD_0"] >= 0;
         } else {
-            // The centre of the vertex's texel: ((j + 0.5) / columns, (n + 0.5) / rows).
-            const RoomShape shape = looks.shape;
-            const auto centre = [shape](uint32_t vertex, float* st) {
-                st[0] = float((vertex % shape.columns + 0.5) / shape.columns);
-                st[1] = float((vertex / shape.columns + 0.5) / shape.rows);
+            // The centre of the vertex's texel on its page: ((x + j + 0.5) / columns,
+            // (y + n + 0.5) / rows).
+            const RoomShape shape = looks.shape, page = looks.page;
+            const AtlasPlace place = looks.place;
+            const auto centre = [shape, page, place](uint32_t vertex, float* st) {
+                st[0] = float((place.x + vertex % shape.columns + 0.5) / page.columns);
+                st[1] = float((place.y + vertex / shape.columns + 0.5) / page.rows);
             };
             centres = add_floats("TEXCOORD_0", 2, TINYGLTF_TYPE_VEC2, centre);
         }
@@ -264,37 +270,81 @@ int add_png_texture(const std::vector<unsigned char>& png, const std::string& na
     return int(model->textures.size() - 1);
 }
 
-// Adds the textures of `room`'s colours and of its full mesh's `normals` in `frame` over its
-// grid `shape`, and a material that shows both through TEXCOORD_0, which holds the sample
-// places when `places` (see add_sample_places); returns the material, or -1 with `what` set.
-int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape shape,
-                      const TerrainNormals& normals, const FlatFrame& frame, bool places,
-                      tinygltf::Model* model, std::string* what)
+// Adds the atlas of a simplified terrain's textures (see texture_atlas.h): per page, the
+// textures of its rooms' colours and of their full mesh's normals (each room's in its flat
+// frame), and a material that shows both through TEXCOORD_0, which holds the texels' places on
+// the page when `places` (see add_sample_places). Sets `materials` to each page's material;
+// false with `what` set when a page is too large.
+bool add_atlas_materials(const Terrain& terrain, const TerrainSurface& surface,
+                         const TextureAtlas& atlas, bool places, tinygltf::Model* model,
+                         std::vector<int>* materials, std::string* what)
 {
-    std::vector<unsigned char> colours, lean;
-    if (!room_texture(terrain, room, shape.columns, shape.rows, &colours) ||
-        !encode_rgb_png(normal_texels(terrain, normals, room, frame).data(), shape.columns,
-                        shape.rows, &lean)) {
-        *what = room.name + " is too large for a texture";
-        return -1;
+    const std::vector<RoomShape>& shapes = surface.rooms.shapes;
+    // Each page's colour and normal texels; a page of one room that fills it is that room's own.
+    std::vector<std::vector<unsigned char>> held(2 * atlas.pages.size());
+    std::vector<RgbPicture> pictures;
+    for (size_t p = 0; p < atlas.pages.size(); ++p) {
+        const RoomShape page = atlas.pages[p];
+        if (3 * uint64_t(page.columns) * page.rows > (uint64_t(1) << 28)) {
+            *what = "the terrain is too large for its textures";
+            return false;
+        }
+        pictures.push_back(RgbPicture{nullptr, page.columns, page.rows});
+        pictures.push_back(RgbPicture{nullptr, page.columns, page.rows});
     }
-    tinygltf::Material material = plain_material(room.name);
-    material.pbrMetallicRoughness.baseColorTexture.index =
-        add_png_texture(colours, room.name, model);
-    material.normalTexture.index = add_png_texture(lean, room.name + " normals", model);
-    if (material.pbrMetallicRoughness.baseColorTexture.index < 0 ||
-        material.normalTexture.index < 0) {
-        *what = too_large();
-        return -1;
+    for (size_t k = 0; k < terrain.rooms.size(); ++k) {
+        const TerrainRoom& room = terrain.rooms[k];
+        if (room.corner_count == 0) continue;
+        const size_t p = atlas.places[k].page;
+        const RoomShape page = atlas.pages[p];
+        std::vector<unsigned char> colours;
+        const unsigned char* const colour_texels = room_colour_texels(terrain, room, &colours);
+        std::vector<unsigned char> normals =
+            normal_texels(terrain, surface.normals, room, flat_frame(terrain, room));
+        if (page.columns == shapes[k].columns && page.rows == shapes[k].rows) {
+            held[2 * p] = std::move(colours);
+            held[2 * p + 1] = std::move(normals);
+            pictures[2 * p].texels = held[2 * p].empty() ? colour_texels : held[2 * p].data();
+            pictures[2 * p + 1].texels = held[2 * p + 1].data();
+            continue;
+        }
+        for (size_t side = 0; side < 2; ++side) {
+            std::vector<unsigned char>& texels = held[2 * p + side];
+            if (texels.empty()) texels.resize(3 * size_t(page.columns) * page.rows);
+            place_room_texels(atlas, k, shapes[k], side == 0 ? colour_texels : normals.data(),
+                              texels.data());
+            pictures[2 * p + side].texels = texels.data();
+        }
     }
-    if (places) {
-        const tinygltf::Value transform = texel_centre_transform(shape.columns, shape.rows);
-        material.pbrMetallicRoughness.baseColorTexture.extensions["KHR_texture_transform"] =
-            transform;
-        material.normalTexture.extensions["KHR_texture_transform"] = transform;
+    std::vector<std::vector<unsigned char>> pngs;
+    if (!encode_rgb_pngs(pictures, &pngs)) {
+        *what = "the terrain is too large for its textures";
+        return false;
     }
-    model->materials.push_back(material);
-    return int(model->materials.size() - 1);
+    std::vector<std::vector<unsigned char>>().swap(held);
+    for (size_t p = 0; p < atlas.pages.size(); ++p) {
+        const std::string name =
+            atlas.pages.size() == 1 ? "terrain" : "terrain " + std::to_string(p + 1);
+        tinygltf::Material material = plain_material(name);
+        material.pbrMetallicRoughness.baseColorTexture.index =
+            add_png_texture(pngs[2 * p], name, model);
+        material.normalTexture.index = add_png_texture(pngs[2 * p + 1], name + " normals", model);
+        if (material.pbrMetallicRoughness.baseColorTexture.index < 0 ||
+            material.normalTexture.index < 0) {
+            *what = too_large();
+            return false;
+        }
+        if (places) {
+            const tinygltf::Value transform =
+                texel_centre_transform(atlas.pages[p].columns, atlas.pages[p].rows);
+            material.pbrMetallicRoughness.baseColorTexture.extensions["KHR_texture_transform"] =
+                transform;
+            material.normalTexture.extensions["KHR_texture_transform"] = transform;
+        }
+        model->materials.push_back(material);
+        materials->push_back(int(model->materials.size() - 1));
+    }
+    return true;
 }
 
 }  // namespace
@@ -311,21 +361,32 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
 
     const SimplifiedRooms& simplified = surface.rooms;
     std::string what;
+    TextureAtlas atlas;
+    std::vector<int> page_materials;
+    if (surface.simplified) {
+        std::vector<RoomShape> shapes = simplified.shapes;
+        for (size_t k = 0; k < terrain.rooms.size(); ++k)
+            if (terrain.rooms[k].corner_count == 0) shapes[k] = RoomShape{};
+        atlas = lay_out_atlas(shapes);
+        if (!add_atlas_materials(terrain, surface, atlas, options.quantize, model,
+                                 &page_materials, &what))
+            return fail(problem, name, 0, what);
+    }
     std::vector<uint32_t> full_triangles;
     for (size_t k = 0; k < terrain.rooms.size(); ++k) {
         const TerrainRoom& room = terrain.rooms[k];
         if (room.corner_count == 0) continue;
         if (!surface.simplified) room_triangles(terrain, room, &full_triangles);
         RoomTriangles triangles{full_triangles.data(), full_triangles.size()};
-        RoomLooks looks{0, surface.simplified, RoomShape{}, FlatFrame{}};
+        RoomLooks looks{0, surface.simplified, RoomShape{}, AtlasPlace{}, RoomShape{}, FlatFrame{}};
         if (surface.simplified) {
             triangles = RoomTriangles{simplified.triangles[k].data(),
                                       simplified.triangles[k].size()};
             looks.shape = simplified.shapes[k];
+            looks.place = atlas.places[k];
+            looks.page = atlas.pages[looks.place.page];
             looks.frame = flat_frame(terrain, room);
-            looks.material = add_room_material(terrain, room, looks.shape, surface.normals,
-                                               looks.frame, options.quantize, model, &what);
-            if (looks.material < 0) return fail(problem, name, 0, what);
+            looks.material = page_materials[looks.place.page];
         } else if (model->materials.empty()) {
             model->materials.push_back(plain_material("vertex colours"));
         }

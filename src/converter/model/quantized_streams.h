@@ -50,9 +50,11 @@ int add_normalized_bytes(tinygltf::Model* model, const VertexNumbers& numbers, i
                          int type, const VertexValues& value);
 
 // Appends, for a room whose vertices are the samples of a grid `columns` wide, each vertex's
-// column and row as unsigned shorts, and its accessor; -1 when the buffer is full.
-// Precondition: columns and rows are at most 65536.
-int add_sample_places(tinygltf::Model* model, const VertexNumbers& numbers, uint32_t columns);
+// column and row as unsigned shorts, the room's texel (0, 0) at column x and row y of its
+// texture, and its accessor; -1 when the buffer is full. Precondition: x + columns and y + rows
+// are at most 65536.
+int add_sample_places(tinygltf::Model* model, const VertexNumbers& numbers, uint32_t columns,
+                      uint32_t x, uint32_t y);
 
 // The KHR_texture_transform of a texture sampled at sample places (see add_sample_places) of
 // a grid of `columns` x `rows`: (j, n) to the texel centre ((j + 0.5) / columns,

@@ -1,6 +1,7 @@
 #include "png_stream.h"
 
 #include <cstring>
+#include <utility>
 
 #ifdef VORN_HAVE_ZLIB
 #include <zlib.h>
@@ -81,11 +82,11 @@ struct Strip {
     bool good = false;
 };
 
-// Filters rows [first, end) of the picture and compresses them as one piece of raw deflate,
-// ended by the final block when `last`, else by a sync flush, which leaves the stream
-// byte-aligned for the next strip's bytes.
+// Filters rows [first, end) of the picture and compresses them at zlib `level` as one piece of
+// raw deflate, ended by the final block when `last`, else by a sync flush, which leaves the
+// stream byte-aligned for the next strip's bytes.
 void compress_strip(const unsigned char* texels, uint32_t columns, uint32_t first, uint32_t end,
-                    bool last, const PngSettings& settings, Strip* strip)
+                    bool last, int level, const PngSettings& settings, Strip* strip)
 {
     const size_t row_bytes = 3 * size_t(columns);
     std::vector<unsigned char> filtered((row_bytes + 1) * (end - first));
@@ -99,7 +100,7 @@ void compress_strip(const unsigned char* texels, uint32_t columns, uint32_t firs
     z_stream z;
     std::memset(&z, 0, sizeof z);
     // Raw deflate (negative window bits): the zlib header and trailer are the whole stream's.
-    if (deflateInit2(&z, settings.level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
     // The bound holds the final block; a sync flush adds its empty stored block of 5 bytes.
     strip->deflated.resize(deflateBound(&z, uLong(filtered.size())) + 16);
     z.next_in = filtered.data();
@@ -153,55 +154,77 @@ void append_bytes(void* context, void* data, int size)
 
 PngSettings texture_png_settings()
 {
-    // Measured by bench/textures.sh on the converter's colour and normal textures: the Up
-    // filter at level 1 gives the smallest of the fast settings on terrain, whose rows change
-    // little from one to the next, at a fraction of the time of higher levels.
+    // Measured by bench/texture_bench.cpp on the converter's colour and normal textures: the Up
+    // filter gives the smallest streams of the row filters at the fast levels on terrain, whose
+    // rows change little from one to the next; strips of 128 KiB lose 1 to 3% to their empty
+    // windows on a 4096 x 4096 texture and give a 256 x 256 atlas page two strips a picture.
     PngSettings settings;
     settings.filter = 2;
-    settings.level = 1;
+    settings.level = 0;
     return settings;
 }
 
-bool encode_rgb_png(const unsigned char* texels, uint32_t columns, uint32_t rows,
-                    std::vector<unsigned char>* png, const PngSettings& settings)
+int texture_level(uint64_t texels)
 {
-    if (3 * uint64_t(columns) * rows > LARGEST_PICTURE) return false;
-    png->clear();
-#ifdef VORN_HAVE_ZLIB
-    const uint64_t row_bytes = 3 * uint64_t(columns) + 1;
-    const uint32_t strip_rows =
-        uint32_t(std::max<uint64_t>(1, (settings.strip_bytes + row_bytes - 1) / row_bytes));
-    const size_t strip_count = (rows + strip_rows - 1) / strip_rows;
-    std::vector<Strip> strips(strip_count);
-    run_jobs(strip_count, settings.threads, [&](size_t k) {
-        const uint32_t first = uint32_t(k) * strip_rows;
-        compress_strip(texels, columns, first, std::min(rows, first + strip_rows),
-                       k + 1 == strip_count, settings, &strips[k]);
-    });
-    std::vector<unsigned char> data = {0x78, 0x01};  // deflate, 32 KiB window, level "fastest"
-    uLong adler = adler32(0, nullptr, 0);
-    size_t size = data.size() + 4;
-    for (const Strip& strip : strips) {
-        if (!strip.good) return false;
-        size += strip.deflated.size();
-    }
-    data.reserve(size);
-    for (const Strip& strip : strips) {
-        data.insert(data.end(), strip.deflated.begin(), strip.deflated.end());
-        adler = adler32_combine(adler, strip.adler, z_off_t(strip.filtered));
-    }
-    append_u32(uint32_t(adler), &data);
+    // A 4096 x 4096 smooth map's two textures: 3.8 MB in 36 ms at level 1, 2.3 MB in 70 ms at
+    // level 6 on 14 threads; a 256 x 256 atlas page's: 73 KB in 3.4 ms, 55 KB in 12 ms.
+    return texels >= (uint64_t(1) << 20) ? 6 : 1;
+}
 
-    static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-    png->assign(signature, signature + 8);
-    std::vector<unsigned char> header;
-    append_u32(columns, &header);
-    append_u32(rows, &header);
-    header.insert(header.end(), {8, 2, 0, 0, 0});
-    png->reserve(data.size() + 64);
-    append_chunk("IHDR", header.data(), header.size(), png);
-    append_chunk("IDAT", data.data(), data.size(), png);
-    append_chunk("IEND", nullptr, 0, png);
+bool encode_rgb_pngs(const std::vector<RgbPicture>& pictures,
+                     std::vector<std::vector<unsigned char>>* pngs, const PngSettings& settings)
+{
+    pngs->assign(pictures.size(), {});
+    for (const RgbPicture& picture : pictures)
+        if (3 * uint64_t(picture.columns) * picture.rows > LARGEST_PICTURE) return false;
+#ifdef VORN_HAVE_ZLIB
+    // Every strip of every picture: its picture, first row and end.
+    struct StripJob {
+        size_t picture;
+        uint32_t first, end;
+    };
+    std::vector<StripJob> jobs;
+    for (size_t p = 0; p < pictures.size(); ++p) {
+        const uint64_t row_bytes = 3 * uint64_t(pictures[p].columns) + 1;
+        const uint32_t strip_rows =
+            uint32_t(std::max<uint64_t>(1, (settings.strip_bytes + row_bytes - 1) / row_bytes));
+        for (uint32_t first = 0; first < pictures[p].rows; first += strip_rows)
+            jobs.push_back({p, first, std::min(pictures[p].rows, first + strip_rows)});
+    }
+    std::vector<Strip> strips(jobs.size());
+    run_jobs(jobs.size(), settings.threads, [&](size_t k) {
+        const RgbPicture& picture = pictures[jobs[k].picture];
+        const int level = settings.level > 0
+                              ? settings.level
+                              : texture_level(uint64_t(picture.columns) * picture.rows);
+        compress_strip(picture.texels, picture.columns, jobs[k].first, jobs[k].end,
+                       jobs[k].end == picture.rows, level, settings, &strips[k]);
+    });
+    for (size_t k = 0; k < jobs.size();) {
+        const size_t p = jobs[k].picture;
+        const RgbPicture& picture = pictures[p];
+        std::vector<unsigned char> data = {0x78, 0x01};  // deflate, 32 KiB window, "fastest"
+        uLong adler = adler32(0, nullptr, 0);
+        for (; k < jobs.size() && jobs[k].picture == p; ++k) {
+            if (!strips[k].good) return false;
+            data.insert(data.end(), strips[k].deflated.begin(), strips[k].deflated.end());
+            adler = adler32_combine(adler, strips[k].adler, z_off_t(strips[k].filtered));
+            std::vector<unsigned char>().swap(strips[k].deflated);
+        }
+        append_u32(uint32_t(adler), &data);
+
+        static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+        std::vector<unsigned char>& png = (*pngs)[p];
+        png.assign(signature, signature + 8);
+        std::vector<unsigned char> header;
+        append_u32(picture.columns, &header);
+        append_u32(picture.rows, &header);
+        header.insert(header.end(), {8, 2, 0, 0, 0});
+        png.reserve(data.size() + 64);
+        append_chunk("IHDR", header.data(), header.size(), &png);
+        append_chunk("IDAT", data.data(), data.size(), &png);
+        append_chunk("IEND", nullptr, 0, &png);
+    }
     return true;
 #else
     // Without zlib, stb's encoder with the settings it was measured best at: the Sub filter on
@@ -209,7 +232,20 @@ bool encode_rgb_png(const unsigned char* texels, uint32_t columns, uint32_t rows
     (void)settings;
     stbi_write_force_png_filter = 1;
     stbi_write_png_compression_level = 5;
-    return stbi_write_png_to_func(append_bytes, png, int(columns), int(rows), 3, texels,
-                                  int(3 * columns)) != 0;
+    for (size_t p = 0; p < pictures.size(); ++p)
+        if (!stbi_write_png_to_func(append_bytes, &(*pngs)[p], int(pictures[p].columns),
+                                    int(pictures[p].rows), 3, pictures[p].texels,
+                                    int(3 * pictures[p].columns)))
+            return false;
+    return true;
 #endif
+}
+
+bool encode_rgb_png(const unsigned char* texels, uint32_t columns, uint32_t rows,
+                    std::vector<unsigned char>* png, const PngSettings& settings)
+{
+    std::vector<std::vector<unsigned char>> pngs;
+    if (!encode_rgb_pngs({RgbPicture{texels, columns, rows}}, &pngs, settings)) return false;
+    *png = std::move(pngs[0]);
+    return true;
 }

@@ -22,13 +22,34 @@
 // How the rows are filtered and compressed.
 struct PngSettings {
     int filter = 1;          // PNG row filter: 0 none, 1 Sub, 2 Up, 3 Average, 4 Paeth
-    int level = 1;           // zlib's compression level, 1 to 9
-    uint32_t strip_bytes = 1u << 18;  // raw bytes a strip at least (whole rows)
+    int level = 0;           // zlib's compression level, 1 to 9; 0 for one by the picture's
+                             // size (see texture_level)
+    uint32_t strip_bytes = 1u << 17;  // raw bytes a strip at least (whole rows)
     int threads = 0;         // threads at most; 0 for as many as the machine has
 };
 
 // The settings the converter writes its textures with (see png_stream.cpp for the figures).
 PngSettings texture_png_settings();
+
+// The compression level of the textures for a picture of `texels` texels: 1 for a small
+// picture, whose few strips leave the threads idle, 6 for a large one, whose many strips keep
+// them busy, at 6 some 40% smaller than at 1 on smooth terrain.
+int texture_level(uint64_t texels);
+
+// An RGB picture to encode: red, green and blue bytes per texel, row by row, `columns` a row.
+struct RgbPicture {
+    const unsigned char* texels;
+    uint32_t columns;
+    uint32_t rows;
+};
+
+// Sets (*pngs)[k] to the PNG stream of pictures[k] as `settings` say, the strips of all of them
+// deflated by one set of threads. Returns false when a picture is too large to encode (over 2^28
+// bytes of texels). Precondition: every picture's texels point to 3 * columns * rows bytes, and
+// columns and rows are at least 1.
+bool encode_rgb_pngs(const std::vector<RgbPicture>& pictures,
+                     std::vector<std::vector<unsigned char>>* pngs,
+                     const PngSettings& settings = texture_png_settings());
 
 // Sets `png` to the PNG stream of `texels`, red, green and blue bytes per texel, row by row,
 // `columns` a row, as `settings` say. Returns false when the picture is too large to encode

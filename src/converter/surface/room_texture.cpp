@@ -22,19 +22,17 @@ bool bytes_are_texels()
 
 }  // namespace
 
-bool room_texture(const Terrain& terrain, const TerrainRoom& room, uint32_t columns,
-                  uint32_t rows, std::vector<unsigned char>* png)
+const unsigned char* room_colour_texels(const Terrain& terrain, const TerrainRoom& room,
+                                       std::vector<unsigned char>* held)
 {
-    if (3 * uint64_t(columns) * rows > (uint64_t(1) << 28)) return false;
     // A Kd value is the byte / 255, written with six decimals: rounding gives the byte back.
     // Colours held as bytes are the texels themselves, which spares a copy of 3 bytes a sample.
     static const bool direct = bytes_are_texels();
     if (terrain.colour_values.empty() && direct)
-        return encode_rgb_png(terrain.colour_bytes.data() + 3 * room.first_colour, columns, rows,
-                              png);
-    std::vector<unsigned char> texels(3 * size_t(room.vertex_count));
-    for (size_t k = 0; k < texels.size(); ++k)
-        texels[k] = (unsigned char)std::lround(
+        return terrain.colour_bytes.data() + 3 * room.first_colour;
+    held->resize(3 * size_t(room.vertex_count));
+    for (size_t k = 0; k < held->size(); ++k)
+        (*held)[k] = (unsigned char)std::lround(
             colour_value(terrain, room.first_colour + k / 3, int(k % 3)) * 255.0f);
-    return encode_rgb_png(texels.data(), columns, rows, png);
+    return held->data();
 }
