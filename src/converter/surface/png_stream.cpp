@@ -6,11 +6,9 @@
 #ifdef VORN_HAVE_ZLIB
 #include <zlib.h>
 
+#include "parallel_jobs.h"
+
 #include <algorithm>
-#include <atomic>
-#ifdef VORN_HAVE_THREADS
-#include <thread>
-#endif
 #else
 #include <stb_image_write.h>
 #endif
@@ -111,31 +109,10 @@ void compress_strip(const unsigned char* texels, uint32_t columns, uint32_t firs
     strip->good = (last ? status == Z_STREAM_END : status == Z_OK) && z.avail_in == 0 &&
                   z.avail_out > 0;
     strip->deflated.resize(strip->deflated.size() - z.avail_out);
+    // The bound is the strip's raw size and more; hundreds of strips held at that would hold as
+    // much memory as the picture.
+    strip->deflated.shrink_to_fit();
     deflateEnd(&z);
-}
-
-// Runs job(k) for every k below `count`, on up to `threads` threads (0: the machine's).
-template <typename Job>
-void run_jobs(size_t count, int threads, Job job)
-{
-#ifdef VORN_HAVE_THREADS
-    size_t workers = threads > 0 ? size_t(threads) : size_t(std::thread::hardware_concurrency());
-    workers = std::max<size_t>(1, std::min(workers, count));
-    if (workers > 1) {
-        std::atomic<size_t> next{0};
-        const auto work = [&] {
-            for (size_t k; (k = next.fetch_add(1)) < count;) job(k);
-        };
-        std::vector<std::thread> pool;
-        for (size_t w = 1; w < workers; ++w) pool.emplace_back(work);
-        work();
-        for (std::thread& thread : pool) thread.join();
-        return;
-    }
-#else
-    (void)threads;
-#endif
-    for (size_t k = 0; k < count; ++k) job(k);
 }
 
 #else
