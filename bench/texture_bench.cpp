@@ -1,8 +1,7 @@
 // The PNG encoders and settings on the converter's own textures: a picture file is read and
 // simplified as vorn-terrain-gltf does, then every room's colour and normal texels are encoded
-// by each encoder, one PNG per room, and once more as one atlas of all rooms (the rooms' texels
-// side by side in rows of rooms, each framed by a copy of its edge texels), each output decoded
-// by stb_image and checked against its texels.
+// by each encoder, one PNG per room, and once more as the converter's atlas of all rooms (see
+// texture_atlas.h), each output decoded by stb_image and checked against its texels.
 //
 //   texture_bench [--rooms R] [--max-error E] [--runs N] [--only TEXT] PICTURE
 //
@@ -11,7 +10,8 @@
 // One line per encoder and setting, tab-separated:
 //   ENCODER SETTING COLOUR_BYTES NORMAL_BYTES COLOUR_MS NORMAL_MS ATLAS_BYTES ATLAS_MS
 // bytes of all rooms' PNG streams, and the median over N runs of the milliseconds that
-// encoding them all takes; the atlas the same for its two pictures together.
+// encoding them all takes, one after another; the atlas the same for its colour and normal
+// pages together, one after another (the converter encodes them side by side).
 //
 // Encoders: stb_image_write (the converter's encoder before zlib); libpng with zlib at a level
 // and one row filter or its adaptive choice; zlib deflating the filtered rows straight, the
@@ -22,6 +22,7 @@
 #include "picture_reader.h"
 #include "picture_terrain.h"
 #include "png_stream.h"
+#include "texture_atlas.h"
 #include "terrain_surface.h"
 
 #include <libdeflate.h>
@@ -158,37 +159,20 @@ bool decodes_to(const std::vector<unsigned char>& png, const Texels& t)
     return same;
 }
 
-// The atlas of `rooms`: the rooms in rows of ceil(sqrt(count)), each with a frame of one texel
-// that repeats its edge, so that linear filtering near a room's edge reads its own colours.
-Texels atlas_of(const std::vector<Texels>& rooms)
+// The atlas pages of `rooms`, as the converter lays them out (see texture_atlas.h).
+std::vector<Texels> atlas_of(const std::vector<Texels>& rooms)
 {
-    size_t across = 1;
-    while (across * across < rooms.size()) ++across;
-    uint32_t width = 0, height = 0;
-    std::vector<uint32_t> xs(rooms.size()), ys(rooms.size());
-    for (size_t start = 0; start < rooms.size(); start += across) {
-        uint32_t x = 0, tallest = 0;
-        for (size_t k = start; k < std::min(rooms.size(), start + across); ++k) {
-            xs[k] = x + 1, ys[k] = height + 1;
-            x += rooms[k].columns + 2;
-            tallest = std::max(tallest, rooms[k].rows + 2);
-        }
-        width = std::max(width, x);
-        height += tallest;
-    }
-    Texels atlas{width, height, std::vector<unsigned char>(3 * size_t(width) * height)};
-    for (size_t k = 0; k < rooms.size(); ++k) {
-        const Texels& r = rooms[k];
-        for (int64_t n = -1; n <= int64_t(r.rows); ++n) {
-            const uint32_t from = uint32_t(std::clamp<int64_t>(n, 0, r.rows - 1));
-            for (int64_t j = -1; j <= int64_t(r.columns); ++j) {
-                const uint32_t col = uint32_t(std::clamp<int64_t>(j, 0, r.columns - 1));
-                std::memcpy(&atlas.bytes[3 * ((ys[k] + n) * size_t(width) + xs[k] + j)],
-                            &r.bytes[3 * (size_t(from) * r.columns + col)], 3);
-            }
-        }
-    }
-    return atlas;
+    std::vector<RoomShape> shapes;
+    for (const Texels& room : rooms) shapes.push_back(RoomShape{room.columns, room.rows});
+    const TextureAtlas atlas = lay_out_atlas(shapes);
+    std::vector<Texels> pages;
+    for (const RoomShape& page : atlas.pages)
+        pages.push_back({page.columns, page.rows,
+                         std::vector<unsigned char>(3 * size_t(page.columns) * page.rows)});
+    for (size_t k = 0; k < rooms.size(); ++k)
+        place_room_texels(atlas, k, shapes[k], rooms[k].bytes.data(),
+                          pages[atlas.places[k].page].bytes.data());
+    return pages;
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start)
@@ -257,9 +241,10 @@ int main(int argc, char** argv)
         normals.push_back({shape.columns, shape.rows,
                            normal_texels(terrain, surface.normals, room, flat_frame(terrain, room))});
     }
-    const std::vector<Texels> atlases = {atlas_of(colours), atlas_of(normals)};
-    std::printf("# %s: %zu rooms, atlas %u x %u\n", input.c_str(), colours.size(),
-                atlases[0].columns, atlases[0].rows);
+    std::vector<Texels> atlases = atlas_of(colours);
+    for (Texels& page : atlas_of(normals)) atlases.push_back(std::move(page));
+    std::printf("# %s: %zu rooms, atlas %u x %u (%zu pages a texture)\n", input.c_str(),
+                colours.size(), atlases[0].columns, atlases[0].rows, atlases.size() / 2);
 
     struct Candidate {
         std::string encoder, setting;
@@ -286,7 +271,7 @@ int main(int argc, char** argv)
                                       return libpng_encode(t, level, bits, png);
                                   }});
     const char* const filter_names[] = {"none", "Sub", "Up", "Average", "Paeth"};
-    // Strips of 256 KiB.
+    // Strips of the converter's size, 128 KiB.
     for (int threads : {1, 0})
         for (int level : {1, 3, 6})
             for (int filter : {1, 2, 4}) {

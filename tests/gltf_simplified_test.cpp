@@ -159,6 +159,8 @@ TEST(GltfSimplified, TexturesHoldThePixelsAndTheVerticesSitAtTheirTexelsCentres)
         EXPECT_EQ(model.materials.size(), 1u);
         EXPECT_EQ(model.images.size(), 2u);
 
+        // Rooms of one frame and vertex count share their NORMAL and TANGENT accessors.
+        std::map<size_t, std::pair<int, int>> frame_accessors;
         for (const tinygltf::Mesh& mesh : model.meshes) {
             SCOPED_TRACE(mesh.name);
             const int number = std::stoi(mesh.name.substr(5)) - 1;
@@ -217,6 +219,9 @@ TEST(GltfSimplified, TexturesHoldThePixelsAndTheVerticesSitAtTheirTexelsCentres)
             const std::vector<float> normals = mesh_floats(model, mesh, "NORMAL");
             const std::vector<float> tangents = mesh_floats(model, mesh, "TANGENT");
             ASSERT_EQ(tangents.size() / 4, normals.size() / 3);
+            const std::pair<int, int> frame = {primitive.attributes.at("NORMAL"),
+                                               primitive.attributes.at("TANGENT")};
+            EXPECT_EQ(frame_accessors.emplace(positions.size() / 3, frame).first->second, frame);
             int wrong_centres = 0, wrong_texcoords = 0, wrong_normals = 0;
             for (size_t k = 0; 3 * k < positions.size(); ++k) {
                 const int j =

@@ -10,8 +10,11 @@
 #include "vertex_normals.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -100,11 +103,22 @@ struct RoomLooks {
     FlatFrame frame;
 };
 
+// The NORMAL and TANGENT accessors of a flat frame over `count` vertices, which every
+// simplified room with that frame and vertex count shares: its values are the same at every
+// vertex, and many small rooms would otherwise each carry two accessors and views of them.
+struct FrameAccessors {
+    int normal;
+    int tangent;
+};
+// A flat frame's key: the vertex count, then the normal's and the tangent's components.
+using FrameKey = std::pair<uint64_t, std::array<float, 7>>;
+
 // Adds the mesh and node of `room`, made of `triangles`, to `model`, its streams quantized as
-// `options` say; false when the buffer is full. `normals` are the terrain's vertex normals.
+// `options` say; false when the buffer is full. `normals` are the terrain's vertex normals;
+// `frames`, the flat frames' accessors so far, is where a textured room finds or adds its own.
 bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles triangles,
               const TerrainNormals& normals, RoomLooks looks, const ModelOptions& options,
-              tinygltf::Model* model)
+              std::map<FrameKey, FrameAccessors>* frames, tinygltf::Model* model)
 {
     const VertexNumbers numbers =
         number_used_vertices(triangles.corners, triangles.corner_count, room.vertex_count);
@@ -162,10 +176,21 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         const auto flat_tangent = [frame](uint32_t, float* xyzw) {
             std::memcpy(xyzw, frame.tangent, sizeof frame.tangent);
         };
-        if (!centres || !add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, flat_normal) ||
-            !add_unit("TANGENT", 4, TINYGLTF_TYPE_VEC4, flat_tangent) ||
-            !add_floats("TEXCOORD_1", 2, TINYGLTF_TYPE_VEC2, texcoord))
-            return false;
+        const FrameKey key{numbers.used,
+                           {frame.normal[0], frame.normal[1], frame.normal[2], frame.tangent[0],
+                            frame.tangent[1], frame.tangent[2], frame.tangent[3]}};
+        const auto shared = frames->find(key);
+        if (shared != frames->end()) {
+            primitive.attributes["NORMAL"] = shared->second.normal;
+            primitive.attributes["TANGENT"] = shared->second.tangent;
+        } else {
+            if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, flat_normal) ||
+                !add_unit("TANGENT", 4, TINYGLTF_TYPE_VEC4, flat_tangent))
+                return false;
+            (*frames)[key] = FrameAccessors{primitive.attributes["NORMAL"],
+                                            primitive.attributes["TANGENT"]};
+        }
+        if (!centres || !add_floats("TEXCOORD_1", 2, TINYGLTF_TYPE_VEC2, texcoord)) return false;
     } else {
         // Most of a room's normals at once, in one pass; fewer one by one, since the pass holds
         // 36 bytes a sample of the room while it runs.
@@ -372,6 +397,7 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
                                  &page_materials, &what))
             return fail(problem, name, 0, what);
     }
+    std::map<FrameKey, FrameAccessors> frames;
     std::vector<uint32_t> full_triangles;
     for (size_t k = 0; k < terrain.rooms.size(); ++k) {
         const TerrainRoom& room = terrain.rooms[k];
@@ -390,7 +416,7 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
         } else if (model->materials.empty()) {
             model->materials.push_back(plain_material("vertex colours"));
         }
-        if (!add_room(terrain, room, triangles, surface.normals, looks, options, model))
+        if (!add_room(terrain, room, triangles, surface.normals, looks, options, &frames, model))
             return fail(problem, name, 0, too_large());
     }
     if (options.quantize) {

@@ -75,7 +75,7 @@ std::vector<unsigned char> normal_texels(const Terrain& terrain, const TerrainNo
     // blocks of samples side by side, each sample's normal its own (on a 4096 x 4096 room this
     // was most of the model's time).
     std::vector<unsigned char> texels(3 * size_t(room.vertex_count));
-    constexpr uint32_t BLOCK = 1 << 16;
+    constexpr uint32_t BLOCK = 1 << 14;
     run_jobs((room.vertex_count + BLOCK - 1) / BLOCK, 0, [&](size_t block) {
         const uint32_t end = uint32_t(std::min<uint64_t>(room.vertex_count, (block + 1) * BLOCK));
         for (uint32_t k = uint32_t(block * BLOCK); k < end; ++k) {
