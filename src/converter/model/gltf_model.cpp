@@ -305,63 +305,54 @@ bool add_atlas_materials(const Terrain& terrain, const TerrainSurface& surface,
                          std::vector<int>* materials, std::string* what)
 {
     const std::vector<RoomShape>& shapes = surface.rooms.shapes;
-    // Each page's colour and normal texels; a page of one room that fills it is that room's own.
-    std::vector<std::vector<unsigned char>> held(2 * atlas.pages.size());
-    std::vector<RgbPicture> pictures;
+    // Page by page, so that one page's texels at a time are held.
     for (size_t p = 0; p < atlas.pages.size(); ++p) {
         const RoomShape page = atlas.pages[p];
         if (3 * uint64_t(page.columns) * page.rows > (uint64_t(1) << 28)) {
             *what = "the terrain is too large for its textures";
             return false;
         }
-        pictures.push_back(RgbPicture{nullptr, page.columns, page.rows});
-        pictures.push_back(RgbPicture{nullptr, page.columns, page.rows});
-    }
-    for (size_t k = 0; k < terrain.rooms.size(); ++k) {
-        const TerrainRoom& room = terrain.rooms[k];
-        if (room.corner_count == 0) continue;
-        const size_t p = atlas.places[k].page;
-        const RoomShape page = atlas.pages[p];
-        std::vector<unsigned char> colours;
-        const unsigned char* const colour_texels = room_colour_texels(terrain, room, &colours);
-        std::vector<unsigned char> normals =
-            normal_texels(terrain, surface.normals, room, flat_frame(terrain, room));
-        if (page.columns == shapes[k].columns && page.rows == shapes[k].rows) {
-            held[2 * p] = std::move(colours);
-            held[2 * p + 1] = std::move(normals);
-            pictures[2 * p].texels = held[2 * p].empty() ? colour_texels : held[2 * p].data();
-            pictures[2 * p + 1].texels = held[2 * p + 1].data();
-            continue;
+        // The page's colour and normal texels; a page of one room that fills it is that room's.
+        std::vector<unsigned char> held[2];
+        std::vector<RgbPicture> pictures(2, RgbPicture{nullptr, page.columns, page.rows});
+        for (size_t k = 0; k < terrain.rooms.size(); ++k) {
+            const TerrainRoom& room = terrain.rooms[k];
+            if (room.corner_count == 0 || atlas.places[k].page != p) continue;
+            std::vector<unsigned char> colours;
+            const unsigned char* const colour_texels = room_colour_texels(terrain, room, &colours);
+            std::vector<unsigned char> normals =
+                normal_texels(terrain, surface.normals, room, flat_frame(terrain, room));
+            if (page.columns == shapes[k].columns && page.rows == shapes[k].rows) {
+                held[0] = std::move(colours);
+                held[1] = std::move(normals);
+                pictures[0].texels = held[0].empty() ? colour_texels : held[0].data();
+                pictures[1].texels = held[1].data();
+                continue;
+            }
+            for (size_t side = 0; side < 2; ++side) {
+                if (held[side].empty()) held[side].resize(3 * size_t(page.columns) * page.rows);
+                place_room_texels(atlas, k, shapes[k],
+                                  side == 0 ? colour_texels : normals.data(), held[side].data());
+                pictures[side].texels = held[side].data();
+            }
         }
-        for (size_t side = 0; side < 2; ++side) {
-            std::vector<unsigned char>& texels = held[2 * p + side];
-            if (texels.empty()) texels.resize(3 * size_t(page.columns) * page.rows);
-            place_room_texels(atlas, k, shapes[k], side == 0 ? colour_texels : normals.data(),
-                              texels.data());
-            pictures[2 * p + side].texels = texels.data();
+        std::vector<std::vector<unsigned char>> pngs;
+        if (!encode_rgb_pngs(pictures, &pngs)) {
+            *what = "the terrain is too large for its textures";
+            return false;
         }
-    }
-    std::vector<std::vector<unsigned char>> pngs;
-    if (!encode_rgb_pngs(pictures, &pngs)) {
-        *what = "the terrain is too large for its textures";
-        return false;
-    }
-    std::vector<std::vector<unsigned char>>().swap(held);
-    for (size_t p = 0; p < atlas.pages.size(); ++p) {
         const std::string name =
             atlas.pages.size() == 1 ? "terrain" : "terrain " + std::to_string(p + 1);
         tinygltf::Material material = plain_material(name);
-        material.pbrMetallicRoughness.baseColorTexture.index =
-            add_png_texture(pngs[2 * p], name, model);
-        material.normalTexture.index = add_png_texture(pngs[2 * p + 1], name + " normals", model);
+        material.pbrMetallicRoughness.baseColorTexture.index = add_png_texture(pngs[0], name, model);
+        material.normalTexture.index = add_png_texture(pngs[1], name + " normals", model);
         if (material.pbrMetallicRoughness.baseColorTexture.index < 0 ||
             material.normalTexture.index < 0) {
             *what = too_large();
             return false;
         }
         if (places) {
-            const tinygltf::Value transform =
-                texel_centre_transform(atlas.pages[p].columns, atlas.pages[p].rows);
+            const tinygltf::Value transform = texel_centre_transform(page.columns, page.rows);
             material.pbrMetallicRoughness.baseColorTexture.extensions["KHR_texture_transform"] =
                 transform;
             material.normalTexture.extensions["KHR_texture_transform"] = transform;
