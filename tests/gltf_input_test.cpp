@@ -153,6 +153,10 @@ TEST(GltfInput, BadInputIsNamedWithFileAndLineAndLeavesNothing)
              "beside t_0.obj\n"},
         {"truncated line", obj_text.substr(0, obj_text.size() - 8), mtl_text,
          P + "t_0.obj:15: the line is cut short: it has no line end\n"},
+        // Cut at a line's end between the square's two faces, as a full disk may leave it.
+        {"cut inside the faces", obj_text.substr(0, obj_text.rfind("\nf ") + 1), mtl_text,
+         P + "t_0.obj:15: the faces of room_1 stop short of those its heights need: t_0.obj is "
+             "cut short\n"},
         {"truncated material line", obj_text, mtl_text.substr(0, mtl_text.size() - 3),
          P + "t_0.mtl:7: the line is cut short: it has no line end\n"},
         {"too few numbers",
@@ -618,6 +622,11 @@ TEST(GltfInput, CommandLineErrorsEndWithStatusTwo)
         {{"--h", "t_0.obj"}, "option '--h' is ambiguous; possibilities: '--help' '--html'"},
         {{"--scale=0", "t.ico"}, "invalid --scale value '0'"},
         {{"--scale=automatic", "t.ico"}, "invalid --scale value 'automatic'"},
+        // Beyond these a position is no longer finite, or the pixels' places fall together.
+        {{"--scale=1e300", "t.ico"},
+         "invalid --scale value '1e300': its size can be 0.000001 to 2147483648"},
+        {{"--scale=-0.0000001", "t.ico"},
+         "invalid --scale value '-0.0000001': its size can be 0.000001 to 2147483648"},
         {{"--scale"}, "option '--scale' requires an argument"},
         {{"--rooms=0", "t.ico"}, "invalid --rooms value '0'"},
         {{"--rooms=101", "t.ico"}, "invalid --rooms value '101'"},

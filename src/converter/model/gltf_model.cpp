@@ -92,8 +92,10 @@ int add_index_part(tinygltf::Model* model, const VertexNumbers& numbers, RoomTri
 }
 
 // How a room's mesh shows its colours: as vertex colours with `material`, or, when `texture`
-// is set, through the atlas page `page` that `material` holds, its grid `shape` at `place`
-// there, its light through a normal texture in `frame`.
+// is set, through the atlas page `page` whose textures `material` holds, its grid `shape` at
+// `place` there, its light through a normal texture in `frame`; with `on_line`, under
+// --quantize, the textures are sampled through the texture coordinates as read, which lie on
+// `line`.
 struct RoomLooks {
     int material;
     bool texture;
@@ -101,6 +103,8 @@ struct RoomLooks {
     AtlasPlace place;
     RoomShape page;
     FlatFrame frame;
+    bool on_line = false;
+    TexcoordLine line{};
 };
 
 // The NORMAL and TANGENT accessors of a flat frame over `count` vertices, which every
@@ -134,7 +138,12 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     const auto add_unit = [&](const char* attribute, int components, int type,
                               const VertexValues& value) {
         if (!options.quantize) return add_floats(attribute, components, type, value);
-        const int accessor = add_normalized_bytes(model, numbers, components, type, value);
+        // Under the grid's node scale, the vector that the scale takes back to `value`'s.
+        const auto stored = [&](uint32_t vertex, float* unit) {
+            value(vertex, unit);
+            if (options.grid_positions) before_node_scale(options.grid, components == 4, unit);
+        };
+        const int accessor = add_normalized_bytes(model, numbers, components, type, stored);
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
@@ -151,9 +160,20 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     const auto texcoord = [&](uint32_t vertex, float* st) {
         room_texcoord(terrain, room, vertex, st);
     };
+    // The texture coordinates as read: whole numbers as shorts under --quantize.
+    const auto add_texcoords = [&](const char* attribute) {
+        if (!options.quantize) return add_floats(attribute, 2, TINYGLTF_TYPE_VEC2, texcoord);
+        const int accessor = add_whole_pairs(model, numbers, texcoord);
+        primitive.attributes[attribute] = accessor;
+        return accessor >= 0;
+    };
     if (looks.texture) {
         bool centres = true;
-        if (options.quantize) {
+        if (options.quantize && looks.on_line) {
+            // One stream serves both: the texture transform takes them to the centres.
+            centres = add_texcoords("TEXCOORD_1");
+            primitive.attributes["TEXCOORD_0"] = primitive.attributes["TEXCOORD_1"];
+        } else if (options.quantize) {
             primitive.attributes["TEXCOORD_0"] = add_sample_places(
                 model, numbers, looks.shape.columns, looks.place.x, looks.place.y);
             centres = primitive.attributes["TEXCOORD_0"] >= 0;
@@ -179,7 +199,9 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         const FrameKey key{numbers.used,
                            {frame.normal[0], frame.normal[1], frame.normal[2], frame.tangent[0],
                             frame.tangent[1], frame.tangent[2], frame.tangent[3]}};
-        const auto shared = frames->find(key);
+        // Under --compress a stream of one value is stored once anyway (see meshopt_streams.h),
+        // and each room keeps its own accessors there.
+        const auto shared = options.compress ? frames->end() : frames->find(key);
         if (shared != frames->end()) {
             primitive.attributes["NORMAL"] = shared->second.normal;
             primitive.attributes["TANGENT"] = shared->second.tangent;
@@ -187,10 +209,11 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
             if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, flat_normal) ||
                 !add_unit("TANGENT", 4, TINYGLTF_TYPE_VEC4, flat_tangent))
                 return false;
-            (*frames)[key] = FrameAccessors{primitive.attributes["NORMAL"],
-                                            primitive.attributes["TANGENT"]};
+            if (!options.compress)
+                (*frames)[key] = FrameAccessors{primitive.attributes["NORMAL"],
+                                                primitive.attributes["TANGENT"]};
         }
-        if (!centres || !add_floats("TEXCOORD_1", 2, TINYGLTF_TYPE_VEC2, texcoord)) return false;
+        if (!centres || (!looks.on_line && !add_texcoords("TEXCOORD_1"))) return false;
     } else {
         // Most of a room's normals at once, in one pass; fewer one by one, since the pass holds
         // 36 bytes a sample of the room while it runs.
@@ -211,9 +234,15 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
                 rgb[channel] =
                     srgb_to_linear(colour_value(terrain, room.first_colour + vertex, channel));
         };
-        if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal) ||
-            !add_floats("COLOR_0", 3, TINYGLTF_TYPE_VEC3, colour) ||
-            !add_floats("TEXCOORD_0", 2, TINYGLTF_TYPE_VEC2, texcoord))
+        // Colours: 16-bit linear values under --quantize.
+        const auto add_colours = [&]() {
+            if (!options.quantize) return add_floats("COLOR_0", 3, TINYGLTF_TYPE_VEC3, colour);
+            primitive.attributes["COLOR_0"] =
+                add_normalized_shorts(model, numbers, 3, TINYGLTF_TYPE_VEC3, colour);
+            return primitive.attributes["COLOR_0"] >= 0;
+        };
+        if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal) || !add_colours() ||
+            !add_texcoords("TEXCOORD_0"))
             return false;
     }
     primitive.indices = add_index_part(model, numbers, triangles, options.compress);
@@ -295,14 +324,18 @@ int add_png_texture(const std::vector<unsigned char>& png, const std::string& na
     return int(model->textures.size() - 1);
 }
 
+// The colour and normal textures of an atlas page.
+struct PageTextures {
+    int colours;
+    int normals;
+};
+
 // Adds the atlas of a simplified terrain's textures (see texture_atlas.h): per page, the
 // textures of its rooms' colours and of their full mesh's normals (each room's in its flat
-// frame), and a material that shows both through TEXCOORD_0, which holds the texels' places on
-// the page when `places` (see add_sample_places). Sets `materials` to each page's material;
-// false with `what` set when a page is too large.
-bool add_atlas_materials(const Terrain& terrain, const TerrainSurface& surface,
-                         const TextureAtlas& atlas, bool places, tinygltf::Model* model,
-                         std::vector<int>* materials, std::string* what)
+// frame), set in `pages`; false with `what` set when a page is too large.
+bool add_atlas_textures(const Terrain& terrain, const TerrainSurface& surface,
+                        const TextureAtlas& atlas, tinygltf::Model* model,
+                        std::vector<PageTextures>* pages, std::string* what)
 {
     const std::vector<RoomShape>& shapes = surface.rooms.shapes;
     // Page by page, so that one page's texels at a time are held.
@@ -343,24 +376,32 @@ bool add_atlas_materials(const Terrain& terrain, const TerrainSurface& surface,
         }
         const std::string name =
             atlas.pages.size() == 1 ? "terrain" : "terrain " + std::to_string(p + 1);
-        tinygltf::Material material = plain_material(name);
-        material.pbrMetallicRoughness.baseColorTexture.index = add_png_texture(pngs[0], name, model);
-        material.normalTexture.index = add_png_texture(pngs[1], name + " normals", model);
-        if (material.pbrMetallicRoughness.baseColorTexture.index < 0 ||
-            material.normalTexture.index < 0) {
+        const PageTextures textures{add_png_texture(pngs[0], name, model),
+                                    add_png_texture(pngs[1], name + " normals", model)};
+        if (textures.colours < 0 || textures.normals < 0) {
             *what = too_large();
             return false;
         }
-        if (places) {
-            const tinygltf::Value transform = texel_centre_transform(page.columns, page.rows);
-            material.pbrMetallicRoughness.baseColorTexture.extensions["KHR_texture_transform"] =
-                transform;
-            material.normalTexture.extensions["KHR_texture_transform"] = transform;
-        }
-        model->materials.push_back(material);
-        materials->push_back(int(model->materials.size() - 1));
+        pages->push_back(textures);
     }
     return true;
+}
+
+// Adds a material named `name` that shows `textures` through TEXCOORD_0, under the texture
+// transform `transform` unless it is null; returns the material.
+int add_textured_material(const std::string& name, PageTextures textures,
+                          const tinygltf::Value* transform, tinygltf::Model* model)
+{
+    tinygltf::Material material = plain_material(name);
+    material.pbrMetallicRoughness.baseColorTexture.index = textures.colours;
+    material.normalTexture.index = textures.normals;
+    if (transform) {
+        material.pbrMetallicRoughness.baseColorTexture.extensions["KHR_texture_transform"] =
+            *transform;
+        material.normalTexture.extensions["KHR_texture_transform"] = *transform;
+    }
+    model->materials.push_back(material);
+    return int(model->materials.size() - 1);
 }
 
 }  // namespace
@@ -378,16 +419,18 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
     const SimplifiedRooms& simplified = surface.rooms;
     std::string what;
     TextureAtlas atlas;
-    std::vector<int> page_materials;
+    std::vector<PageTextures> pages;
     if (surface.simplified) {
         std::vector<RoomShape> shapes = simplified.shapes;
         for (size_t k = 0; k < terrain.rooms.size(); ++k)
             if (terrain.rooms[k].corner_count == 0) shapes[k] = RoomShape{};
         atlas = lay_out_atlas(shapes);
-        if (!add_atlas_materials(terrain, surface, atlas, options.quantize, model,
-                                 &page_materials, &what))
+        if (!add_atlas_textures(terrain, surface, atlas, model, &pages, &what))
             return fail(problem, name, 0, what);
     }
+    // Each page's material, made when a room first shows it: the rooms that read their texel
+    // centres, or under --quantize their places on the page, share it.
+    std::vector<int> page_materials(pages.size(), -1);
     std::map<FrameKey, FrameAccessors> frames;
     std::vector<uint32_t> full_triangles;
     for (size_t k = 0; k < terrain.rooms.size(); ++k) {
@@ -403,7 +446,28 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
             looks.place = atlas.places[k];
             looks.page = atlas.pages[looks.place.page];
             looks.frame = flat_frame(terrain, room);
-            looks.material = page_materials[looks.place.page];
+            looks.on_line = options.quantize && find_texcoord_line(terrain, room, looks.shape.columns,
+                                                                   looks.shape.rows, &looks.line);
+            const uint32_t p = looks.place.page;
+            if (looks.on_line) {
+                // Its own material: the transform takes its texture coordinates to its texels'
+                // centres on the page, the line moved by its place there.
+                TexcoordLine line = looks.line;
+                line.start[0] -= line.step[0] * looks.place.x;
+                line.start[1] -= line.step[1] * looks.place.y;
+                const tinygltf::Value transform =
+                    texel_centre_transform(looks.page.columns, looks.page.rows, line);
+                looks.material = add_textured_material(room.name, pages[p], &transform, model);
+            } else {
+                if (page_materials[p] < 0) {
+                    const tinygltf::Value transform =
+                        texel_centre_transform(looks.page.columns, looks.page.rows);
+                    page_materials[p] = add_textured_material(
+                        atlas.pages.size() == 1 ? "terrain" : "terrain " + std::to_string(p + 1),
+                        pages[p], options.quantize ? &transform : nullptr, model);
+                }
+                looks.material = page_materials[p];
+            }
         } else if (model->materials.empty()) {
             model->materials.push_back(plain_material("vertex colours"));
         }
