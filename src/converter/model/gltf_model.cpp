@@ -446,8 +446,12 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
             looks.place = atlas.places[k];
             looks.page = atlas.pages[looks.place.page];
             looks.frame = flat_frame(terrain, room);
-            looks.on_line = options.quantize && find_texcoord_line(terrain, room, looks.shape.columns,
-                                                                   looks.shape.rows, &looks.line);
+            // Reading the atlas through the texture coordinates spares a room its stream of
+            // sample places, 4 bytes a vertex, but costs it a material of its own, some 300 bytes
+            // of JSON: worth it from about 40 vertices, some 80 triangles.
+            looks.on_line = options.quantize && triangles.corner_count > 3 * 80 &&
+                            find_texcoord_line(terrain, room, looks.shape.columns,
+                                               looks.shape.rows, &looks.line);
             const uint32_t p = looks.place.page;
             if (looks.on_line) {
                 // Its own material: the transform takes its texture coordinates to its texels'
