@@ -37,13 +37,54 @@ uint64_t index_size(int type)
                                                             : 4;
 }
 
-// A room's triangles, three room-local vertex numbers each.
+// A room's triangles, three room-local vertex numbers each: those at `corners`, or, when
+// `grid`, the full mesh of a grid room, made from its squares as they are written.
 struct RoomTriangles {
     const uint32_t* corners;
     uint64_t corner_count;
+    bool grid;
 };
 
-// Appends a part of `used` elements of `components` floats each, the k-th used vertex's set by
+// Calls put(vertex) for each corner of `triangles` of `room`, in order.
+template <typename Put>
+void visit_corners(const Terrain& terrain, const TerrainRoom& room, RoomTriangles triangles,
+                   Put put)
+{
+    if (triangles.grid) {
+        visit_grid_triangles(terrain, room, [&put](uint32_t a, uint32_t b, uint32_t c) {
+            put(a), put(b), put(c);
+        });
+        return;
+    }
+    for (uint64_t k = 0; k < triangles.corner_count; ++k) put(triangles.corners[k]);
+}
+
+// The linear value of each colour byte's value, srgb_to_linear(byte_colour_value(b)).
+const std::array<float, 256>& linear_byte_values()
+{
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> values{};
+        for (int b = 0; b < 256; ++b)
+            values[size_t(b)] = srgb_to_linear(byte_colour_value(uint8_t(b)));
+        return values;
+    }();
+    return table;
+}
+
+// Puts the values of the used vertices, value(vertex, floats), SIZE bytes each, at `bytes` in
+// the order of their numbers. Bytes, not floats: the buffer holds no float objects, so every
+// value is copied in, in a copy of a size known here.
+template <size_t SIZE, typename Value>
+void put_values(const VertexNumbers& numbers, unsigned char* bytes, Value value)
+{
+    float floats[4];
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
+        value(vertex, floats);
+        std::memcpy(bytes + SIZE * number, floats, SIZE);
+    });
+}
+
+// Appends a part of `used` elements of `components` (2 to 4) floats each, the k-th used vertex's set by
 // value(vertex, floats), and its accessor of glTF `type`. Returns the accessor, or -1 when the
 // buffer is full. The values are made vertex by vertex, straight into the buffer: no array
 // of them over all of a room's samples.
@@ -56,20 +97,29 @@ int add_float_part(tinygltf::Model* model, const VertexNumbers& numbers, int com
         append_part(model, uint64_t(numbers.used) * 4 * components, TINYGLTF_TARGET_ARRAY_BUFFER,
                     &view);
     if (!bytes) return -1;
-    // Bytes, not floats: the buffer holds no float objects, so every value is copied in.
-    const size_t size = 4 * size_t(components);
-    float floats[4];
-    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
-        value(vertex, floats);
-        std::memcpy(bytes + size * number, floats, size);
-    });
+    if (components == 2) put_values<8>(numbers, bytes, value);
+    else if (components == 3) put_values<12>(numbers, bytes, value);
+    else put_values<16>(numbers, bytes, value);
     return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, numbers.used);
 }
 
-// Appends the indices of `triangles`, renumbered by `numbers`, and their accessor, of 2 bytes
-// at least when `shorts_at_least`; -1 when the buffer is full.
-int add_index_part(tinygltf::Model* model, const VertexNumbers& numbers, RoomTriangles triangles,
-                   bool shorts_at_least)
+// Puts the indices of `triangles` of `room`, renumbered by `numbers`, at `bytes` as Index values.
+template <typename Index>
+void put_indices(const Terrain& terrain, const TerrainRoom& room, const VertexNumbers& numbers,
+                 RoomTriangles triangles, unsigned char* bytes)
+{
+    unsigned char* at = bytes;
+    visit_corners(terrain, room, triangles, [&numbers, &at](uint32_t vertex) {
+        const Index index = Index(number_of(numbers, vertex));
+        std::memcpy(at, &index, sizeof index);
+        at += sizeof index;
+    });
+}
+
+// Appends the indices of `triangles` of `room`, renumbered by `numbers`, and their accessor, of
+// 2 bytes at least when `shorts_at_least`; -1 when the buffer is full.
+int add_index_part(tinygltf::Model* model, const Terrain& terrain, const TerrainRoom& room,
+                   const VertexNumbers& numbers, RoomTriangles triangles, bool shorts_at_least)
 {
     const int type = index_type(numbers.used, shorts_at_least);
     const uint64_t size = index_size(type);
@@ -77,17 +127,12 @@ int add_index_part(tinygltf::Model* model, const VertexNumbers& numbers, RoomTri
     unsigned char* const bytes = append_part(model, triangles.corner_count * size,
                                              TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, &view);
     if (!bytes) return -1;
-    for (uint64_t k = 0; k < triangles.corner_count; ++k) {
-        const uint32_t number = number_of(numbers, triangles.corners[k]);
-        if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
-            bytes[k] = uint8_t(number);
-        } else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
-            const uint16_t value = uint16_t(number);
-            std::memcpy(bytes + 2 * k, &value, 2);
-        } else {
-            std::memcpy(bytes + 4 * k, &number, 4);
-        }
-    }
+    if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE)
+        put_indices<uint8_t>(terrain, room, numbers, triangles, bytes);
+    else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT)
+        put_indices<uint16_t>(terrain, room, numbers, triangles, bytes);
+    else
+        put_indices<uint32_t>(terrain, room, numbers, triangles, bytes);
     return add_accessor(model, view, type, TINYGLTF_TYPE_SCALAR, triangles.corner_count);
 }
 
@@ -125,7 +170,9 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
               std::map<FrameKey, FrameAccessors>* frames, tinygltf::Model* model)
 {
     const VertexNumbers numbers =
-        number_used_vertices(triangles.corners, triangles.corner_count, room.vertex_count);
+        triangles.grid
+            ? number_grid_vertices(terrain, room)
+            : number_used_vertices(triangles.corners, triangles.corner_count, room.vertex_count);
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     primitive.material = looks.material;
@@ -135,30 +182,51 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         return accessor >= 0;
     };
     // Normals and tangents: unit vectors, normalized bytes under --quantize.
-    const auto add_unit = [&](const char* attribute, int components, int type,
-                              const VertexValues& value) {
+    const auto add_unit = [&](const char* attribute, int components, int type, auto value) {
         if (!options.quantize) return add_floats(attribute, components, type, value);
         // Under the grid's node scale, the vector that the scale takes back to `value`'s.
         const auto stored = [&](uint32_t vertex, float* unit) {
             value(vertex, unit);
             if (options.grid_positions) before_node_scale(options.grid, components == 4, unit);
         };
-        const int accessor = add_normalized_bytes(model, numbers, components, type, stored);
+        const int accessor = add_normalized_bytes(model, numbers, components, type, VertexValues(stored));
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
+    // glTF requires the bounds of the positions; the grid's are set with them.
+    double low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
     if (options.grid_positions) {
         primitive.attributes["POSITION"] =
             add_grid_positions(model, numbers, terrain, room, options.grid);
         if (primitive.attributes["POSITION"] < 0) return false;
     } else {
+        GridWalk walk{room.columns};
         const auto position = [&](uint32_t vertex, float* xyz) {
-            room_position(terrain, room, vertex, xyz);
+            if (room.columns != 0) {
+                walk_to(&walk, vertex);
+                xyz[0] = terrain.column_x[room.first_column + walk.column];
+                xyz[1] = terrain.heights[room.first_sample + vertex];
+                xyz[2] = terrain.row_z[room.first_row + walk.row];
+            } else {
+                room_position(terrain, room, vertex, xyz);
+            }
+            for (int axis = 0; axis < 3; ++axis) {
+                low[axis] = std::min(low[axis], double(xyz[axis]));
+                high[axis] = std::max(high[axis], double(xyz[axis]));
+            }
         };
         if (!add_floats("POSITION", 3, TINYGLTF_TYPE_VEC3, position)) return false;
+        tinygltf::Accessor& position_accessor =
+            model->accessors[size_t(primitive.attributes["POSITION"])];
+        position_accessor.minValues.assign(low, low + 3);
+        position_accessor.maxValues.assign(high, high + 3);
     }
+    GridWalk texcoord_walk{room.columns};
     const auto texcoord = [&](uint32_t vertex, float* st) {
-        room_texcoord(terrain, room, vertex, st);
+        if (room.columns == 0) return room_texcoord(terrain, room, vertex, st);
+        walk_to(&texcoord_walk, vertex);
+        st[0] = terrain.column_s[room.first_column + texcoord_walk.column];
+        st[1] = terrain.row_t[room.first_row + texcoord_walk.row];
     };
     // The texture coordinates as read: whole numbers as shorts under --quantize.
     const auto add_texcoords = [&](const char* attribute) {
@@ -215,21 +283,30 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         }
         if (!centres || (!looks.on_line && !add_texcoords("TEXCOORD_1"))) return false;
     } else {
-        // Most of a room's normals at once, in one pass; fewer one by one, since the pass holds
-        // 36 bytes a sample of the room while it runs.
-        const bool at_once = uint64_t(numbers.used) * 2 > room.vertex_count;
-        const std::vector<float> all_normals =
-            at_once ? room_normals(terrain, normals, room) : std::vector<float>();
+        // Most of a grid room's normals row by row, in one pass over its squares; fewer one by
+        // one, each from the squares around it.
+        const bool by_rows = room.columns != 0 && uint64_t(numbers.used) * 2 > room.vertex_count;
+        NormalRows rows;
+        if (by_rows) start_normal_rows(terrain, normals, room, &rows);
+        GridWalk walk{room.columns};
         const auto normal = [&](uint32_t vertex, float* xyz) {
-            if (at_once) {
-                const float* const held = &all_normals[3 * size_t(vertex)];
+            if (by_rows) {
+                walk_to(&walk, vertex);
+                const float* const held =
+                    normal_row(&rows, walk.row) + 3 * size_t(walk.column);
                 xyz[0] = held[0], xyz[1] = held[1], xyz[2] = held[2];
             } else {
                 vertex_normal(terrain, normals, room, vertex, xyz);
             }
         };
-        // The linear value of the vertex's colour.
+        // The linear value of the vertex's colour; of its bytes, from a table.
+        const std::array<float, 256>& linear = linear_byte_values();
         const auto colour = [&](uint32_t vertex, float* rgb) {
+            if (terrain.colour_values.empty()) {
+                const uint8_t* const bytes = &terrain.colour_bytes[3 * (room.first_colour + vertex)];
+                rgb[0] = linear[bytes[0]], rgb[1] = linear[bytes[1]], rgb[2] = linear[bytes[2]];
+                return;
+            }
             for (int channel = 0; channel < 3; ++channel)
                 rgb[channel] =
                     srgb_to_linear(colour_value(terrain, room.first_colour + vertex, channel));
@@ -245,25 +322,9 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
             !add_texcoords("TEXCOORD_0"))
             return false;
     }
-    primitive.indices = add_index_part(model, numbers, triangles, options.compress);
+    primitive.indices =
+        add_index_part(model, terrain, room, numbers, triangles, options.compress);
     if (primitive.indices < 0) return false;
-
-    // glTF requires the bounds of the positions; the grid's are set with them.
-    if (!options.grid_positions) {
-        std::vector<double> low(3, INFINITY), high(3, -INFINITY);
-        visit_used(numbers, [&](uint32_t vertex, uint32_t) {
-            float xyz[3];
-            room_position(terrain, room, vertex, xyz);
-            for (size_t axis = 0; axis < 3; ++axis) {
-                low[axis] = std::min(low[axis], double(xyz[axis]));
-                high[axis] = std::max(high[axis], double(xyz[axis]));
-            }
-        });
-        tinygltf::Accessor& position_accessor =
-            model->accessors[size_t(primitive.attributes["POSITION"])];
-        position_accessor.minValues = low;
-        position_accessor.maxValues = high;
-    }
 
     tinygltf::Mesh mesh;
     mesh.name = room.name;
@@ -404,6 +465,18 @@ int add_textured_material(const std::string& name, PageTextures textures,
     return int(model->materials.size() - 1);
 }
 
+// The most bytes that the full mesh's streams of `terrain` take in the buffer: for each room,
+// POSITION, NORMAL and COLOR_0 in 12 bytes a vertex, TEXCOORD_0 in 8, 4-byte indices and the
+// padding before each part.
+uint64_t full_mesh_bytes(const Terrain& terrain)
+{
+    uint64_t bytes = 0;
+    for (const TerrainRoom& room : terrain.rooms)
+        if (room.corner_count != 0)
+            bytes += 44 * uint64_t(room.vertex_count) + 4 * room.corner_count + 5 * 3;
+    return bytes;
+}
+
 }  // namespace
 
 bool build_model(const Terrain& terrain, const TerrainSurface& surface, const std::string& name,
@@ -416,6 +489,7 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
     model->scenes[0].name = "terrain";
     model->defaultScene = 0;
 
+    if (!surface.simplified) reserve_parts(model, full_mesh_bytes(terrain));
     const SimplifiedRooms& simplified = surface.rooms;
     std::string what;
     TextureAtlas atlas;
@@ -436,12 +510,15 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
     for (size_t k = 0; k < terrain.rooms.size(); ++k) {
         const TerrainRoom& room = terrain.rooms[k];
         if (room.corner_count == 0) continue;
-        if (!surface.simplified) room_triangles(terrain, room, &full_triangles);
-        RoomTriangles triangles{full_triangles.data(), full_triangles.size()};
+        // A grid room's full mesh is passed on square by square, a general room's as read.
+        const bool grid = !surface.simplified && room.columns != 0;
+        if (!surface.simplified && !grid) room_triangles(terrain, room, &full_triangles);
+        RoomTriangles triangles{full_triangles.data(), full_triangles.size(), grid};
+        if (grid) triangles.corner_count = room.corner_count;
         RoomLooks looks{0, surface.simplified, RoomShape{}, AtlasPlace{}, RoomShape{}, FlatFrame{}};
         if (surface.simplified) {
             triangles = RoomTriangles{simplified.triangles[k].data(),
-                                      simplified.triangles[k].size()};
+                                      simplified.triangles[k].size(), false};
             looks.shape = simplified.shapes[k];
             looks.place = atlas.places[k];
             looks.page = atlas.pages[looks.place.page];
