@@ -9,6 +9,8 @@
 // triangles, reordered.
 #include "gltf_output.h"
 #include "icon_builder.h"
+#include "meshopt_streams.h"
+#include "png_file.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
@@ -380,6 +382,22 @@ TEST(GltfQuantized, ACompressedFileDecodesToTheQuantizedOne)
         }
     }
 #endif
+}
+
+// A terrain without a triangle has no buffer to quantize or compress: a valid empty scene.
+TEST(GltfQuantized, ATerrainWithoutATriangleStillConverts)
+{
+    const TempDir dir;
+    write_file(dir / "clear.png", png_stream(2, 1, 8, 6, {1, 2, 3, 0, 4, 5, 6, 0}));
+    for (const char* option : {"--quantize", "--compress"}) {
+        SCOPED_TRACE(option);
+        if (std::string(option) == "--compress" && !have_compression()) continue;
+        const ToolRun run = run_converter(dir.path, {option, "clear.png"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const ReadGlb glb = read_glb(dir / "clear.glb");
+        ASSERT_TRUE(glb.ok) << glb.error;
+        EXPECT_TRUE(glb.model.meshes.empty());
+    }
 }
 
 }  // namespace

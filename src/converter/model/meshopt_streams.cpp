@@ -287,6 +287,8 @@ bool compress_streams(tinygltf::Model* model)
     // The codecs' first versions, which every decoder of the extension reads.
     meshopt_encodeVertexVersion(0);
     meshopt_encodeIndexVersion(1);
+    // A terrain without a triangle has no buffer: nothing to compress.
+    if (model->buffers.empty()) return true;
     std::vector<unsigned char> old = std::move(model->buffers[0].data);
     const std::vector<tinygltf::BufferView> old_views = std::move(model->bufferViews);
     model->buffers[0].data.clear();

@@ -114,9 +114,11 @@ struct GridWalk {
     uint32_t vertex = 0, column = 0, row = 0;  // where the walk stands
 };
 
-// Moves `walk` on to sample `vertex`. Requires vertex >= walk->vertex.
+// Moves `walk` on to sample `vertex`: by counting on from where it stands, or from the first
+// sample again when `vertex` lies before it (a stage may pass over the vertices twice).
 inline void walk_to(GridWalk* walk, uint32_t vertex)
 {
+    if (vertex < walk->vertex) *walk = GridWalk{walk->columns};
     const uint64_t column = uint64_t(walk->column) + (vertex - walk->vertex);
     walk->vertex = vertex;
     if (column < walk->columns) {
