@@ -1,5 +1,7 @@
 #include "worst_sample.h"
 
+#include "parallel_work.h"
+
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
@@ -183,10 +185,14 @@ SampleBlocks sample_blocks(const HeightField& grid, const std::vector<uint8_t>& 
     blocks.columns = (grid.columns + BLOCK_SIDE - 1) / BLOCK_SIDE;
     blocks.rows = (grid.rows + BLOCK_SIDE - 1) / BLOCK_SIDE;
     blocks.fits.resize(size_t(blocks.columns) * blocks.rows);
-    for (uint32_t bn = 0; bn < blocks.rows; ++bn)
-        for (uint32_t bj = 0; bj < blocks.columns; ++bj)
-            fit_block(grid, candidate, block_place(grid, bj, bn),
-                      &blocks.fits[size_t(bn) * blocks.columns + bj]);
+    // Bands of block rows on threads, for a grid large enough to be worth them.
+    const uint32_t bands = grid.samples >= (size_t(1) << 20) ? std::min(blocks.rows, 32u) : 1;
+    run_pieces(bands, [&](size_t band) {
+        for (uint32_t bn = uint32_t(band); bn < blocks.rows; bn += bands)
+            for (uint32_t bj = 0; bj < blocks.columns; ++bj)
+                fit_block(grid, candidate, block_place(grid, bj, bn),
+                          &blocks.fits[size_t(bn) * blocks.columns + bj]);
+    });
     return blocks;
 }
 
