@@ -306,6 +306,21 @@ std::map<std::string, BlenderScene> read_dump(const std::string& path, bool* com
     return scenes;
 }
 
+// Runs Blender's dump script on `files` in `dir` and sets `scenes` to what it read, by file
+// name; fails the test when Blender fails or its dump stops short.
+void dump_in_blender(const TempDir& dir, const std::vector<std::string>& files,
+                     std::map<std::string, BlenderScene>* scenes)
+{
+    std::vector<std::string> command = blender_command("blender_dump.py");
+    command.push_back("dump.txt");
+    command.insert(command.end(), files.begin(), files.end());
+    const ToolRun run = run_program(dir.path, command);
+    ASSERT_EQ(run.status, 0) << run.out << run.err;
+    bool complete = false;
+    *scenes = read_dump(dir / "dump.txt", &complete);
+    ASSERT_TRUE(complete) << run.out << run.err;
+}
+
 // What is wrong with the face corners of one object.
 struct CornerCheck {
     int bad = 0;             // corners on no pixel, or whose height or colour is not the pixel's
@@ -350,14 +365,10 @@ TEST(GltfClients, BlenderImportsRoomsFacesAndPixelColours)
 {
     const TempDir dir;
     ASSERT_NO_FATAL_FAILURE(convert_all(dir));
-    std::vector<std::string> command = blender_command("blender_dump.py");
-    command.push_back("dump.txt");
-    for (const Case& c : CASES) command.push_back(glb_name(c));
-    const ToolRun run = run_program(dir.path, command);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    bool complete = false;
-    const std::map<std::string, BlenderScene> scenes = read_dump(dir / "dump.txt", &complete);
-    ASSERT_TRUE(complete) << run.out << run.err;
+    std::vector<std::string> files;
+    for (const Case& c : CASES) files.push_back(glb_name(c));
+    std::map<std::string, BlenderScene> scenes;
+    ASSERT_NO_FATAL_FAILURE(dump_in_blender(dir, files, &scenes));
 
     for (const Case& c : CASES) {
         SCOPED_TRACE(glb_name(c));
@@ -555,14 +566,10 @@ TEST(GltfClients, QuantizedFilesValidateAndImportAsThePlainOnes)
     EXPECT_EQ(validated.status, 0) << validated.out << validated.err;
     EXPECT_EQ(validated.err, "");
 
-    std::vector<std::string> command = blender_command("blender_dump.py");
-    command.push_back("dump.txt");
-    for (const Case& c : CASES) command.insert(command.end(), {glb_name(c), quantized_name(c)});
-    const ToolRun run = run_program(dir.path, command);
-    ASSERT_EQ(run.status, 0) << run.out << run.err;
-    bool complete = false;
-    const std::map<std::string, BlenderScene> scenes = read_dump(dir / "dump.txt", &complete);
-    ASSERT_TRUE(complete) << run.out << run.err;
+    std::vector<std::string> files;
+    for (const Case& c : CASES) files.insert(files.end(), {glb_name(c), quantized_name(c)});
+    std::map<std::string, BlenderScene> scenes;
+    ASSERT_NO_FATAL_FAILURE(dump_in_blender(dir, files, &scenes));
     for (const Case& c : CASES) {
         SCOPED_TRACE(quantized_name(c));
         ASSERT_EQ(scenes.count(glb_name(c)), 1u);

@@ -618,6 +618,11 @@ TEST(GltfInput, CommandLineErrorsEndWithStatusTwo)
         {{"--h", "t_0.obj"}, "option '--h' is ambiguous; possibilities: '--help' '--html'"},
         {{"--scale=0", "t.ico"}, "invalid --scale value '0'"},
         {{"--scale=automatic", "t.ico"}, "invalid --scale value 'automatic'"},
+        // Beyond these a position is no longer finite, or the pixels' places fall together.
+        {{"--scale=1e300", "t.ico"},
+         "invalid --scale value '1e300': its size can be 0.000001 to 2147483648"},
+        {{"--scale=-0.0000001", "t.ico"},
+         "invalid --scale value '-0.0000001': its size can be 0.000001 to 2147483648"},
         {{"--scale"}, "option '--scale' requires an argument"},
         {{"--rooms=0", "t.ico"}, "invalid --rooms value '0'"},
         {{"--rooms=101", "t.ico"}, "invalid --rooms value '101'"},

@@ -75,7 +75,9 @@ void expect_tool_axes_match(const TempDir& dir, const std::string& icon, const N
     arguments.push_back(icon);
     const ToolRun direct = run_converter(dir.path, arguments);
     ASSERT_EQ(direct.status, 0) << direct.err;
-    const std::string base = icon.substr(0, icon.find(".ico"));
+    // The tool cuts the name at its first ".ico"; the converter drops the file's own suffix.
+    const std::string tool_base = icon.substr(0, icon.find(".ico"));
+    const std::string own_base = icon.substr(0, icon.size() - 4);
     int compared = 0;
     for (const std::string& name : list_files(dir.path)) {
         if (name.size() < 4 || name.substr(name.size() - 4) != ".obj") continue;
@@ -85,7 +87,7 @@ void expect_tool_axes_match(const TempDir& dir, const std::string& icon, const N
         const ToolRun converted = run_converter(dir.path, two_step);
         ASSERT_EQ(converted.status, 0) << converted.err;
         const std::string expected = read_text(dir / (stem + ".ref"));
-        const std::string got = read_text(dir / (stem + ".glb"));
+        const std::string got = read_text(dir / (own_base + stem.substr(tool_base.size()) + ".glb"));
         EXPECT_EQ(glb_parts(got).json, glb_parts(expected).json) << name;
         EXPECT_TRUE(got == expected) << name;
         ++compared;
@@ -93,8 +95,11 @@ void expect_tool_axes_match(const TempDir& dir, const std::string& icon, const N
     EXPECT_GT(compared, 0);
     for (const std::string& name : list_files(dir.path))
         if (name.size() > 4 && name.substr(name.size() - 4) == ".obj")
-            for (const char* suffix : {".obj", ".mtl", ".glb", ".ref"})
-                std::remove((dir / (name.substr(0, name.size() - 4) + suffix)).c_str());
+            for (const char* suffix : {".obj", ".mtl", ".glb", ".ref"}) {
+                const std::string stem = name.substr(0, name.size() - 4);
+                std::remove((dir / (stem + suffix)).c_str());
+                std::remove((dir / (own_base + stem.substr(tool_base.size()) + suffix)).c_str());
+            }
 }
 
 TEST(GltfPicture, ToolAxesGiveTheToolsTerrainByteForByte)
@@ -213,7 +218,7 @@ TEST(GltfPicture, APictureLiesAsDrawnSeenFromAbove)
                icon_file(2, {cursor_bitmap(4, 2, solid_pixels(4, 2, bgra(1, 2, 3, 200)), 3, 0)}));
     const ToolRun cursor = run_converter(dir.path, {"--scale=0.5", "arrow.cur"});
     ASSERT_EQ(cursor.status, 0) << cursor.err;
-    const auto cursor_rooms = room_meshes(dir / "arrow.cur_0.glb");
+    const auto cursor_rooms = room_meshes(dir / "arrow_0.glb");
     const Positions& at = cursor_rooms.at("room_1").positions;
     ASSERT_EQ(at.size(), 8u);
     EXPECT_EQ(at[0], (std::array<float, 3>{-1.5f, 73.0f, 0.0f}));  // column 0, top row
@@ -296,6 +301,8 @@ TEST(GltfPicture, ImagesThatCannotBecomeTerrainAreNamedAndFilesWithNoneFail)
                                      BuiltImage{1, 1, 1, 32, png_stream(1, 1, 8, 0, {7})}});
     std::vector<uint32_t> wide_pixels(1100 * 2, bgra(5, 5, 5, 200));
     const Bytes wide = png_file(1100, 2, wide_pixels);
+    const Bytes cut_icon = icon_file(1, {icon_bitmap(2, 2, solid_pixels(2, 2, bgra(1, 2, 3, 9))),
+                                         icon_bitmap(4, 4, solid_pixels(4, 4, bgra(1, 2, 3, 9)))});
     struct Case {
         const char* what;
         const char* name;
@@ -336,9 +343,16 @@ TEST(GltfPicture, ImagesThatCannotBecomeTerrainAreNamedAndFilesWithNoneFail)
          {"UP.glb"}},
         {"a hotspot far outside the picture, simplified", "far.cur",
          icon_file(2, {cursor_bitmap(6, 4, solid_pixels(6, 4, bgra(1, 2, 3, 90)), 9221, 1)}),
-         {"--rooms=3", "--max-error=1"}, 0, "", {"far.cur_0.glb"}},
+         {"--rooms=3", "--max-error=1"}, 0, "", {"far_0.glb"}},
         {"-o with one", "two.ico", icon_file(1, {icon_bitmap(2, 2, solid_pixels(2, 2, bgra(1, 2, 3, 9)))}),
          {"-o", "one.glb"}, 0, "", {"one.glb"}},
+        // Only the file's own suffix goes, in any case: the tool would write "OLD.ICONS_0".
+        {"an icon named in capitals, .ico inside", "OLD.ICONS.ICO",
+         icon_file(1, {icon_bitmap(2, 2, solid_pixels(2, 2, bgra(1, 2, 3, 9)))}), {}, 0, "",
+         {"OLD.ICONS_0.glb"}},
+        // A damaged image fails the file before anything is written, even a good image's.
+        {"an image cut short", "cut.ico", Bytes(cut_icon.begin(), cut_icon.end() - 40), {}, 1,
+         program + "cut.ico: image 1's pixels reach past the end of the file\n", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

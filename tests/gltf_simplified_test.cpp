@@ -306,18 +306,26 @@ double along_the_side(double x, double z)
     return x == 4 ? side[int(z)] : (3 * int(x) + 7 * int(z)) % 5;
 }
 
-TEST(GltfSimplified, RoomsWhoseSamplesRunOppositeWaysAlongASideStitch)
+// Writes `rooms` with heights along_the_side into `dir` as a geometry file and its material
+// file, and sets `glb` to the converter's output at --max-error=1.5.
+void simplify_hand_rooms(const TempDir& dir, const std::vector<HandRoom>& rooms, ReadGlb* glb)
 {
     std::string geometry, material;
-    hand_terrain_text({HandRoom{0, 0, 1, 5, 5, {}, false}, HandRoom{8, 4, -1, 5, 5, {}, false}},
-                      along_the_side, &geometry, &material);
-    const TempDir dir;
+    hand_terrain_text(rooms, along_the_side, &geometry, &material);
     write_file(dir / "t.obj", Bytes(geometry.begin(), geometry.end()));
     write_file(dir / "hand.mtl", Bytes(material.begin(), material.end()));
     const ToolRun run = run_converter(dir.path, {"--max-error=1.5", "-o", "t.glb", "t.obj"});
     ASSERT_EQ(run.status, 0) << run.err;
-    const ReadGlb glb = read_glb(dir / "t.glb");
-    ASSERT_TRUE(glb.ok) << glb.error;
+    *glb = read_glb(dir / "t.glb");
+    ASSERT_TRUE(glb->ok) << glb->error;
+}
+
+TEST(GltfSimplified, RoomsWhoseSamplesRunOppositeWaysAlongASideStitch)
+{
+    const TempDir dir;
+    ReadGlb glb;
+    ASSERT_NO_FATAL_FAILURE(simplify_hand_rooms(
+        dir, {HandRoom{0, 0, 1, 5, 5, {}, false}, HandRoom{8, 4, -1, 5, 5, {}, false}}, &glb));
     ASSERT_EQ(glb.model.meshes.size(), 2u);
     std::set<Place> on_side[2];
     for (size_t m = 0; m < 2; ++m) {
@@ -330,6 +338,27 @@ TEST(GltfSimplified, RoomsWhoseSamplesRunOppositeWaysAlongASideStitch)
     }
     EXPECT_EQ(on_side[0], on_side[1]);
     EXPECT_GE(on_side[0].size(), 2u);
+}
+
+// A file may stack many rooms on one place. Their sides are then kept whole rather than
+// compared pair by pair (work that grew with the square of the rooms), so each room keeps all
+// sixteen samples of its border.
+TEST(GltfSimplified, ManyRoomsStackedOnOnePlaceKeepTheirBordersWhole)
+{
+    const TempDir dir;
+    ReadGlb glb;
+    ASSERT_NO_FATAL_FAILURE(
+        simplify_hand_rooms(dir, std::vector<HandRoom>(12, HandRoom{0, 0, 1, 5, 5, {}, false}), &glb));
+    ASSERT_EQ(glb.model.meshes.size(), 12u);
+    for (const tinygltf::Mesh& mesh : glb.model.meshes) {
+        const std::vector<float> positions = mesh_floats(glb.model, mesh, "POSITION");
+        std::set<std::pair<float, float>> border;
+        for (size_t k = 0; k + 2 < positions.size(); k += 3) {
+            const float x = positions[k], z = positions[k + 2];
+            if (x == 0 || x == 4 || z == 0 || z == 4) border.insert({x, z});
+        }
+        EXPECT_EQ(border.size(), 16u) << mesh.name;
+    }
 }
 
 // A triangle as its corners' positions, from the one that sorts first on, in the order the

@@ -58,6 +58,10 @@ TEST(PictureReader, EveryKindOfPngWithTransparencyBecomesRgba)
          png_stream(3, 1, 8, 3, {0, 1, 2},
                     {{"PLTE", {9, 8, 7, 6, 5, 4, 3, 2, 1}}, {"tRNS", {100, 0}}}),
          {9, 8, 7, 100, 6, 5, 4, 0, 3, 2, 1, 255}},
+        // An index past the palette's end is opaque black, never whatever memory held.
+        {"palette index past its end",
+         png_stream(3, 1, 8, 3, {0, 200, 255}, {{"PLTE", {9, 8, 7}}, {"tRNS", {100}}}),
+         {9, 8, 7, 100, 0, 0, 0, 255, 0, 0, 0, 255}},
         {"16-bit grey with a transparent grey",
          png_stream(2, 1, 16, 0, {0x12, 0x34, 0xAB, 0xCD}, {{"tRNS", {0x12, 0x34}}}),
          {0x12, 0x12, 0x12, 0, 0xAB, 0xAB, 0xAB, 255}},
@@ -137,6 +141,13 @@ TEST(PictureReader, DamagedPngFilesAreProblemsThatSayWhat)
          "has no heights"},
         {"no IHDR first", patched(good, 12, {'I', 'D', 'A', 'T'}),
          "p: the PNG picture's IDAT chunk is damaged (its CRC does not match)"},
+        // A few bytes of deflate can stand for gigabytes; the decoder is held to what the
+        // header's pixels need (here 3 MiB of rows for one pixel, stored, not deflated).
+        {"image data far beyond its pixels", png_stream(1, 1, 8, 6, Bytes(3 << 20, 0)),
+         "p: the PNG picture's image data inflates to more than its 1 x 1 pixels can hold"},
+        {"two palettes",
+         png_stream(1, 1, 8, 3, {0}, {{"PLTE", {1, 2, 3}}, {"PLTE", {4, 5, 6}}, {"tRNS", {9}}}),
+         "p: the PNG picture has a second PLTE chunk"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -229,21 +240,20 @@ TEST(PictureReader, DamagedIconsAreProblemsOrUnusableImages)
          "p: the icon is cut short: its directory of 200 images needs 3206 bytes, the file "
          "has " + std::to_string(good.size()),
          {}},
-        {"cut inside the bitmap's pixels", Bytes(good.begin(), good.begin() + 90), "",
-         {"image 0's pixels reach past the end of the file",
-          "image 1 starts past the end of the file"}},
-        {"cut inside the PNG image", Bytes(good.begin(), good.end() - 20), "",
-         {"", "image 1: the PNG picture is cut short in its IDAT chunk"}},
-        {"a data offset past the end", patched(good, 18, {0xFF, 0xFF, 0xFF, 0x7F}), "",
-         {"image 0 starts past the end of the file", ""}},
+        {"cut inside the bitmap's pixels", Bytes(good.begin(), good.begin() + 90),
+         "p: image 0's pixels reach past the end of the file", {}},
+        {"cut inside the PNG image", Bytes(good.begin(), good.end() - 20),
+         "p: image 1: the PNG picture is cut short in its IDAT chunk", {}},
+        {"a data offset past the end", patched(good, 18, {0xFF, 0xFF, 0xFF, 0x7F}),
+         "p: image 0 starts past the end of the file", {}},
         {"a data offset that reads the file's start as a PNG word",
-         patched(patched(good, 0, {0x89, 0x50}), 18, {0xFE, 0xFF, 0xFF, 0xFF}), "",
-         {"image 0 starts past the end of the file", ""}},
+         patched(patched(good, 0, {0x89, 0x50}), 18, {0xFE, 0xFF, 0xFF, 0xFF}),
+         "p: image 0 starts past the end of the file", {}},
         {"a lying size of the PNG image", patched(good, 30, {0xFF, 0xFF, 0, 0}), "",
          {"", ""}},
         {"a size of 0 of the PNG image", patched(good, 30, {0, 0, 0, 0}), "", {"", ""}},
-        {"a bitmap larger than the file", patched(good, 6, {0, 0}), "",
-         {"image 0's pixels reach past the end of the file", ""}},
+        {"a bitmap larger than the file", patched(good, 6, {0, 0}),
+         "p: image 0's pixels reach past the end of the file", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -254,7 +264,7 @@ TEST(PictureReader, DamagedIconsAreProblemsOrUnusableImages)
         for (const Picture& picture : reading.file.pictures) unusable.push_back(picture.unusable);
         EXPECT_EQ(unusable, c.unusable);
     }
-    // Every prefix is a problem or a file of pictures each whole or named unusable.
+    // Every prefix is a problem or a file of whole pictures.
     for (size_t size = 0; size < good.size(); ++size) {
         const Reading reading = read_bytes(Bytes(good.begin(), good.begin() + long(size)));
         for (const Picture& picture : reading.file.pictures) {

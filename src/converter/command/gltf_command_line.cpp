@@ -6,6 +6,10 @@
 
 namespace {
 
+// The sizes that --scale may have.
+constexpr double SMALLEST_SCALE = 1e-6;
+constexpr double LARGEST_SCALE = 2147483648.0;
+
 const char* const options[] = {"help",      "version",   "output",    "max-error", "html",
                                "watch",     "port",      "scale",     "rooms",     "clockwise",
                                "texture-s", "texture-t", "tool-axes", "full",      "quantize",
@@ -135,8 +139,16 @@ bool take_picture_value(GltfCommand* command, const char* option, const std::str
     const bool number = read_number(text, &value);
     bool valid = false;
     if (std::strcmp(option, "scale") == 0) {
-        valid = text == "auto" || (number && value != 0);
+        // Every scale of the tool, down to -2^31, and none so large that a position is no
+        // longer finite, or so small that the pixels' places fall together.
+        const double size = std::fabs(value);
+        valid = text == "auto" || (number && size >= SMALLEST_SCALE && size <= LARGEST_SCALE);
         picture.scale = text == "auto" ? 0 : value;
+        if (!valid && number && value != 0) {
+            command->error = "invalid --scale value '" + text + "': its size can be 0.000001 to " +
+                             "2147483648";
+            return false;
+        }
     } else if (std::strcmp(option, "rooms") == 0) {
         valid = number && value >= 1 && value <= 100 && value == std::floor(value);
         picture.rooms = valid ? int(value) : 1;

@@ -34,7 +34,15 @@ bool is_picture_name(const std::string& input)
 std::string picture_glb_name(const std::string& input, bool icon, int index)
 {
     if (!icon) return with_suffix_replaced(input, ".png", ".glb");
-    return input.substr(0, input.find(".ico")) + "_" + std::to_string(index) + ".glb";
+    // Unlike the tool, which cuts the whole name at its first ".ico", only the file name's
+    // own suffix goes: "art.icons/tree.ico" gives "art.icons/tree_0.glb", not "art_0.glb"
+    // beside the folder, where every icon of the folder would meet.
+    const std::string suffix = "_" + std::to_string(index) + ".glb";
+    for (const char* own : {".ico", ".cur"}) {
+        const std::string named = with_suffix_replaced(input, own, suffix.c_str());
+        if (named != input + suffix) return named;
+    }
+    return input + suffix;
 }
 
 std::string html_name_for(const std::string& glb)

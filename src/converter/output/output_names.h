@@ -10,7 +10,7 @@ std::string glb_name_for(const std::string& input);
 bool is_picture_name(const std::string& input);
 
 // The output of image `index` of the picture file `input`: for an icon or cursor (`icon`), the
-// name up to its first ".ico" (the whole name when it has none) and "_INDEX.glb", as the tool
+// name without its final ".ico" or ".cur" (any case) and "_INDEX.glb", numbered as the tool
 // numbers its output; for a PNG file, its final ".png" (any case) replaced by ".glb".
 std::string picture_glb_name(const std::string& input, bool icon, int index);
 

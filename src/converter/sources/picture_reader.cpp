@@ -62,9 +62,10 @@ void read_png_entry(const FileBytes& file, int64_t entry_at, bool cursor, Pictur
     }
     RgbaPicture png;
     std::string what;
-    if (read_png(bytes.data(), bytes.size(), LARGEST_PICTURE_SIDE, &png, &what) !=
-        PngRead::decoded) {
+    const PngRead read = read_png(bytes.data(), bytes.size(), LARGEST_PICTURE_SIDE, &png, &what);
+    if (read != PngRead::decoded) {
         picture->unusable = image_name(picture->index) + ": " + what;
+        picture->damaged = read == PngRead::damaged;
         return;
     }
     picture->width = png.width;
@@ -91,6 +92,7 @@ Picture icon_picture(const FileBytes& file, int index, const ImageEntry& entry, 
         read_bitmap_pixels(file, entry, &picture);
     } else if (data >= file.size) {
         picture.unusable = image_name(index) + " starts past the end of the file";
+        picture.damaged = true;
     } else if (int32_t(read_u32(file, data)) >= FIRST_NON_BITMAP_WORD) {
         read_png_entry(file, entry_at, cursor, &picture);
     } else if (const int depth = read_u8(file, data + DEPTH_BYTE_OFFSET); depth != 32) {
@@ -98,6 +100,7 @@ Picture icon_picture(const FileBytes& file, int index, const ImageEntry& entry, 
                            "-bit bitmap with no alpha";
     } else {
         picture.unusable = image_name(index) + "'s pixels reach past the end of the file";
+        picture.damaged = true;
     }
     return picture;
 }
@@ -123,8 +126,20 @@ bool read_icon(FILE* input, const FileBytes& file, const std::string& name,
     read_image_entries(input, entries.data(), header.count, header.type);
     pictures->icon = true;
     const bool cursor = (header.type & TYPE_CURSOR_BIT) != 0;
-    for (int index = 0; index < header.count; ++index)
-        pictures->pictures.push_back(icon_picture(file, index, entries[size_t(index)], cursor));
+    // Each image is decoded in turn, so that a damaged one, or images that would hold too
+    // many pixels in all (a directory's entries may all name one large PNG), end the reading
+    // with at most one image more than the bound in memory.
+    uint64_t pixels = 0;
+    for (int index = 0; index < header.count; ++index) {
+        Picture picture = icon_picture(file, index, entries[size_t(index)], cursor);
+        if (picture.damaged) return fail(problem, name, 0, picture.unusable);
+        pixels += picture.rgba.size() / 4;
+        if (pixels > LARGEST_PICTURE_FILE_PIXELS)
+            return fail(problem, name, 0,
+                        "its images hold more than " +
+                            std::to_string(LARGEST_PICTURE_FILE_PIXELS) + " pixels in all");
+        pictures->pictures.push_back(std::move(picture));
+    }
     return true;
 }
 

@@ -25,6 +25,7 @@ struct Picture {
     int32_t origin_x = 0;
     int32_t origin_y = 0;
     std::string unusable;  // why it cannot become terrain, "image 2 is ..."; "" when it can
+    bool damaged = false;  // unusable because the file is damaged there, not for its kind
 };
 
 struct PictureFile {
@@ -32,10 +33,15 @@ struct PictureFile {
     std::vector<Picture> pictures;
 };
 
+// The most pixels that the images of one file may hold in all: twice the largest picture.
+constexpr uint64_t LARGEST_PICTURE_FILE_PIXELS = 2 * uint64_t(LARGEST_PICTURE_SIDE) * LARGEST_PICTURE_SIDE;
+
 // Reads `input`, open for binary reading and seekable, named `name` for messages: a PNG stream
 // when it begins with the PNG signature, else an icon or cursor file. Returns false with
-// `problem` set when the file as a whole cannot be read (not an icon, a directory cut short,
-// a damaged PNG file); a damaged image inside an icon is only marked unusable.
+// `problem` set when the file cannot be read whole: not an icon, a directory cut short, a
+// damaged PNG file, an image of an icon cut short or damaged, or images of more than
+// LARGEST_PICTURE_FILE_PIXELS in all. An image with no alpha, or of a kind that is neither a
+// bitmap nor PNG, is only marked unusable.
 bool read_pictures(FILE* input, const std::string& name, PictureFile* pictures,
                    Problem* problem);
 

@@ -35,12 +35,7 @@ void start_room(Terrain* terrain, int number, uint32_t columns, uint32_t rows)
 {
     TerrainRoom room{"room_" + std::to_string(number), 0, terrain->vertex_count,
                      columns * rows, terrain->vertex_count, 0};
-    room.columns = columns;
-    room.rows = rows;
-    room.first_sample = terrain->heights.size();
-    room.first_column = terrain->column_x.size();
-    room.first_row = terrain->row_z.size();
-    room.first_square = terrain->squares.size();
+    start_grid_room(*terrain, columns, rows, &room);
     terrain->vertex_count += room.vertex_count;
     terrain->rooms.push_back(room);
 }

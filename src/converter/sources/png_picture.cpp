@@ -1,10 +1,43 @@
 #include "png_picture.h"
 
 #include <array>
+#include <cstdlib>
 #include <cstring>
+
+namespace {
+
+// The decoder inflates the image data into a buffer that it doubles for as long as the stream
+// goes on, and ignores what lies past the picture: a few bytes of a crafted stream would take
+// gigabytes. Its allocations are bounded instead, per decoding, by what the picture's header
+// allows (set in read_png), and one beyond that fails the decoding.
+thread_local size_t largest_allocation = 0;
+thread_local bool allocation_refused = false;
+
+void* bounded_malloc(size_t size)
+{
+    if (size > largest_allocation) {
+        allocation_refused = true;
+        return nullptr;
+    }
+    return std::malloc(size);
+}
+
+void* bounded_realloc(void* block, size_t size)
+{
+    if (size > largest_allocation) {
+        allocation_refused = true;
+        return nullptr;
+    }
+    return std::realloc(block, size);
+}
+
+}  // namespace
 
 // The decoder's functions are private to this file, so that a program that links another
 // copy of it (the tests do) has no two of the same name.
+#define STBI_MALLOC(size) bounded_malloc(size)
+#define STBI_REALLOC(block, size) bounded_realloc(block, size)
+#define STBI_FREE(block) std::free(block)
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
@@ -17,6 +50,12 @@ namespace {
 constexpr uint8_t SIGNATURE[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr uint32_t LONGEST_CHUNK = 0x7FFFFFFFu;
 constexpr uint32_t IHDR_LENGTH = 13;
+constexpr uint32_t FULL_PALETTE_LENGTH = 3 * 256;
+
+void put_big_endian_u32(uint32_t value, uint8_t* bytes)
+{
+    for (int k = 0; k < 4; ++k) bytes[k] = uint8_t(value >> (24 - 8 * k));
+}
 
 uint32_t big_endian_u32(const uint8_t* bytes)
 {
@@ -57,6 +96,8 @@ struct PngHeader {
     uint8_t depth = 0;
     uint8_t colour_type = 0;
     bool transparency = false;  // a tRNS chunk before the image data
+    bool palette = false;        // a PLTE chunk, of which a stream has at most one
+    bool short_palette = false;  // a PLTE chunk of fewer than 256 colours
 };
 
 const char* colour_kind(uint8_t colour_type)
@@ -109,6 +150,13 @@ bool walk_chunks(const uint8_t* bytes, size_t size, PngHeader* header, std::stri
             have_data = true;
         } else if (name == "tRNS" && !have_data) {
             header->transparency = true;
+        } else if (name == "PLTE") {
+            if (header->palette) {
+                *what = "the PNG picture has a second PLTE chunk";
+                return false;
+            }
+            header->palette = true;
+            header->short_palette = length < FULL_PALETTE_LENGTH;
         } else if (name == "IEND") {
             if (have_data) return true;
             *what = "the PNG picture has no image data (no IDAT chunk)";
@@ -116,6 +164,42 @@ bool walk_chunks(const uint8_t* bytes, size_t size, PngHeader* header, std::stri
         }
         at += size_t(length) + 12;
     }
+}
+
+// The stream of `bytes` (a whole stream, its chunks walked) with its PLTE chunk of fewer than
+// 256 colours filled up to 256 with black. The decoder leaves the colours past a palette's end
+// unset, so an index beyond it would read whatever its memory held; filled, such a pixel is
+// opaque black, as other decoders make it.
+std::vector<uint8_t> with_full_palette(const uint8_t* bytes)
+{
+    std::vector<uint8_t> stream(bytes, bytes + sizeof SIGNATURE);
+    // The walk found every chunk whole up to IEND; what follows IEND is left out.
+    for (size_t at = sizeof SIGNATURE;;) {
+        const uint32_t length = big_endian_u32(bytes + at);
+        const uint8_t* const type = bytes + at + 4;
+        const size_t chunk_end = at + size_t(length) + 12;
+        if (std::memcmp(type, "PLTE", 4) == 0 && length < FULL_PALETTE_LENGTH) {
+            const size_t start = stream.size();
+            stream.resize(start + 12 + FULL_PALETTE_LENGTH, 0);
+            put_big_endian_u32(FULL_PALETTE_LENGTH, &stream[start]);
+            std::memcpy(&stream[start + 4], type, 4 + size_t(length));
+            put_big_endian_u32(png_crc(&stream[start + 4], 4 + FULL_PALETTE_LENGTH),
+                               &stream[start + 8 + FULL_PALETTE_LENGTH]);
+        } else {
+            stream.insert(stream.end(), bytes + at, bytes + chunk_end);
+        }
+        if (std::memcmp(type, "IEND", 4) == 0) return stream;
+        at = chunk_end;
+    }
+}
+
+// The most bytes the decoder may take at once for a picture of `width` x `height` pixels: its
+// inflated image data at 8 bytes a pixel (16-bit RGBA) and a filter byte a row in each of the
+// seven interlace passes, with room for the doubling of its buffers.
+size_t decoding_allowance(uint32_t width, uint32_t height)
+{
+    const uint64_t inflated = uint64_t(height) * (7 + 8 * uint64_t(width));
+    return size_t(2 * inflated + (uint64_t(1) << 20));
 }
 
 }  // namespace
@@ -148,16 +232,28 @@ PngRead read_png(const uint8_t* bytes, size_t size, uint32_t largest_side,
                 " with no alpha channel and no transparency, so it has no heights";
         return PngRead::no_alpha;
     }
+    std::vector<uint8_t> filled;
+    if (header.colour_type == 3 && header.short_palette) {
+        filled = with_full_palette(bytes);
+        bytes = filled.data();
+        size = filled.size();
+    }
     if (size > size_t(INT32_MAX)) {
         *what = "the PNG picture is larger than 2 GiB";
         return PngRead::damaged;
     }
     int width = 0, height = 0, channels = 0;
+    largest_allocation = decoding_allowance(header.width, header.height);
+    allocation_refused = false;
     stbi_uc* const pixels = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4);
     if (!pixels) {
         const char* const reason = stbi_failure_reason();
-        *what = std::string("the PNG picture cannot be decoded: ") +
-                (reason ? reason : "its image data is damaged");
+        *what = allocation_refused
+                    ? "the PNG picture's image data inflates to more than its " +
+                          std::to_string(header.width) + " x " + std::to_string(header.height) +
+                          " pixels can hold"
+                    : std::string("the PNG picture cannot be decoded: ") +
+                          (reason ? reason : "its image data is damaged");
         return PngRead::damaged;
     }
     picture->width = uint32_t(width);

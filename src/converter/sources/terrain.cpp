@@ -51,6 +51,16 @@ float colour_value(const Terrain& terrain, uint64_t colour, int channel)
     return byte_colour_value(terrain.colour_bytes[k]);
 }
 
+void start_grid_room(const Terrain& terrain, uint32_t columns, uint32_t rows, TerrainRoom* room)
+{
+    room->columns = columns;
+    room->rows = rows;
+    room->first_sample = terrain.heights.size();
+    room->first_column = terrain.column_x.size();
+    room->first_row = terrain.row_z.size();
+    room->first_square = terrain.squares.size();
+}
+
 void room_position(const Terrain& terrain, const TerrainRoom& room, uint32_t vertex, float* xyz)
 {
     if (room.columns == 0) {

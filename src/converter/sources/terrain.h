@@ -84,6 +84,10 @@ float byte_colour_value(uint8_t b);
 // Precondition: the colour exists.
 float colour_value(const Terrain& terrain, uint64_t colour, int channel);
 
+// Makes `room` a grid room of `columns` x `rows` samples whose heights, columns, rows and
+// squares are the next to be appended to `terrain`'s arrays.
+void start_grid_room(const Terrain& terrain, uint32_t columns, uint32_t rows, TerrainRoom* room);
+
 // The x, y, z of vertex `vertex` of `room`. Precondition: vertex < room.vertex_count.
 void room_position(const Terrain& terrain, const TerrainRoom& room, uint32_t vertex, float* xyz);
 

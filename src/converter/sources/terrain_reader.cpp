@@ -73,12 +73,7 @@ bool make_grid_room(Terrain* terrain)
         halves[size_t(half.n) * (columns - 1) + half.j] |= uint8_t(1 << half.missing);
     }
     TerrainRoom grid = room;
-    grid.columns = columns;
-    grid.rows = rows;
-    grid.first_sample = terrain->heights.size();
-    grid.first_column = terrain->column_x.size();
-    grid.first_row = terrain->row_z.size();
-    grid.first_square = terrain->squares.size();
+    start_grid_room(*terrain, columns, rows, &grid);
     terrain->squares.insert(terrain->squares.end(), halves.begin(), halves.end());
     std::vector<uint32_t> made;
     room_triangles(*terrain, grid, &made);

@@ -127,9 +127,19 @@ std::vector<RoomSides> find_room_sides(const Terrain& terrain,
     std::sort(entries.begin(), entries.end(), entry_before);
 
     std::vector<RoomSides> sides(shapes.size());
+    // Sides with the same ends are compared pair by pair, a few in a terrain the tool writes.
+    // Where more lie on one line (a file may stack rooms), each is kept whole instead, which
+    // stitches to any side with its samples, so that the work stays linear in the sides.
+    constexpr size_t MOST_SIDES_COMPARED = 8;
+    std::vector<std::array<bool, 4>> crowded(shapes.size(), {false, false, false, false});
     for (size_t first = 0; first < entries.size();) {
         size_t end = first + 1;
         while (end < entries.size() && same_ends(entries[first], entries[end])) ++end;
+        if (end - first > MOST_SIDES_COMPARED) {
+            for (size_t a = first; a < end; ++a) crowded[entries[a].room][entries[a].side] = true;
+            first = end;
+            continue;
+        }
         for (size_t a = first; a < end; ++a) {
             for (size_t b = first; b < end; ++b) {
                 bool reversed = false;
@@ -149,7 +159,7 @@ std::vector<RoomSides> find_room_sides(const Terrain& terrain,
     for (uint32_t room = 0; room < shapes.size(); ++room) {
         if (shapes[room].columns == 0) continue;
         for (uint8_t side = 0; side < 4; ++side)
-            if (sides[room].kinds[side] == SideKind::alone &&
+            if (sides[room].kinds[side] == SideKind::alone && !crowded[room][side] &&
                 on_bounds(terrain, shapes, bounds, room, side))
                 sides[room].kinds[side] = SideKind::outer;
     }

@@ -140,18 +140,30 @@ bool strictly_monotone(const float* values, uint32_t count)
     return rising || falling;
 }
 
+// The rooms whose bounds a room's meet, counted up to this many: beyond it, as in a stack of
+// rooms one over the other that a file may hold, every vertex of the room may share its place,
+// so that the bounds held stay a few per room and not one per pair of rooms.
+constexpr size_t MOST_MEETING_ROOMS = 64;
+
+// True when every vertex of `room` may share its place with another room's: a general room's,
+// or a grid room's some of whose columns or rows share an x or z.
+bool all_may_share(const Terrain& terrain, const TerrainRoom& room)
+{
+    return room.columns == 0 ||
+           !strictly_monotone(&terrain.column_x[room.first_column], room.columns) ||
+           !strictly_monotone(&terrain.row_z[room.first_row], room.rows);
+}
+
 // The local numbers of the vertices of `room` whose place another vertex may share: a vertex
 // at the place of another room's vertex lies within that room's bounds, and a grid room whose
 // columns and rows each have their own x and z has no two samples at one place. Every vertex
-// of a general room is one. `others` are the bounds of the rooms whose bounds meet `room`'s.
+// of a general room is one. `others` are the bounds of the rooms whose bounds meet `room`'s,
+// or more than MOST_MEETING_ROOMS of them, when all are taken.
 std::vector<uint32_t> sharing_vertices(const Terrain& terrain, const TerrainRoom& room,
                                        const std::vector<RoomBounds>& others)
 {
     std::vector<uint32_t> local;
-    const bool all =
-        room.columns == 0 ||
-        !strictly_monotone(&terrain.column_x[room.first_column], room.columns) ||
-        !strictly_monotone(&terrain.row_z[room.first_row], room.rows);
+    const bool all = others.size() > MOST_MEETING_ROOMS || all_may_share(terrain, room);
     if (all) {
         for (uint32_t k = 0; k < room.vertex_count; ++k) local.push_back(k);
         return local;
@@ -201,12 +213,20 @@ std::vector<SharingVertex> sharing_vertices(const Terrain& terrain)
     std::sort(by_x.begin(), by_x.end(), [&bounds](uint32_t a, uint32_t b) {
         return bounds[a].low_x < bounds[b].low_x || (bounds[a].low_x == bounds[b].low_x && a < b);
     });
+    // Only the rooms that look at the bounds they meet hold them, and at most one beyond the
+    // bound, which tells that every vertex is taken.
     std::vector<std::vector<RoomBounds>> meeting(count);
+    std::vector<uint8_t> holds(count);
+    for (size_t k = 0; k < count; ++k) holds[k] = !all_may_share(terrain, terrain.rooms[k]);
+    const auto add_meeting = [&](uint32_t room, const RoomBounds& other) {
+        if (holds[room] && meeting[room].size() <= MOST_MEETING_ROOMS)
+            meeting[room].push_back(other);
+    };
     for (size_t a = 0; a < count; ++a) {
         for (size_t b = a + 1; b < count && bounds[by_x[b]].low_x <= bounds[by_x[a]].high_x; ++b) {
             if (!bounds_meet(bounds[by_x[a]], bounds[by_x[b]])) continue;
-            meeting[by_x[a]].push_back(bounds[by_x[b]]);
-            meeting[by_x[b]].push_back(bounds[by_x[a]]);
+            add_meeting(by_x[a], bounds[by_x[b]]);
+            add_meeting(by_x[b], bounds[by_x[a]]);
         }
     }
     std::vector<SharingVertex> sharing;
