@@ -1,10 +1,17 @@
 #include "simplified_rooms.h"
 
 #include "height_simplifier.h"
-#include "parallel_work.h"
+#include "parallel_jobs.h"
 #include "room_grid.h"
 
 #include <algorithm>
+
+namespace {
+
+// Threads that simplify rooms at once, each holding one room's working arrays at a time.
+constexpr int ROOM_THREADS = 8;
+
+}  // namespace
 
 bool simplify_rooms(const Terrain& terrain, double max_error, const std::string& name,
                     SimplifiedRooms* rooms, Problem* problem)
@@ -33,7 +40,7 @@ bool simplify_rooms(const Terrain& terrain, double max_error, const std::string&
     // threads end together.
     const std::vector<RoomSides> sides = find_room_sides(terrain, rooms->shapes);
     std::vector<std::vector<uint8_t>> corners(count);
-    run_pieces(count, [&](size_t k) {
+    run_jobs(count, ROOM_THREADS, [&](size_t k) {
         const SideKind* const kinds = sides[k].kinds;
         if (std::find(kinds, kinds + 4, SideKind::shared) != kinds + 4)
             corners[k] = side_bytes(rooms->shapes[k], outline_corners(fields[k]));
@@ -44,7 +51,7 @@ bool simplify_rooms(const Terrain& terrain, double max_error, const std::string&
     std::stable_sort(order.begin(), order.end(), [&fields](uint32_t a, uint32_t b) {
         return fields[a].samples > fields[b].samples;
     });
-    run_pieces(order.size(), [&](size_t i) {
+    run_jobs(order.size(), ROOM_THREADS, [&](size_t i) {
         const uint32_t k = order[i];
         rooms->triangles[k] = simplify_room(
             fields[k], room_keep_bytes(sides, rooms->shapes, corners, k), max_error);

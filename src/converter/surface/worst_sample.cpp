@@ -1,6 +1,6 @@
 #include "worst_sample.h"
 
-#include "parallel_work.h"
+#include "parallel_jobs.h"
 
 #include <algorithm>
 #include <cfloat>
@@ -185,9 +185,9 @@ SampleBlocks sample_blocks(const HeightField& grid, const std::vector<uint8_t>& 
     blocks.columns = (grid.columns + BLOCK_SIDE - 1) / BLOCK_SIDE;
     blocks.rows = (grid.rows + BLOCK_SIDE - 1) / BLOCK_SIDE;
     blocks.fits.resize(size_t(blocks.columns) * blocks.rows);
-    // Bands of block rows on threads, for a grid large enough to be worth them.
+    // Bands of block rows on up to 8 threads, for a grid large enough to be worth them.
     const uint32_t bands = grid.samples >= (size_t(1) << 20) ? std::min(blocks.rows, 32u) : 1;
-    run_pieces(bands, [&](size_t band) {
+    run_jobs(bands, 8, [&](size_t band) {
         for (uint32_t bn = uint32_t(band); bn < blocks.rows; bn += bands)
             for (uint32_t bj = 0; bj < blocks.columns; ++bj)
                 fit_block(grid, candidate, block_place(grid, bj, bn),
