@@ -60,10 +60,10 @@ uint32_t forward_step(uint32_t columns, int direction)
 
 // The outline byte of a sample: a bit per direction in which an outline edge leaves it (an
 // edge that only one triangle of the full mesh uses), from the halves bytes of the four squares
-// around it, those whose cc, cp, pc and pp corner it is (0 beyond the grid). A side of a square
-// lies in two of its halves that overlap, so in at most one of a square's halves; a diagonal
-// lies in both halves of its own. Halves bits: 1 without pp, 2 without pc, 4 without cp, 8
-// without cc.
+// around it, those whose cc, cp, pc and pp corner it is (0 beyond the grid). The two halves
+// that hold a side of a square overlap, so a square has at most one of them, and each use of an
+// edge is one square's; a diagonal lies in both halves of its own. Halves bits: 1 without pp,
+// 2 without pc, 4 without cp, 8 without cc.
 uint8_t outline_bits(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
     const auto any = [](uint32_t bits) { return uint32_t(bits != 0); };
@@ -180,11 +180,10 @@ OutlineEnds outline_ends(const HeightField& grid, const std::vector<uint8_t>& ke
 // Keeps, of the samples strictly inside run[0 .. count - 1] (one outline line, in increasing
 // sample order), those that one-dimensional greedy insertion needs within `limit`: the worst
 // sample of a piece first, against the line through the piece's ends. Sets vertex[s] to 4 and
-// adds s to `kept` for each. The
-// result does not depend on the direction of the walk, so that a neighbour whose samples run
-// the other way along a shared border keeps the same ones: the line is computed alike from
-// both ends, of equally bad samples the one nearest the piece's middle is kept, and both are
-// when they lie equally near it.
+// adds s to `kept` for each. The result does not depend on the direction of the walk, so that a
+// neighbour whose samples run the other way along a shared border keeps the same ones: the
+// line is computed alike from both ends, of equally bad samples the one nearest the piece's
+// middle is kept, and both are when they lie equally near it.
 void simplify_run(const HeightField& grid, const uint32_t* run, size_t count, double limit,
                   std::vector<uint8_t>* vertex, std::vector<uint32_t>* kept,
                   std::vector<std::pair<size_t, size_t>>* pieces)

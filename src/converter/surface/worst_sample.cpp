@@ -46,7 +46,8 @@ BlockPlace block_place(const HeightField& grid, uint32_t bj, uint32_t bn)
 void fit_block(const HeightField& grid, const std::vector<uint8_t>& candidate, BlockPlace place,
                BlockFit* fit)
 {
-    const double centre_j = (double(place.width) - 1) / 2, centre_n = (double(place.height) - 1) / 2;
+    const double centre_j = (double(place.width) - 1) / 2;
+    const double centre_n = (double(place.height) - 1) / 2;
     double count = 0, sum = 0, sum_j = 0, sum_n = 0, square_j = 0, square_n = 0;
     for (uint32_t n = 0; n < place.height; ++n) {
         const size_t row = size_t(place.n0 + n) * grid.columns + place.j0;
@@ -215,7 +216,9 @@ Worst worst_sample(const GridTriangulation& tr, const HeightField& grid,
     const double area = double(twice_area);
     const double gx = ((h[1] - h[0]) * double(y2) - (h[2] - h[0]) * double(y1)) / area;
     const double gy = ((h[2] - h[0]) * double(x1) - (h[1] - h[0]) * double(x2)) / area;
-    const auto row_base = [&](int64_t n) { return h[0] + gy * double(n - y[0]) - gx * double(x[0]); };
+    const auto row_base = [&](int64_t n) {
+        return h[0] + gy * double(n - y[0]) - gx * double(x[0]);
+    };
     if (twice_area == 2) {
         // Then its one sample besides the corners is the middle of the edge whose ends lie an
         // even number of columns and of rows apart (Pick's theorem again): no rows to bound.
@@ -279,7 +282,8 @@ Worst worst_sample(const GridTriangulation& tr, const HeightField& grid,
     }
     // The most promising block first, then in order those that may still hold a worse sample.
     const auto scan_block = [&](size_t k) {
-        const int64_t bj = space->blocks[k] % blocks.columns, bn = space->blocks[k] / blocks.columns;
+        const int64_t bj = space->blocks[k] % blocks.columns;
+        const int64_t bn = space->blocks[k] / blocks.columns;
         scan_rows(std::max(row_low, bn * B), std::min(row_high, bn * B + B - 1), bj * B,
                   bj * B + B - 1);
     };
