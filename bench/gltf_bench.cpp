@@ -52,7 +52,7 @@ bool convert_all(const std::vector<std::string>& files)
                 return false;
             }
         }
-        if (!write_glb_file(model, file + ".bench.glb", &problem)) {
+        if (!write_glb_file(&model, file + ".bench.glb", &problem)) {
             std::fprintf(stderr, "gltf_bench: %s\n", problem_text(problem).c_str());
             return false;
         }

@@ -2,7 +2,8 @@
 # The converter on pictures, against the tool and against delatin:
 #   - a 256 x 256 icon image (terrain_bench's one.ico) to a plain .glb and with --max-error=1,
 #     against vorn-terrain writing its .obj and .mtl (hyperfine medians; goals: the plain
-#     conversion faster than the tool, the simplified one within 1.5 times the tool);
+#     conversion faster than the tool, the simplified one within 1.5 times the tool), and a
+#     run of each program that does nothing but start, which both times include;
 #   - a smooth 4096 x 4096 and a rough 2048 x 2048 PNG height map at --max-error=1: the whole
 #     run (GNU time) against delatin building and running on the same heights in Node.js
 #     (bench/delatin_bench.mjs, best of REPEATS; goal: at most half delatin's time), and the
@@ -27,12 +28,19 @@ hyperfine --warmup 3 --runs "${RUNS:-20}" --export-json icon.json \
   --prepare 'rm -f one_0.obj one_0.mtl one_0.glb' "$build/vorn-terrain one.ico" \
   "$build/vorn-terrain-gltf --scale=16 one.ico" \
   "$build/vorn-terrain-gltf --scale=16 --max-error=1 one.ico" >/dev/null
+# vorn-terrain asks for a file when it has none; hyperfine's empty standard input ends it (with
+# its status for that, hence -i, and hyperfine's warning about it left out).
+hyperfine -N --warmup 3 --runs "${RUNS:-20}" --export-json start.json -i \
+  "$build/vorn-terrain" "$build/vorn-terrain-gltf --version" >/dev/null 2>&1
 python3 - <<'PYTHON'
 import json
 tool, plain, simplified = (r["median"] for r in json.load(open("icon.json"))["results"])
+tool_start, start = (r["median"] for r in json.load(open("start.json"))["results"])
 print(f"  medians: vorn-terrain {tool * 1e3:.1f} ms, plain .glb {plain * 1e3:.1f} ms "
       f"({plain / tool:.2f} x, goal < 1), --max-error=1 {simplified * 1e3:.1f} ms "
       f"({simplified / tool:.2f} x, goal <= 1.5)")
+print(f"  a run that only starts: vorn-terrain {tool_start * 1e3:.1f} ms, "
+      f"vorn-terrain-gltf --version {start * 1e3:.1f} ms")
 PYTHON
 
 # Runs the converter at --max-error=1 on PICTURE; prints seconds, peak KiB and triangles.

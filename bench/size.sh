@@ -7,8 +7,10 @@
 #     triangles: gltfpack reorders and quantizes, it does not simplify);
 #   - per file its bytes, triangles, geometry bytes (the binary chunk but the pictures) and
 #     bytes and bits a triangle, JSON and picture bytes, the selection estimate
-#     log2 C(samples, vertices) in bits a triangle, and the preview page's bytes;
-#   - the time to convert with --compress against the plain conversion, best of RUNS runs.
+#     log2 C(samples, vertices) in bits a triangle and the bits a triangle over it, the preview
+#     page's bytes, and the geometry bytes and whole file against gltfpack's;
+#   - the time to convert with --compress against the plain conversion, best of RUNS runs,
+#     and against the --compress of the converter BASELINE when set (another build).
 #   bash bench/size.sh [BUILD_DIR]      (default: build; a test build, for the holes picture)
 set -euo pipefail
 here=$(dirname "$(realpath "$0")")
@@ -32,7 +34,8 @@ python3 "$here/elevation_sample.py" "$sample" "$dir/elevation.raw"
 "$build/tests/browser/make_browser_fixtures" "$dir" >/dev/null
 cd "$dir"
 converter=$build/vorn-terrain-gltf
-printf 'map\tform\tbytes\ttriangles\tgeometry\tB/tri\tbit/tri\tJSON\tpictures\tselection bit/tri\tpage\n'
+printf 'map\tform\tbytes\ttriangles\tgeometry\tB/tri\tbit/tri\tJSON\tpictures\tselection bit/tri\t'
+printf 'over selection\tpage\tgeometry/gltfpack\tfile/gltfpack\n'
 for map in elevation hills noise holes; do
   "$build/vorn-terrain" /R4 "$map.ico" >/dev/null </dev/null
   samples=$((256 * 256))
@@ -43,10 +46,12 @@ for map in elevation hills noise holes; do
       flag=$([ "$form" = plain ] && echo "" || echo "--$form")
       # shellcheck disable=SC2086
       "$converter" $option $flag --html -o "$stem-$form.glb" "${map}_0.obj" 2>/dev/null
-      node "$here/size_report.mjs" "$stem" "$form" "$samples" "$stem-$form.glb" \
-        "$stem-$form.html"
     done
     $gltfpack -cc -i "$stem-plain.glb" -o "$stem-gltfpack.glb" >/dev/null
+    for form in plain quantize compress; do
+      node "$here/size_report.mjs" "$stem" "$form" "$samples" "$stem-$form.glb" \
+        "$stem-$form.html" "$stem-gltfpack.glb"
+    done
     node "$here/size_report.mjs" "$stem" "gltfpack -cc" "$samples" "$stem-gltfpack.glb"
   done
 done
@@ -71,4 +76,10 @@ for error in "" 1; do
   compressed=$(best "$converter" $option --compress -o timing.glb elevation_0.obj)
   echo "elevation${error:+ at E = $error}: plain ${plain} ms, --compress ${compressed} ms" \
     "($(python3 -c "print(f'{$compressed / max($plain, 1):.2f}')") times)"
+  if [ -n "${BASELINE:-}" ]; then
+    # shellcheck disable=SC2086
+    before=$(best "$BASELINE" $option --compress -o timing.glb elevation_0.obj)
+    echo "  --compress of $BASELINE: ${before} ms" \
+      "(this one $(python3 -c "print(f'{$compressed / max($before, 1):.2f}')") times)"
+  fi
 done

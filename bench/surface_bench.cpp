@@ -190,12 +190,12 @@ int run_stages(const Run& run, const std::string& glb, FILE* out)
     // As the program writes it: the record is gone by then.
     terrain = Terrain{};
     surface = TerrainSurface{};
-    if (!write_glb_file(model, glb, &problem)) {
+    if (!write_glb_file(&model, glb, &problem)) {
         std::fprintf(stderr, "surface_bench: %s\n", problem.what.c_str());
         return 1;
     }
     const double glb_time = seconds_since(start);
-    std::fprintf(out, "%.4f %.4f %.4f %.4f %llu %ld %.0f %.0f %.0f\n", fill, surface_time,
+    std::fprintf(out, "%.6f %.6f %.6f %.6f %llu %ld %.0f %.0f %.0f\n", fill, surface_time,
                  model_time, glb_time, (unsigned long long)model_triangles(model),
                  file_size(glb), fill_peak, surface_peak, model_peak);
     return 0;
@@ -286,7 +286,7 @@ int main(int argc, char** argv)
         }
         const double samples = double(side) * side;
         const double budget = 12 * samples + 100 * double(f.triangles);
-        std::printf("%s\t%u\t%u\t%.3f\t%.3f\t%.3f\t%.3f\t%.3f\t%llu\t%.1f\t%.1f\t%.1f\t%.2f\t"
+        std::printf("%s\t%u\t%u\t%.4f\t%.4f\t%.4f\t%.4f\t%.4f\t%llu\t%.1f\t%.1f\t%.1f\t%.2f\t"
                     "%.1f %.1f %.1f\n",
                     run.map.c_str(), side, run.rooms, f.fill, f.surface, f.model, f.glb, f.total,
                     f.triangles, double(f.glb_size) / 1048576, f.peak_bytes / 1048576,

@@ -1,9 +1,13 @@
 // The converter's inputs: the files of other writers of the format, the material file's two
 // places, bad input of every kind, and the command line.
+#include "glb_file.h"
+#include "gltf_model.h"
 #include "gltf_output.h"
 #include "html_page.h"
 #include "meshopt_streams.h"
 #include "icon_builder.h"
+#include "picture_terrain.h"
+#include "terrain_surface.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
@@ -153,6 +157,10 @@ TEST(GltfInput, BadInputIsNamedWithFileAndLineAndLeavesNothing)
              "beside t_0.obj\n"},
         {"truncated line", obj_text.substr(0, obj_text.size() - 8), mtl_text,
          P + "t_0.obj:15: the line is cut short: it has no line end\n"},
+        // Cut at a line's end between the square's two faces, as a full disk may leave it.
+        {"cut inside the faces", obj_text.substr(0, obj_text.rfind("\nf ") + 1), mtl_text,
+         P + "t_0.obj:15: the faces of room_1 stop short of those its heights need: t_0.obj is "
+             "cut short\n"},
         {"truncated material line", obj_text, mtl_text.substr(0, mtl_text.size() - 3),
          P + "t_0.mtl:7: the line is cut short: it has no line end\n"},
         {"too few numbers",
@@ -565,6 +573,59 @@ TEST(GltfInput, HtmlOptionWritesThePageNamedAfterTheGlb)
         ASSERT_NE(to, std::string::npos);
         EXPECT_EQ(from_base64(page.substr(from, to - from)), glb);
     }
+}
+
+// The .glb is written from the model's buffer where it lies, beside the JSON tinygltf writes
+// without it: the bytes must be those tinygltf writes of the whole model, in the file and in
+// memory (for the page), and the model whole again afterwards. A binary chunk whose length is
+// no multiple of 4 (its padding), a model without a buffer and a simplified one are among them.
+TEST(GltfInput, TheGlbIsWhatTinygltfWritesOfTheModel)
+{
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        std::vector<uint8_t> alpha;  // per pixel, top row first
+        SurfaceOptions surface;
+    };
+    const Case cases[] = {
+        {"one corner clear, byte indices", 3, 2, {9, 40, 0, 200, 255, 1}, {}},
+        {"all clear", 2, 2, {0, 0, 0, 0}, {}},
+        {"simplified", 4, 3, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {true, 0.5}},
+    };
+    bool padded = false;  // a binary chunk padded
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        picture.width = c.width;
+        picture.height = c.height;
+        for (size_t k = 0; k < c.alpha.size(); ++k)
+            picture.rgba.insert(picture.rgba.end(),
+                                {uint8_t(17 * k), uint8_t(255 - 3 * k), uint8_t(k), c.alpha[k]});
+        Terrain terrain;
+        PictureFrame frame;
+        picture_terrain(picture, PictureOptions{}, &terrain, &frame);
+        TerrainSurface surface;
+        Problem problem;
+        ASSERT_TRUE(make_surface(terrain, c.surface, "p.png", &surface, &problem)) << problem.what;
+        tinygltf::Model model;
+        ASSERT_TRUE(build_model(terrain, surface, "p.png", &model, &problem)) << problem.what;
+        padded = padded || (!model.buffers.empty() && model.buffers[0].data.size() % 4 != 0);
+        std::ostringstream stream(std::ios::binary);
+        tinygltf::TinyGLTF gltf;
+        ASSERT_TRUE(gltf.WriteGltfSceneToStream(&model, stream, false, true));
+        const std::string expected = stream.str();
+        const tinygltf::Model before = model;
+
+        std::string bytes;
+        ASSERT_TRUE(glb_bytes(&model, &bytes));
+        EXPECT_TRUE(bytes == expected);
+        EXPECT_TRUE(model == before);
+        const TempDir dir;
+        ASSERT_TRUE(write_glb_file(&model, dir / "p.glb", &problem)) << problem.what;
+        EXPECT_TRUE(read_file(dir / "p.glb") == expected);
+        EXPECT_TRUE(model == before);
+    }
+    EXPECT_TRUE(padded);
 }
 
 TEST(GltfInput, PageCarriesEveryByteOfTheGlbInBase64)

@@ -1,13 +1,16 @@
 // The converter's --quantize output against its plain output of the same terrain, in full and
 // simplified: every position, read back from its whole steps and transformed by its node as a
 // reader does (in float arithmetic and in double), is the plain file's float bit for bit;
-// normals and tangents are within a byte's rounding; the texel centres come back through
+// normals and tangents, taken through the node's scale as a reader takes them, are within a
+// byte's rounding grown by that scale; the texel centres come back through
 // KHR_texture_transform; the triangles are the same. A geometry file whose positions are no
 // whole steps of one grid keeps float positions and says so on standard error. A --compress
 // file, decoded with meshoptimizer's decoder, holds the --quantize file's vertices and
-// triangles.
+// triangles, reordered.
 #include "gltf_output.h"
 #include "icon_builder.h"
+#include "meshopt_streams.h"
+#include "png_file.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
@@ -28,12 +31,12 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-// 14 x 10 pixels of varied heights, and a transparent hole.
-std::vector<uint32_t> bumpy_pixels()
+// `width` x `height` (at least 11 x 5) pixels of varied heights, and a transparent hole.
+std::vector<uint32_t> bumpy_pixels(int width = 14, int height = 10)
 {
     std::vector<uint32_t> pixels;
-    for (int row = 0; row < 10; ++row)
-        for (int column = 0; column < 14; ++column) {
+    for (int row = 0; row < height; ++row)
+        for (int column = 0; column < width; ++column) {
             const bool hole = column >= 9 && column < 11 && row >= 3 && row < 5;
             pixels.push_back(bgra(uint8_t(17 * column), uint8_t(23 * row), uint8_t(column * row),
                                   hole ? 0 : uint8_t(1 + (column * 37 + row * 91) % 254)));
@@ -102,16 +105,31 @@ void expect_same_terrain(const tinygltf::Model& p, const tinygltf::Model& q, boo
         const tinygltf::Primitive& primitive = q.meshes[m].primitives.at(0);
         EXPECT_EQ(accessor_indices(q, primitive.indices),
                   accessor_indices(p, p.meshes[m].primitives.at(0).indices));
+        // A reader takes a normal through the inverse transpose of the node's scale and a
+        // tangent through the scale, then to unit length: the stored bytes' rounding grows by
+        // at most the ratio of the largest step to the least, and twice that by the norming.
+        const double ratio = *std::max_element(node.scale.begin(), node.scale.end()) /
+                             *std::min_element(node.scale.begin(), node.scale.end());
         for (const char* name : {"NORMAL", "TANGENT"}) {
             if (!primitive.attributes.count(name)) continue;
             EXPECT_TRUE(q.accessors.at(size_t(primitive.attributes.at(name))).normalized);
             const std::vector<double> unit = attribute(p, p.meshes[m], name);
             const std::vector<double> bytes = attribute(q, q.meshes[m], name);
             ASSERT_EQ(bytes.size(), unit.size());
+            const size_t width = std::string(name) == "NORMAL" ? 3 : 4;
             double worst = 0;
-            for (size_t k = 0; k < unit.size(); ++k)
-                worst = std::max(worst, std::fabs(std::max(bytes[k] / 127, -1.0) - unit[k]));
-            EXPECT_LE(worst, 0.5 / 127 + 1e-6) << name;
+            for (size_t k = 0; k < unit.size(); k += width) {
+                double read[3], length = 0;
+                for (size_t axis = 0; axis < 3; ++axis) {
+                    const double stored = std::max(bytes[k + axis] / 127, -1.0);
+                    read[axis] = width == 3 ? stored / node.scale[axis] : stored * node.scale[axis];
+                    length += read[axis] * read[axis];
+                }
+                for (size_t axis = 0; axis < 3; ++axis)
+                    worst = std::max(worst, std::fabs(read[axis] / std::sqrt(length) - unit[k + axis]));
+                if (width == 4) worst = std::max(worst, std::fabs(bytes[k + 3] / 127 - unit[k + 3]));
+            }
+            EXPECT_LE(worst, 2 * ratio * std::sqrt(3.0) * 0.5 / 127 + 1e-6) << name;
         }
         if (!simplified) continue;
         // The texel centres: sample places through the material's texture transform.
@@ -137,11 +155,21 @@ void expect_same_terrain(const tinygltf::Model& p, const tinygltf::Model& q, boo
 
 TEST(GltfQuantized, PositionsReadBackBitForBitAndTheRestWithinItsBytes)
 {
+    // The tool's texture coordinates are whole steps of 8 and 16 on a picture of 17 x 9
+    // samples, in one room, where the textures read them through their transform; of
+    // 14 x 10 they lie on no line of floats, and the textures read the sample places.
+    struct Picture {
+        int width, height;
+        bool on_line;
+    };
+    for (const Picture picture : {Picture{14, 10, false}, Picture{17, 9, true}})
     for (const Names& options : {Names{}, Names{"/S-8", "/C"}, Names{"/S1", "/R3"},
                                  Names{"/S0.25", "/R2"}}) {
-        SCOPED_TRACE(testing::PrintToString(options));
+        SCOPED_TRACE(testing::PrintToString(options) + " " + std::to_string(picture.width));
         const TempDir dir;
-        write_file(dir / "land.ico", icon_file(1, {icon_bitmap(14, 10, bumpy_pixels())}));
+        write_file(dir / "land.ico",
+                   icon_file(1, {icon_bitmap(picture.width, picture.height,
+                                             bumpy_pixels(picture.width, picture.height))}));
         Names arguments = options;
         arguments.push_back("land.ico");
         const ToolRun tool = run_tool(dir.path, arguments);
@@ -154,6 +182,13 @@ TEST(GltfQuantized, PositionsReadBackBitForBitAndTheRestWithinItsBytes)
             const tinygltf::Model plain = converted(dir, error, "plain.glb");
             const tinygltf::Model quantized = converted(dir, quantize, "quantized.glb");
             expect_same_terrain(plain, quantized, simplified);
+            if (!simplified || (picture.on_line && quantized.meshes.size() > 1)) continue;
+            for (const tinygltf::Mesh& mesh : quantized.meshes) {
+                const auto& attributes = mesh.primitives.at(0).attributes;
+                EXPECT_EQ(attributes.at("TEXCOORD_0") == attributes.at("TEXCOORD_1"),
+                          picture.on_line)
+                    << mesh.name;
+            }
         }
     }
 }
@@ -223,13 +258,39 @@ void give_fallback_bytes(const std::string& path, const std::string& to)
     std::ofstream(to, std::ios::binary) << out;
 }
 
-// `corners`, three a triangle, each triangle started at its least corner.
-std::vector<uint32_t> rotated_triangles(std::vector<uint32_t> corners)
+// The triangles of `primitive`, each as the values of every attribute at its three corners,
+// started at its least corner (winding kept), in sorted order: what a reader draws, whatever
+// the order of the triangles and the numbering of the vertices.
+std::vector<std::vector<double>> drawn_triangles(const tinygltf::Model& model,
+                                                 const tinygltf::Primitive& primitive)
 {
-    for (size_t k = 0; k + 2 < corners.size(); k += 3)
-        while (corners[k] > corners[k + 1] || corners[k] > corners[k + 2])
-            std::rotate(&corners[k], &corners[k + 1], &corners[k + 3]);
-    return corners;
+    std::vector<std::vector<double>> values;  // per attribute, in name order
+    std::vector<size_t> widths;
+    for (const auto& [name, accessor] : primitive.attributes) {
+        values.push_back(accessor_components(model, accessor));
+        widths.push_back(size_t(tinygltf::GetNumComponentsInType(
+            uint32_t(model.accessors.at(size_t(accessor)).type))));
+    }
+    const auto corner = [&](uint32_t vertex) {
+        std::vector<double> all;
+        for (size_t a = 0; a < values.size(); ++a)
+            all.insert(all.end(), values[a].begin() + long(vertex * widths[a]),
+                       values[a].begin() + long((vertex + 1) * widths[a]));
+        return all;
+    };
+    const std::vector<uint32_t> indices = accessor_indices(model, primitive.indices);
+    std::vector<std::vector<double>> triangles;
+    for (size_t k = 0; k + 2 < indices.size(); k += 3) {
+        std::vector<double> c[3] = {corner(indices[k]), corner(indices[k + 1]),
+                                    corner(indices[k + 2])};
+        const size_t first = std::min_element(c, c + 3) - c;
+        std::vector<double> triangle;
+        for (size_t j = 0; j < 3; ++j)
+            triangle.insert(triangle.end(), c[(first + j) % 3].begin(), c[(first + j) % 3].end());
+        triangles.push_back(triangle);
+    }
+    std::sort(triangles.begin(), triangles.end());
+    return triangles;
 }
 
 // Decodes every buffer view of `model` that EXT_meshopt_compression encodes into its place
@@ -272,10 +333,12 @@ TEST(GltfQuantized, ACompressedFileDecodesToTheQuantizedOne)
 #ifndef VORN_HAVE_MESHOPTIMIZER
     GTEST_SKIP() << "this build has no meshoptimizer, and so no --compress";
 #else
+    for (const int width : {14, 17})
     for (const Names& options : {Names{}, Names{"/S-8", "/C", "/R2"}}) {
-        SCOPED_TRACE(testing::PrintToString(options));
+        SCOPED_TRACE(testing::PrintToString(options) + " " + std::to_string(width));
         const TempDir dir;
-        write_file(dir / "land.ico", icon_file(1, {icon_bitmap(14, 10, bumpy_pixels())}));
+        write_file(dir / "land.ico",
+                   icon_file(1, {icon_bitmap(width, 9, bumpy_pixels(width, 9))}));
         Names arguments = options;
         arguments.push_back("land.ico");
         ASSERT_EQ(run_tool(dir.path, arguments).status, 0);
@@ -304,22 +367,37 @@ TEST(GltfQuantized, ACompressedFileDecodesToTheQuantizedOne)
                 SCOPED_TRACE(quantized.meshes[m].name);
                 const tinygltf::Primitive& q = quantized.meshes[m].primitives.at(0);
                 const tinygltf::Primitive& c = compressed.meshes[m].primitives.at(0);
-                // The index codec may start a triangle at another corner, winding kept.
-                EXPECT_EQ(rotated_triangles(accessor_indices(compressed, c.indices)),
-                          rotated_triangles(accessor_indices(quantized, q.indices)));
+                // Reordered for the codecs: the same triangles of the same vertices.
                 ASSERT_EQ(c.attributes.size(), q.attributes.size());
                 for (const auto& [name, accessor] : q.attributes) {
                     ASSERT_EQ(c.attributes.count(name), 1u) << name;
-                    EXPECT_EQ(accessor_components(compressed, c.attributes.at(name)),
-                              accessor_components(quantized, accessor))
+                    EXPECT_EQ(compressed.accessors.at(size_t(c.attributes.at(name))).count,
+                              quantized.accessors.at(size_t(accessor)).count)
                         << name;
                 }
+                EXPECT_EQ(drawn_triangles(compressed, c), drawn_triangles(quantized, q));
                 EXPECT_EQ(compressed.nodes.at(m).scale, quantized.nodes.at(m).scale);
                 EXPECT_EQ(compressed.nodes.at(m).translation, quantized.nodes.at(m).translation);
             }
         }
     }
 #endif
+}
+
+// A terrain without a triangle has no buffer to quantize or compress: a valid empty scene.
+TEST(GltfQuantized, ATerrainWithoutATriangleStillConverts)
+{
+    const TempDir dir;
+    write_file(dir / "clear.png", png_stream(2, 1, 8, 6, {1, 2, 3, 0, 4, 5, 6, 0}));
+    for (const char* option : {"--quantize", "--compress"}) {
+        SCOPED_TRACE(option);
+        if (std::string(option) == "--compress" && !have_compression()) continue;
+        const ToolRun run = run_converter(dir.path, {option, "clear.png"});
+        ASSERT_EQ(run.status, 0) << run.err;
+        const ReadGlb glb = read_glb(dir / "clear.glb");
+        ASSERT_TRUE(glb.ok) << glb.error;
+        EXPECT_TRUE(glb.model.meshes.empty());
+    }
 }
 
 }  // namespace

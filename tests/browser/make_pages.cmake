@@ -34,13 +34,15 @@ foreach(name hill holes)
 endforeach()
 # The lighting check's terrains simplified: plateau_e1_0, plateau_e20_0, map_e1_0, map_e20_0,
 # at E = 1 with --quantize, plateau_q1_0 and map_q1_0, and with --compress, plateau_c1_0 and
-# map_c1_0; the holes picture so too, and in full with --compress.
+# map_c1_0, and in full with --compress, plateau_cf_0 and map_cf_0; the holes picture so too,
+# and in full with --compress.
 foreach(name plateau map)
   foreach(error 1 20)
     run("${GLTF}" --html --max-error=${error} -o ${name}_e${error}_0.glb ${name}_0.obj)
   endforeach()
   run("${GLTF}" --html --quantize --max-error=1 -o ${name}_q1_0.glb ${name}_0.obj)
   run("${GLTF}" --html --compress --max-error=1 -o ${name}_c1_0.glb ${name}_0.obj)
+  run("${GLTF}" --html --compress -o ${name}_cf_0.glb ${name}_0.obj)
 endforeach()
 run("${GLTF}" --html --quantize --max-error=1 -o holes_quantized_0.glb holes_0.obj)
 run("${GLTF}" --html --compress --max-error=1 -o holes_compressed_0.glb holes_0.obj)

@@ -400,8 +400,9 @@ function agreeingShare(full, simplified, panel) {
 
 // The least share of terrain pixels that a simplified terrain of each error shows as its full
 // mesh does, seen from above under the same light; q1 is E = 1 with --quantize, c1 with
-// --compress.
-const LIGHT_AGREEMENT = { e1: 0.99, e20: 0.98, q1: 0.99, c1: 0.99 };
+// --compress; cf is the full mesh itself with --compress, its normals taken back through the
+// nodes' per-axis scale.
+const LIGHT_AGREEMENT = { e1: 0.99, e20: 0.98, q1: 0.99, c1: 0.99, cf: 0.99 };
 
 const CASES = {
   // The example: its numbers in the panel; seen from above x to the right and z (the stored

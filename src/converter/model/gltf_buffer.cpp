@@ -1,5 +1,7 @@
 #include "gltf_buffer.h"
 
+#include <algorithm>
+
 namespace {
 
 // A .glb file states its whole length in 32 bits; the JSON part needs room beside the binary.
@@ -23,6 +25,13 @@ unsigned char* append_part(tinygltf::Model* model, uint64_t bytes, int target, i
     model->bufferViews.push_back(part);
     *view = int(model->bufferViews.size() - 1);
     return data.data() + offset;
+}
+
+void reserve_parts(tinygltf::Model* model, uint64_t bytes)
+{
+    if (bytes == 0) return;  // a model without parts has no buffer
+    if (model->buffers.empty()) model->buffers.resize(1);
+    model->buffers[0].data.reserve(size_t(std::min(bytes, LARGEST_BINARY)));
 }
 
 int add_accessor(tinygltf::Model* model, int view, int component_type, int type, uint64_t count)

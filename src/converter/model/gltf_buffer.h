@@ -13,6 +13,12 @@
 // beyond what one .glb file can hold.
 unsigned char* append_part(tinygltf::Model* model, uint64_t bytes, int target, int* view);
 
+// Makes room in buffer 0 of `model` (made when missing, unless `bytes` is 0) for `bytes` bytes
+// in all, so that appending parts up to that size moves none of them: a part moved is a copy
+// of all before it, and pages of a new block to fault in. Room never filled costs address
+// space alone.
+void reserve_parts(tinygltf::Model* model, uint64_t bytes);
+
 // Adds an accessor of `count` elements of `type` and `component_type` over all of view `view`;
 // returns its index.
 int add_accessor(tinygltf::Model* model, int view, int component_type, int type, uint64_t count);

@@ -8,6 +8,7 @@
 #include "vertex_normals.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 
@@ -32,13 +33,54 @@ uint64_t index_size(int type)
                                                             : 4;
 }
 
-// A room's triangles, three room-local vertex numbers each.
+// A room's triangles, three room-local vertex numbers each: those at `corners`, or, when
+// `grid`, the full mesh of a grid room, made from its squares as they are written.
 struct RoomTriangles {
     const uint32_t* corners;
     uint64_t corner_count;
+    bool grid;
 };
 
-// Appends a part of `used` elements of `components` floats each, the k-th used vertex's set by
+// Calls put(vertex) for each corner of `triangles` of `room`, in order.
+template <typename Put>
+void visit_corners(const Terrain& terrain, const TerrainRoom& room, RoomTriangles triangles,
+                   Put put)
+{
+    if (triangles.grid) {
+        visit_grid_triangles(terrain, room, [&put](uint32_t a, uint32_t b, uint32_t c) {
+            put(a), put(b), put(c);
+        });
+        return;
+    }
+    for (uint64_t k = 0; k < triangles.corner_count; ++k) put(triangles.corners[k]);
+}
+
+// The linear value of each colour byte's value, srgb_to_linear(byte_colour_value(b)).
+const std::array<float, 256>& linear_byte_values()
+{
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> values{};
+        for (int b = 0; b < 256; ++b)
+            values[size_t(b)] = srgb_to_linear(byte_colour_value(uint8_t(b)));
+        return values;
+    }();
+    return table;
+}
+
+// Puts the values of the used vertices, value(vertex, floats), SIZE bytes each, at `bytes` in
+// the order of their numbers. Bytes, not floats: the buffer holds no float objects, so every
+// value is copied in, in a copy of a size known here.
+template <size_t SIZE, typename Value>
+void put_values(const VertexNumbers& numbers, unsigned char* bytes, Value value)
+{
+    float floats[4];
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
+        value(vertex, floats);
+        std::memcpy(bytes + SIZE * number, floats, SIZE);
+    });
+}
+
+// Appends a part of `used` elements of `components` (2 to 4) floats each, the k-th used vertex's set by
 // value(vertex, floats), and its accessor of glTF `type`. Returns the accessor, or -1 when the
 // buffer is full. The values are made vertex by vertex, straight into the buffer: no array
 // of them over all of a room's samples.
@@ -51,20 +93,29 @@ int add_float_part(tinygltf::Model* model, const VertexNumbers& numbers, int com
         append_part(model, uint64_t(numbers.used) * 4 * components, TINYGLTF_TARGET_ARRAY_BUFFER,
                     &view);
     if (!bytes) return -1;
-    // Bytes, not floats: the buffer holds no float objects, so every value is copied in.
-    const size_t size = 4 * size_t(components);
-    float floats[4];
-    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
-        value(vertex, floats);
-        std::memcpy(bytes + size * number, floats, size);
-    });
+    if (components == 2) put_values<8>(numbers, bytes, value);
+    else if (components == 3) put_values<12>(numbers, bytes, value);
+    else put_values<16>(numbers, bytes, value);
     return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, numbers.used);
 }
 
-// Appends the indices of `triangles`, renumbered by `numbers`, and their accessor, of 2 bytes
-// at least when `shorts_at_least`; -1 when the buffer is full.
-int add_index_part(tinygltf::Model* model, const VertexNumbers& numbers, RoomTriangles triangles,
-                   bool shorts_at_least)
+// Puts the indices of `triangles` of `room`, renumbered by `numbers`, at `bytes` as Index values.
+template <typename Index>
+void put_indices(const Terrain& terrain, const TerrainRoom& room, const VertexNumbers& numbers,
+                 RoomTriangles triangles, unsigned char* bytes)
+{
+    unsigned char* at = bytes;
+    visit_corners(terrain, room, triangles, [&numbers, &at](uint32_t vertex) {
+        const Index index = Index(number_of(numbers, vertex));
+        std::memcpy(at, &index, sizeof index);
+        at += sizeof index;
+    });
+}
+
+// Appends the indices of `triangles` of `room`, renumbered by `numbers`, and their accessor, of
+// 2 bytes at least when `shorts_at_least`; -1 when the buffer is full.
+int add_index_part(tinygltf::Model* model, const Terrain& terrain, const TerrainRoom& room,
+                   const VertexNumbers& numbers, RoomTriangles triangles, bool shorts_at_least)
 {
     const int type = index_type(numbers.used, shorts_at_least);
     const uint64_t size = index_size(type);
@@ -72,28 +123,26 @@ int add_index_part(tinygltf::Model* model, const VertexNumbers& numbers, RoomTri
     unsigned char* const bytes = append_part(model, triangles.corner_count * size,
                                              TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, &view);
     if (!bytes) return -1;
-    for (uint64_t k = 0; k < triangles.corner_count; ++k) {
-        const uint32_t number = number_of(numbers, triangles.corners[k]);
-        if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE) {
-            bytes[k] = uint8_t(number);
-        } else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT) {
-            const uint16_t value = uint16_t(number);
-            std::memcpy(bytes + 2 * k, &value, 2);
-        } else {
-            std::memcpy(bytes + 4 * k, &number, 4);
-        }
-    }
+    if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE)
+        put_indices<uint8_t>(terrain, room, numbers, triangles, bytes);
+    else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT)
+        put_indices<uint16_t>(terrain, room, numbers, triangles, bytes);
+    else
+        put_indices<uint32_t>(terrain, room, numbers, triangles, bytes);
     return add_accessor(model, view, type, TINYGLTF_TYPE_SCALAR, triangles.corner_count);
 }
 
 // How a room's mesh shows its colours: as vertex colours with `material`, or, when `texture`
 // is set, through the textures of its grid `shape` that `material` holds, its light through
-// a normal texture in `frame`.
+// a normal texture in `frame`; with `on_line`, under --quantize, the textures are sampled
+// through the texture coordinates as read, which lie on `line`.
 struct RoomLooks {
     int material;
     bool texture;
     RoomShape shape;
     FlatFrame frame;
+    bool on_line = false;
+    TexcoordLine line{};
 };
 
 // Adds the mesh and node of `room`, made of `triangles`, to `model`, its streams quantized as
@@ -103,7 +152,9 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
               tinygltf::Model* model)
 {
     const VertexNumbers numbers =
-        number_used_vertices(triangles.corners, triangles.corner_count, room.vertex_count);
+        triangles.grid
+            ? number_grid_vertices(terrain, room)
+            : number_used_vertices(triangles.corners, triangles.corner_count, room.vertex_count);
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     primitive.material = looks.material;
@@ -113,29 +164,66 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         return accessor >= 0;
     };
     // Normals and tangents: unit vectors, normalized bytes under --quantize.
-    const auto add_unit = [&](const char* attribute, int components, int type,
-                              const VertexValues& value) {
+    const auto add_unit = [&](const char* attribute, int components, int type, auto value) {
         if (!options.quantize) return add_floats(attribute, components, type, value);
-        const int accessor = add_normalized_bytes(model, numbers, components, type, value);
+        // Under the grid's node scale, the vector that the scale takes back to `value`'s.
+        const auto stored = [&](uint32_t vertex, float* unit) {
+            value(vertex, unit);
+            if (options.grid_positions) before_node_scale(options.grid, components == 4, unit);
+        };
+        const int accessor = add_normalized_bytes(model, numbers, components, type, VertexValues(stored));
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
+    // glTF requires the bounds of the positions; the grid's are set with them.
+    double low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
     if (options.grid_positions) {
         primitive.attributes["POSITION"] =
             add_grid_positions(model, numbers, terrain, room, options.grid);
         if (primitive.attributes["POSITION"] < 0) return false;
     } else {
+        GridWalk walk{room.columns};
         const auto position = [&](uint32_t vertex, float* xyz) {
-            room_position(terrain, room, vertex, xyz);
+            if (room.columns != 0) {
+                walk_to(&walk, vertex);
+                xyz[0] = terrain.column_x[room.first_column + walk.column];
+                xyz[1] = terrain.heights[room.first_sample + vertex];
+                xyz[2] = terrain.row_z[room.first_row + walk.row];
+            } else {
+                room_position(terrain, room, vertex, xyz);
+            }
+            for (int axis = 0; axis < 3; ++axis) {
+                low[axis] = std::min(low[axis], double(xyz[axis]));
+                high[axis] = std::max(high[axis], double(xyz[axis]));
+            }
         };
         if (!add_floats("POSITION", 3, TINYGLTF_TYPE_VEC3, position)) return false;
+        tinygltf::Accessor& position_accessor =
+            model->accessors[size_t(primitive.attributes["POSITION"])];
+        position_accessor.minValues.assign(low, low + 3);
+        position_accessor.maxValues.assign(high, high + 3);
     }
+    GridWalk texcoord_walk{room.columns};
     const auto texcoord = [&](uint32_t vertex, float* st) {
-        room_texcoord(terrain, room, vertex, st);
+        if (room.columns == 0) return room_texcoord(terrain, room, vertex, st);
+        walk_to(&texcoord_walk, vertex);
+        st[0] = terrain.column_s[room.first_column + texcoord_walk.column];
+        st[1] = terrain.row_t[room.first_row + texcoord_walk.row];
+    };
+    // The texture coordinates as read: whole numbers as shorts under --quantize.
+    const auto add_texcoords = [&](const char* attribute) {
+        if (!options.quantize) return add_floats(attribute, 2, TINYGLTF_TYPE_VEC2, texcoord);
+        const int accessor = add_whole_pairs(model, numbers, texcoord);
+        primitive.attributes[attribute] = accessor;
+        return accessor >= 0;
     };
     if (looks.texture) {
         bool centres = true;
-        if (options.quantize) {
+        if (options.quantize && looks.on_line) {
+            // One stream serves both: the texture transform takes them to the centres.
+            centres = add_texcoords("TEXCOORD_1");
+            primitive.attributes["TEXCOORD_0"] = primitive.attributes["TEXCOORD_1"];
+        } else if (options.quantize) {
             primitive.attributes["TEXCOORD_0"] =
                 add_sample_places(model, numbers, looks.shape.columns);
             centres = primitive.attributes["TEXCOORD_0"] >= 0;
@@ -158,52 +246,51 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         };
         if (!centres || !add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, flat_normal) ||
             !add_unit("TANGENT", 4, TINYGLTF_TYPE_VEC4, flat_tangent) ||
-            !add_floats("TEXCOORD_1", 2, TINYGLTF_TYPE_VEC2, texcoord))
+            (!looks.on_line && !add_texcoords("TEXCOORD_1")))
             return false;
     } else {
-        // Most of a room's normals at once, in one pass; fewer one by one, since the pass holds
-        // 36 bytes a sample of the room while it runs.
-        const bool at_once = uint64_t(numbers.used) * 2 > room.vertex_count;
-        const std::vector<float> all_normals =
-            at_once ? room_normals(terrain, normals, room) : std::vector<float>();
+        // Most of a grid room's normals row by row, in one pass over its squares; fewer one by
+        // one, each from the squares around it.
+        const bool by_rows = room.columns != 0 && uint64_t(numbers.used) * 2 > room.vertex_count;
+        NormalRows rows;
+        if (by_rows) start_normal_rows(terrain, normals, room, &rows);
+        GridWalk walk{room.columns};
         const auto normal = [&](uint32_t vertex, float* xyz) {
-            if (at_once) {
-                const float* const held = &all_normals[3 * size_t(vertex)];
+            if (by_rows) {
+                walk_to(&walk, vertex);
+                const float* const held =
+                    normal_row(&rows, walk.row) + 3 * size_t(walk.column);
                 xyz[0] = held[0], xyz[1] = held[1], xyz[2] = held[2];
             } else {
                 vertex_normal(terrain, normals, room, vertex, xyz);
             }
         };
-        // The linear value of the vertex's colour.
+        // The linear value of the vertex's colour; of its bytes, from a table.
+        const std::array<float, 256>& linear = linear_byte_values();
         const auto colour = [&](uint32_t vertex, float* rgb) {
+            if (terrain.colour_values.empty()) {
+                const uint8_t* const bytes = &terrain.colour_bytes[3 * (room.first_colour + vertex)];
+                rgb[0] = linear[bytes[0]], rgb[1] = linear[bytes[1]], rgb[2] = linear[bytes[2]];
+                return;
+            }
             for (int channel = 0; channel < 3; ++channel)
                 rgb[channel] =
                     srgb_to_linear(colour_value(terrain, room.first_colour + vertex, channel));
         };
-        if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal) ||
-            !add_floats("COLOR_0", 3, TINYGLTF_TYPE_VEC3, colour) ||
-            !add_floats("TEXCOORD_0", 2, TINYGLTF_TYPE_VEC2, texcoord))
+        // Colours: 16-bit linear values under --quantize.
+        const auto add_colours = [&]() {
+            if (!options.quantize) return add_floats("COLOR_0", 3, TINYGLTF_TYPE_VEC3, colour);
+            primitive.attributes["COLOR_0"] =
+                add_normalized_shorts(model, numbers, 3, TINYGLTF_TYPE_VEC3, colour);
+            return primitive.attributes["COLOR_0"] >= 0;
+        };
+        if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal) || !add_colours() ||
+            !add_texcoords("TEXCOORD_0"))
             return false;
     }
-    primitive.indices = add_index_part(model, numbers, triangles, options.compress);
+    primitive.indices =
+        add_index_part(model, terrain, room, numbers, triangles, options.compress);
     if (primitive.indices < 0) return false;
-
-    // glTF requires the bounds of the positions; the grid's are set with them.
-    if (!options.grid_positions) {
-        std::vector<double> low(3, INFINITY), high(3, -INFINITY);
-        visit_used(numbers, [&](uint32_t vertex, uint32_t) {
-            float xyz[3];
-            room_position(terrain, room, vertex, xyz);
-            for (size_t axis = 0; axis < 3; ++axis) {
-                low[axis] = std::min(low[axis], double(xyz[axis]));
-                high[axis] = std::max(high[axis], double(xyz[axis]));
-            }
-        });
-        tinygltf::Accessor& position_accessor =
-            model->accessors[size_t(primitive.attributes["POSITION"])];
-        position_accessor.minValues = low;
-        position_accessor.maxValues = high;
-    }
 
     tinygltf::Mesh mesh;
     mesh.name = room.name;
@@ -265,11 +352,12 @@ int add_png_texture(const std::vector<unsigned char>& png, const std::string& na
 }
 
 // Adds the textures of `room`'s colours and of its full mesh's `normals` in `frame` over its
-// grid `shape`, and a material that shows both through TEXCOORD_0, which holds the sample
-// places when `places` (see add_sample_places); returns the material, or -1 with `what` set.
+// grid `shape`, and a material that shows both through TEXCOORD_0, which holds texture
+// coordinates on `line` (the sample places by default, see add_sample_places) unless `line`
+// is null; returns the material, or -1 with `what` set.
 int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape shape,
-                      const TerrainNormals& normals, const FlatFrame& frame, bool places,
-                      tinygltf::Model* model, std::string* what)
+                      const TerrainNormals& normals, const FlatFrame& frame,
+                      const TexcoordLine* line, tinygltf::Model* model, std::string* what)
 {
     std::vector<unsigned char> colours, lean;
     if (!room_texture(terrain, room, shape.columns, shape.rows, &colours) ||
@@ -287,14 +375,26 @@ int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape
         *what = too_large();
         return -1;
     }
-    if (places) {
-        const tinygltf::Value transform = texel_centre_transform(shape.columns, shape.rows);
+    if (line) {
+        const tinygltf::Value transform = texel_centre_transform(shape.columns, shape.rows, *line);
         material.pbrMetallicRoughness.baseColorTexture.extensions["KHR_texture_transform"] =
             transform;
         material.normalTexture.extensions["KHR_texture_transform"] = transform;
     }
     model->materials.push_back(material);
     return int(model->materials.size() - 1);
+}
+
+// The most bytes that the full mesh's streams of `terrain` take in the buffer: for each room,
+// POSITION, NORMAL and COLOR_0 in 12 bytes a vertex, TEXCOORD_0 in 8, 4-byte indices and the
+// padding before each part.
+uint64_t full_mesh_bytes(const Terrain& terrain)
+{
+    uint64_t bytes = 0;
+    for (const TerrainRoom& room : terrain.rooms)
+        if (room.corner_count != 0)
+            bytes += 44 * uint64_t(room.vertex_count) + 4 * room.corner_count + 5 * 3;
+    return bytes;
 }
 
 }  // namespace
@@ -309,22 +409,29 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
     model->scenes[0].name = "terrain";
     model->defaultScene = 0;
 
+    if (!surface.simplified) reserve_parts(model, full_mesh_bytes(terrain));
     const SimplifiedRooms& simplified = surface.rooms;
     std::string what;
     std::vector<uint32_t> full_triangles;
     for (size_t k = 0; k < terrain.rooms.size(); ++k) {
         const TerrainRoom& room = terrain.rooms[k];
         if (room.corner_count == 0) continue;
-        if (!surface.simplified) room_triangles(terrain, room, &full_triangles);
-        RoomTriangles triangles{full_triangles.data(), full_triangles.size()};
+        // A grid room's full mesh is passed on square by square, a general room's as read.
+        const bool grid = !surface.simplified && room.columns != 0;
+        if (!surface.simplified && !grid) room_triangles(terrain, room, &full_triangles);
+        RoomTriangles triangles{full_triangles.data(), full_triangles.size(), grid};
+        if (grid) triangles.corner_count = room.corner_count;
         RoomLooks looks{0, surface.simplified, RoomShape{}, FlatFrame{}};
         if (surface.simplified) {
             triangles = RoomTriangles{simplified.triangles[k].data(),
-                                      simplified.triangles[k].size()};
+                                      simplified.triangles[k].size(), false};
             looks.shape = simplified.shapes[k];
             looks.frame = flat_frame(terrain, room);
+            looks.on_line = options.quantize && find_texcoord_line(terrain, room, looks.shape.columns,
+                                                                   looks.shape.rows, &looks.line);
             looks.material = add_room_material(terrain, room, looks.shape, surface.normals,
-                                               looks.frame, options.quantize, model, &what);
+                                               looks.frame, options.quantize ? &looks.line : nullptr,
+                                               model, &what);
             if (looks.material < 0) return fail(problem, name, 0, what);
         } else if (model->materials.empty()) {
             model->materials.push_back(plain_material("vertex colours"));

@@ -5,30 +5,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <map>
+#include <string>
 #include <vector>
 
 #ifdef VORN_HAVE_MESHOPTIMIZER
 #include <meshoptimizer.h>
 #endif
-
-namespace {
-
-constexpr const char* EXTENSION = "EXT_meshopt_compression";
-
-// The size of one element of the vertex stream `view`: its stride, else that of the one
-// accessor on it. Precondition: build_model's streams, one accessor a view.
-size_t element_size(const tinygltf::Model& model, int view)
-{
-    const tinygltf::BufferView& part = model.bufferViews[size_t(view)];
-    if (part.byteStride != 0) return part.byteStride;
-    for (const tinygltf::Accessor& accessor : model.accessors)
-        if (accessor.bufferView == view)
-            return size_t(tinygltf::GetComponentSizeInBytes(uint32_t(accessor.componentType)) *
-                          tinygltf::GetNumComponentsInType(uint32_t(accessor.type)));
-    return 0;
-}
-
-}  // namespace
 
 uint64_t fallback_length(const tinygltf::Model& model)
 {
@@ -40,6 +23,262 @@ uint64_t fallback_length(const tinygltf::Model& model)
 
 #ifdef VORN_HAVE_MESHOPTIMIZER
 
+namespace {
+
+constexpr const char* EXTENSION = "EXT_meshopt_compression";
+
+// The bytes of one element of `accessor`.
+size_t element_size(const tinygltf::Accessor& accessor)
+{
+    return size_t(tinygltf::GetComponentSizeInBytes(uint32_t(accessor.componentType)) *
+                  tinygltf::GetNumComponentsInType(uint32_t(accessor.type)));
+}
+
+// The bytes from one element of `accessor` to the next: its view's stride, else its size.
+size_t element_stride(const tinygltf::Model& model, const tinygltf::Accessor& accessor)
+{
+    const size_t stride = model.bufferViews[size_t(accessor.bufferView)].byteStride;
+    return stride != 0 ? stride : element_size(accessor);
+}
+
+// Where the elements of `accessor` begin in `bytes`, buffer 0 as build_model left it.
+unsigned char* elements(const tinygltf::Model& model, const tinygltf::Accessor& accessor,
+                        std::vector<unsigned char>* bytes)
+{
+    return bytes->data() + model.bufferViews[size_t(accessor.bufferView)].byteOffset +
+           accessor.byteOffset;
+}
+
+// The `count` indices of `size` bytes (2 or 4) each at `at`, as numbers.
+std::vector<unsigned int> index_numbers(const unsigned char* at, size_t count, size_t size)
+{
+    std::vector<unsigned int> numbers(count);
+    for (size_t k = 0; k < count; ++k) {
+        if (size == 2) {
+            uint16_t value;
+            std::memcpy(&value, at + 2 * k, 2);
+            numbers[k] = value;
+        } else {
+            std::memcpy(&numbers[k], at + 4 * k, 4);
+        }
+    }
+    return numbers;
+}
+
+// The triangles of `indices` (three corners each, below `vertex_count`) in the order of a walk
+// from each triangle to one that shares an edge with it or with one of the few before it, the
+// one that comes first in a sweep by least corner; where none does, on to the first in the
+// sweep not yet taken. On a grid in row order the walk runs along the rows, and each
+// triangle shares an edge and all but one corner with the triangles just before it.
+std::vector<unsigned int> walk_triangles(const std::vector<unsigned int>& indices,
+                                         size_t vertex_count)
+{
+    const size_t count = indices.size() / 3;
+    // The triangles at each vertex, as offsets into `around`.
+    std::vector<uint32_t> first(vertex_count + 1, 0), around(indices.size());
+    for (const unsigned int corner : indices) ++first[corner + 1];
+    for (size_t v = 0; v < vertex_count; ++v) first[v + 1] += first[v];
+    {
+        std::vector<uint32_t> filled(first.begin(), first.end() - 1);
+        for (size_t k = 0; k < indices.size(); ++k) around[filled[indices[k]]++] = uint32_t(k / 3);
+    }
+    // The sweep: the triangles by least corner, in their order where that is one (a counting
+    // sort over the vertices).
+    std::vector<uint32_t> sweep(count), rank(count), start(vertex_count + 1, 0);
+    const auto least = [&](size_t t) {
+        return std::min({indices[3 * t], indices[3 * t + 1], indices[3 * t + 2]});
+    };
+    for (size_t t = 0; t < count; ++t) ++start[least(t) + 1];
+    for (size_t v = 0; v < vertex_count; ++v) start[v + 1] += start[v];
+    for (uint32_t t = 0; t < count; ++t) sweep[start[least(t)]++] = t;
+    for (uint32_t k = 0; k < count; ++k) rank[sweep[k]] = k;
+    // The triangle across each edge (corner e to corner e + 1) of each triangle, or `count`.
+    const uint32_t none = uint32_t(count);
+    std::vector<uint32_t> across(indices.size(), none);
+    for (size_t t = 0; t < count; ++t)
+        for (int e = 0; e < 3; ++e) {
+            const unsigned a = indices[3 * t + size_t(e)], b = indices[3 * t + size_t(e + 1) % 3];
+            for (uint32_t k = first[a]; k < first[a + 1]; ++k) {
+                const uint32_t u = around[k];
+                const unsigned* const c = &indices[3 * size_t(u)];
+                if (u != t && (c[0] == b || c[1] == b || c[2] == b)) {
+                    across[3 * t + size_t(e)] = u;
+                    break;
+                }
+            }
+        }
+    std::vector<uint8_t> taken(count, 0);
+    constexpr size_t RECENT = 8;
+    uint32_t recent[RECENT];
+    size_t recent_count = 0, next_in_sweep = 0;
+    std::vector<unsigned int> walked;
+    walked.reserve(indices.size());
+    for (size_t step = 0; step < count; ++step) {
+        uint32_t best = none;
+        for (size_t r = 0; r < std::min(recent_count, RECENT); ++r)
+            for (int e = 0; e < 3; ++e) {
+                const uint32_t u = across[3 * size_t(recent[r]) + size_t(e)];
+                if (u != none && !taken[u] && (best == none || rank[u] < rank[best])) best = u;
+            }
+        if (best == none) {
+            while (taken[sweep[next_in_sweep]]) ++next_in_sweep;
+            best = sweep[next_in_sweep];
+        }
+        taken[best] = 1;
+        recent[recent_count++ % RECENT] = best;
+        walked.insert(walked.end(), &indices[3 * size_t(best)], &indices[3 * size_t(best) + 3]);
+    }
+    return walked;
+}
+
+// Puts the triangles of `primitive` in the order that keeps the most of them sharing an edge
+// and a vertex with the triangles just before (what the index codec stores in a byte each)
+// and numbers its vertices in the order the triangles first use them (what keeps the vertex
+// codec's deltas small and the index codec's new vertices the next number). The bytes in
+// `bytes` change; the triangles and each vertex's values do not.
+// Precondition: every accessor has its own buffer view, indices of 2 or 4 bytes.
+void reorder_for_codecs(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
+                        std::vector<unsigned char>* bytes)
+{
+    const tinygltf::Accessor& index_accessor = model.accessors[size_t(primitive.indices)];
+    const size_t vertex_count =
+        model.accessors[size_t(primitive.attributes.at("POSITION"))].count;
+    std::vector<unsigned int> indices = index_numbers(elements(model, index_accessor, bytes),
+                                                      index_accessor.count,
+                                                      element_size(index_accessor));
+    indices = walk_triangles(indices, vertex_count);
+    std::vector<unsigned int> remap(vertex_count);
+    meshopt_optimizeVertexFetchRemap(remap.data(), indices.data(), indices.size(), vertex_count);
+    meshopt_remapIndexBuffer(indices.data(), indices.data(), indices.size(), remap.data());
+    std::vector<int> done;  // two attributes may read one accessor
+    for (const auto& [name, number] : primitive.attributes) {
+        if (std::find(done.begin(), done.end(), number) != done.end()) continue;
+        done.push_back(number);
+        const tinygltf::Accessor& accessor = model.accessors[size_t(number)];
+        meshopt_remapVertexBuffer(elements(model, accessor, bytes),
+                                  elements(model, accessor, bytes), vertex_count,
+                                  element_stride(model, accessor), remap.data());
+    }
+    unsigned char* const to = elements(model, index_accessor, bytes);
+    for (size_t k = 0; k < indices.size(); ++k) {
+        if (element_size(index_accessor) == 2) {
+            const uint16_t value = uint16_t(indices[k]);
+            std::memcpy(to + 2 * k, &value, 2);
+        } else {
+            std::memcpy(to + 4 * k, &indices[k], 4);
+        }
+    }
+}
+
+// The accessors of one kind of stream over all rooms (one attribute, or the indices, of one
+// element size), which share one compressed buffer view.
+struct Stream {
+    bool indices = false;
+    size_t stride = 0;
+    std::vector<int> accessors;
+};
+
+// The streams of `model`'s primitives, in the order of their first room.
+std::vector<Stream> group_streams(const tinygltf::Model& model)
+{
+    std::vector<Stream> streams;
+    std::map<std::string, size_t> found;
+    std::vector<bool> grouped(model.accessors.size(), false);  // two attributes may read one
+    const auto add = [&](const std::string& name, int number, bool indices) {
+        if (grouped[size_t(number)]) return;
+        grouped[size_t(number)] = true;
+        const tinygltf::Accessor& accessor = model.accessors[size_t(number)];
+        const size_t size = element_stride(model, accessor);
+        const std::string key = name + " " + std::to_string(size) + " " +
+                                std::to_string(accessor.componentType);
+        const auto [at, fresh] = found.emplace(key, streams.size());
+        if (fresh) streams.push_back(Stream{indices, size, {}});
+        streams[at->second].accessors.push_back(number);
+    };
+    for (const tinygltf::Mesh& mesh : model.meshes)
+        for (const tinygltf::Primitive& primitive : mesh.primitives) {
+            for (const auto& [name, number] : primitive.attributes) add(name, number, false);
+            add("", primitive.indices, true);
+        }
+    return streams;
+}
+
+// True when every element of every accessor of `stream` has the same bytes.
+bool constant_stream(const tinygltf::Model& model, const Stream& stream,
+                     std::vector<unsigned char>* bytes)
+{
+    const unsigned char* first = nullptr;
+    for (const int number : stream.accessors) {
+        const tinygltf::Accessor& accessor = model.accessors[size_t(number)];
+        const unsigned char* const at = elements(model, accessor, bytes);
+        if (!first) first = at;
+        for (size_t k = 0; k < accessor.count; ++k)
+            if (std::memcmp(at + k * stream.stride, first, stream.stride) != 0) return false;
+    }
+    return true;
+}
+
+// The uncompressed bytes of `stream` as one buffer view: its accessors' elements one after
+// another, or, when every element is the same, the longest accessor's alone, which all of them
+// read. Sets each accessor's byteOffset in the view (its bufferView is set by the caller).
+std::vector<unsigned char> join_stream(tinygltf::Model* model, const Stream& stream,
+                                       std::vector<unsigned char>* bytes)
+{
+    std::vector<unsigned char> joined;
+    if (!stream.indices && constant_stream(*model, stream, bytes)) {
+        size_t longest = 0;
+        for (const int number : stream.accessors)
+            longest = std::max(longest, model->accessors[size_t(number)].count);
+        const unsigned char* const first =
+            elements(*model, model->accessors[size_t(stream.accessors[0])], bytes);
+        for (size_t k = 0; k < longest; ++k) joined.insert(joined.end(), first, first + stream.stride);
+        for (const int number : stream.accessors) model->accessors[size_t(number)].byteOffset = 0;
+        return joined;
+    }
+    for (const int number : stream.accessors) {
+        tinygltf::Accessor& accessor = model->accessors[size_t(number)];
+        const unsigned char* const at = elements(*model, accessor, bytes);
+        const size_t offset = joined.size();
+        joined.insert(joined.end(), at, at + accessor.count * stream.stride);
+        accessor.byteOffset = offset;
+    }
+    return joined;
+}
+
+// `joined` encoded with the codec of its stream: the index codec for indices, else the vertex
+// codec.
+std::vector<unsigned char> encode_stream(const Stream& stream,
+                                         const std::vector<unsigned char>& joined)
+{
+    const size_t count = joined.size() / stream.stride;
+    std::vector<unsigned char> encoded;
+    if (stream.indices) {
+        const std::vector<unsigned int> numbers = index_numbers(joined.data(), count, stream.stride);
+        const unsigned int largest =
+            numbers.empty() ? 0 : *std::max_element(numbers.begin(), numbers.end());
+        encoded.resize(meshopt_encodeIndexBufferBound(count, size_t(largest) + 1));
+        encoded.resize(
+            meshopt_encodeIndexBuffer(encoded.data(), encoded.size(), numbers.data(), count));
+    } else {
+        encoded.resize(meshopt_encodeVertexBufferBound(count, stream.stride));
+        encoded.resize(meshopt_encodeVertexBuffer(encoded.data(), encoded.size(), joined.data(),
+                                                  count, stream.stride));
+    }
+    return encoded;
+}
+
+// Appends `part` to buffer 0 of `model` as a view; its index, or -1 when the buffer is full.
+int append_bytes(tinygltf::Model* model, const std::vector<unsigned char>& part, int target)
+{
+    int view = 0;
+    unsigned char* const to = append_part(model, part.size(), target, &view);
+    if (!to) return -1;
+    std::memcpy(to, part.data(), part.size());
+    return view;
+}
+
+}  // namespace
+
 bool have_compression() { return true; }
 
 bool compress_streams(tinygltf::Model* model)
@@ -48,75 +287,60 @@ bool compress_streams(tinygltf::Model* model)
     // The codecs' first versions, which every decoder of the extension reads.
     meshopt_encodeVertexVersion(0);
     meshopt_encodeIndexVersion(1);
-    const std::vector<unsigned char> old = std::move(model->buffers[0].data);
+    // A terrain without a triangle has no buffer: nothing to compress.
+    if (model->buffers.empty()) return true;
+    std::vector<unsigned char> old = std::move(model->buffers[0].data);
+    const std::vector<tinygltf::BufferView> old_views = std::move(model->bufferViews);
     model->buffers[0].data.clear();
+    model->bufferViews = old_views;  // read through while the streams are gathered
+    // The extension's numbers are JSON integers, which tinygltf holds in an int.
+    if (old.size() > uint64_t(INT32_MAX)) return false;
+    for (const tinygltf::Mesh& mesh : model->meshes)
+        for (const tinygltf::Primitive& primitive : mesh.primitives)
+            reorder_for_codecs(*model, primitive, &old);
+    const std::vector<Stream> streams = group_streams(*model);
+    std::vector<std::vector<unsigned char>> joined;
+    for (const Stream& stream : streams) joined.push_back(join_stream(model, stream, &old));
+
+    // The views that are no stream (the pictures) keep their bytes, in their order.
+    model->bufferViews.clear();
+    std::vector<int> moved(old_views.size(), -1);
+    for (size_t k = 0; k < old_views.size(); ++k) {
+        const tinygltf::BufferView& view = old_views[k];
+        if (view.target != 0) continue;
+        moved[k] = append_bytes(
+            model,
+            std::vector<unsigned char>(old.begin() + long(view.byteOffset),
+                                       old.begin() + long(view.byteOffset + view.byteLength)),
+            0);
+        if (moved[k] < 0) return false;
+    }
+    for (tinygltf::Image& image : model->images)
+        if (image.bufferView >= 0) image.bufferView = moved[size_t(image.bufferView)];
+
     uint64_t fallback = 0;
-    std::vector<unsigned char> encoded;
-    for (size_t k = 0; k < model->bufferViews.size(); ++k) {
-        tinygltf::BufferView& view = model->bufferViews[k];
-        const unsigned char* const bytes = old.data() + view.byteOffset;
-        const bool vertices = view.target == TINYGLTF_TARGET_ARRAY_BUFFER;
-        const bool indices = view.target == TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER;
-        const size_t size = vertices ? element_size(*model, int(k)) : 0;
-        size_t stride = size, count = 0;
-        if (vertices) {
-            count = view.byteLength / size;
-            encoded.resize(meshopt_encodeVertexBufferBound(count, size));
-            encoded.resize(meshopt_encodeVertexBuffer(encoded.data(), encoded.size(), bytes,
-                                                      count, size));
-        } else if (indices) {
-            // The index type: the one accessor on the view says it.
-            for (const tinygltf::Accessor& accessor : model->accessors)
-                if (accessor.bufferView == int(k))
-                    stride = size_t(
-                        tinygltf::GetComponentSizeInBytes(uint32_t(accessor.componentType)));
-            count = view.byteLength / stride;
-            std::vector<unsigned int> numbers(count);
-            uint32_t largest = 0;
-            for (size_t c = 0; c < count; ++c) {
-                uint32_t number = 0;
-                if (stride == 2) {
-                    uint16_t value;
-                    std::memcpy(&value, bytes + 2 * c, 2);
-                    number = value;
-                } else {
-                    std::memcpy(&number, bytes + 4 * c, 4);
-                }
-                numbers[c] = number;
-                largest = std::max(largest, number);
-            }
-            encoded.resize(meshopt_encodeIndexBufferBound(count, size_t(largest) + 1));
-            encoded.resize(
-                meshopt_encodeIndexBuffer(encoded.data(), encoded.size(), numbers.data(), count));
-        }
-        // The extension's numbers are JSON integers, which tinygltf holds in an int.
-        if (old.size() > uint64_t(INT32_MAX) || fallback > uint64_t(INT32_MAX) - view.byteLength)
-            return false;
-        int part = 0;
-        const std::vector<unsigned char>& kept =
-            vertices || indices ? encoded : std::vector<unsigned char>(bytes, bytes + view.byteLength);
-        unsigned char* const to = append_part(model, kept.size(), 0, &part);
-        if (!to) return false;
-        std::memcpy(to, kept.data(), kept.size());
-        // append_part added a view for the copy: its place is all this one needs of it.
-        const size_t offset = model->bufferViews.back().byteOffset;
-        model->bufferViews.pop_back();
-        tinygltf::BufferView& same = model->bufferViews[k];
-        if (!(vertices || indices)) {
-            same.byteOffset = offset;
-            continue;
-        }
-        Value::Object compression{{"buffer", Value(0)},
-                                  {"byteOffset", Value(int(offset))},
-                                  {"byteLength", Value(int(kept.size()))},
-                                  {"byteStride", Value(int(stride))},
-                                  {"count", Value(int(count))},
-                                  {"mode", Value(std::string(vertices ? "ATTRIBUTES" : "TRIANGLES"))}};
-        same.extensions[EXTENSION] = Value(compression);
-        same.buffer = 1;
-        fallback = (fallback + 3) & ~uint64_t(3);
-        same.byteOffset = size_t(fallback);
-        fallback += same.byteLength;
+    for (size_t s = 0; s < streams.size(); ++s) {
+        const Stream& stream = streams[s];
+        const std::vector<unsigned char> encoded = encode_stream(stream, joined[s]);
+        const int target = stream.indices ? TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER
+                                          : TINYGLTF_TARGET_ARRAY_BUFFER;
+        const int view = append_bytes(model, encoded, target);
+        if (view < 0 || fallback > uint64_t(INT32_MAX) - joined[s].size()) return false;
+        tinygltf::BufferView& part = model->bufferViews[size_t(view)];
+        Value::Object compression{
+            {"buffer", Value(0)},
+            {"byteOffset", Value(int(part.byteOffset))},
+            {"byteLength", Value(int(encoded.size()))},
+            {"byteStride", Value(int(stream.stride))},
+            {"count", Value(int(joined[s].size() / stream.stride))},
+            {"mode", Value(std::string(stream.indices ? "TRIANGLES" : "ATTRIBUTES"))}};
+        part.extensions[EXTENSION] = Value(compression);
+        part.buffer = 1;
+        part.byteOffset = size_t(fallback);
+        part.byteLength = joined[s].size();
+        if (!stream.indices) part.byteStride = stream.stride;
+        fallback = (fallback + joined[s].size() + 3) & ~uint64_t(3);
+        for (const int number : stream.accessors) model->accessors[size_t(number)].bufferView = view;
     }
     model->buffers.resize(2);
     model->extensionsUsed.push_back(EXTENSION);

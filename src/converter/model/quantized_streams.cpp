@@ -96,6 +96,18 @@ bool find_position_grid(const Terrain& terrain, PositionGrid* grid, std::string*
     return true;
 }
 
+void before_node_scale(const PositionGrid& grid, bool tangent, float* unit)
+{
+    double scaled[3], length = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        scaled[axis] =
+            tangent ? double(unit[axis]) / grid.step[axis] : double(unit[axis]) * grid.step[axis];
+        length += scaled[axis] * scaled[axis];
+    }
+    if (length == 0) return;
+    for (int axis = 0; axis < 3; ++axis) unit[axis] = float(scaled[axis] / std::sqrt(length));
+}
+
 int add_grid_positions(tinygltf::Model* model, const VertexNumbers& numbers,
                        const Terrain& terrain, const TerrainRoom& room, const PositionGrid& grid)
 {
@@ -151,6 +163,67 @@ int add_normalized_bytes(tinygltf::Model* model, const VertexNumbers& numbers, i
     return accessor;
 }
 
+int add_normalized_shorts(tinygltf::Model* model, const VertexNumbers& numbers, int components,
+                          int type, const VertexValues& value)
+{
+    const uint32_t written = numbers.used;
+    const size_t size = components == 1 ? 4 : 8;
+    int view = 0;
+    unsigned char* const bytes = append_stream(model, written, size, &view);
+    if (!bytes) return -1;
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
+        float values[4];
+        value(vertex, values);
+        for (int k = 0; k < components; ++k) {
+            const uint16_t short_value =
+                uint16_t(std::lround(std::clamp(values[k], 0.0f, 1.0f) * 65535.0f));
+            std::memcpy(bytes + size * number + 2 * size_t(k), &short_value, 2);
+        }
+    });
+    const int accessor =
+        add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, type, written);
+    model->accessors[size_t(accessor)].normalized = true;
+    return accessor;
+}
+
+int add_whole_pairs(tinygltf::Model* model, const VertexNumbers& numbers,
+                    const VertexValues& value)
+{
+    float low = 0, high = 0;
+    bool whole = true;
+    visit_used(numbers, [&](uint32_t vertex, uint32_t) {
+        float pair[2];
+        value(vertex, pair);
+        for (const float v : pair) {
+            whole = whole && std::fabs(v) <= 65535.0f && v == std::trunc(v);
+            low = std::min(low, v), high = std::max(high, v);
+        }
+    });
+    const bool unsigned_do = whole && low >= 0;
+    const bool signed_do = whole && low >= -32768.0f && high <= 32767.0f;
+    const size_t size = unsigned_do || signed_do ? 4 : 8;
+    int view = 0;
+    unsigned char* const bytes = append_stream(model, numbers.used, size, &view);
+    if (!bytes) return -1;
+    visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
+        float pair[2];
+        value(vertex, pair);
+        unsigned char* const element = bytes + size * number;
+        if (size == 8) {
+            std::memcpy(element, pair, 8);
+            return;
+        }
+        for (int k = 0; k < 2; ++k) {
+            const uint16_t bits = unsigned_do ? uint16_t(pair[k]) : uint16_t(int16_t(pair[k]));
+            std::memcpy(element + 2 * k, &bits, 2);
+        }
+    });
+    const int type = unsigned_do  ? TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT
+                     : signed_do ? TINYGLTF_COMPONENT_TYPE_SHORT
+                                 : TINYGLTF_COMPONENT_TYPE_FLOAT;
+    return add_accessor(model, view, type, TINYGLTF_TYPE_VEC2, numbers.used);
+}
+
 int add_sample_places(tinygltf::Model* model, const VertexNumbers& numbers, uint32_t columns)
 {
     const uint32_t written = numbers.used;
@@ -165,10 +238,40 @@ int add_sample_places(tinygltf::Model* model, const VertexNumbers& numbers, uint
                         written);
 }
 
-tinygltf::Value texel_centre_transform(uint32_t columns, uint32_t rows)
+bool find_texcoord_line(const Terrain& terrain, const TerrainRoom& room, uint32_t columns,
+                        uint32_t rows, TexcoordLine* line)
+{
+    if (room.columns != columns || columns < 2 || rows < 2) return false;
+    const uint32_t count[2] = {columns, rows};
+    TexcoordLine found;
+    for (int axis = 0; axis < 2; ++axis) {
+        // The coordinates of samples 0 and 1 along the axis (vertex 1 is column 1, vertex
+        // `columns` row 1), then every one checked against the line through them.
+        float first[2], second[2];
+        room_texcoord(terrain, room, 0, first);
+        room_texcoord(terrain, room, axis == 0 ? 1 : columns, second);
+        found.start[axis] = first[axis];
+        found.step[axis] = double(second[axis]) - double(first[axis]);
+        if (found.step[axis] == 0) return false;
+        for (uint32_t k = 0; k < count[axis]; ++k) {
+            float st[2];
+            room_texcoord(terrain, room, axis == 0 ? k : k * columns, st);
+            if (double(st[axis]) != found.start[axis] + found.step[axis] * k) return false;
+        }
+    }
+    *line = found;
+    return true;
+}
+
+tinygltf::Value texel_centre_transform(uint32_t columns, uint32_t rows, const TexcoordLine& line)
 {
     using Value = tinygltf::Value;
-    return Value(Value::Object{
-        {"offset", Value(Value::Array{Value(0.5 / columns), Value(0.5 / rows)})},
-        {"scale", Value(Value::Array{Value(1.0 / columns), Value(1.0 / rows)})}});
+    // (s - start) / step is the sample place j; the centre is (j + 0.5) / columns.
+    const double count[2] = {double(columns), double(rows)};
+    Value::Array offset, scale;
+    for (int axis = 0; axis < 2; ++axis) {
+        scale.push_back(Value(1.0 / (line.step[axis] * count[axis])));
+        offset.push_back(Value((0.5 - line.start[axis] / line.step[axis]) / count[axis]));
+    }
+    return Value(Value::Object{{"offset", Value(offset)}, {"scale", Value(scale)}});
 }

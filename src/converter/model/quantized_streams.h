@@ -40,6 +40,12 @@ bool find_position_grid(const Terrain& terrain, PositionGrid* grid, std::string*
 int add_grid_positions(tinygltf::Model* model, const VertexNumbers& numbers,
                        const Terrain& terrain, const TerrainRoom& room, const PositionGrid& grid);
 
+// Sets `unit`, a normal (three components) or a tangent (four, w kept) that a reader should
+// get, to the one to store under a node that scales by `grid`'s steps: a reader takes a
+// stored normal through the inverse transpose of the node's scale, a tangent through the
+// scale, each then made unit length again.
+void before_node_scale(const PositionGrid& grid, bool tangent, float* unit);
+
 // Sets values[0 .. components) to the values of vertex `vertex`.
 using VertexValues = std::function<void(uint32_t vertex, float* values)>;
 
@@ -49,12 +55,40 @@ using VertexValues = std::function<void(uint32_t vertex, float* values)>;
 int add_normalized_bytes(tinygltf::Model* model, const VertexNumbers& numbers, int components,
                          int type, const VertexValues& value);
 
+// Appends `components` values a used vertex, as `value` sets them, each in [0, 1], as
+// normalized unsigned shorts (round(value * 65535)): for linear colours, 16 bits take every
+// colour of 8 bits an sRGB channel back to itself. Returns the accessor of glTF `type`; -1 when
+// the buffer is full.
+int add_normalized_shorts(tinygltf::Model* model, const VertexNumbers& numbers, int components,
+                          int type, const VertexValues& value);
+
+// Appends two values a used vertex, as `value` sets them, and their VEC2 accessor: as unsigned
+// or signed shorts when every one is a whole number that fits, else as floats. -1 when the
+// buffer is full.
+int add_whole_pairs(tinygltf::Model* model, const VertexNumbers& numbers,
+                    const VertexValues& value);
+
 // Appends, for a room whose vertices are the samples of a grid `columns` wide, each vertex's
 // column and row as unsigned shorts, and its accessor; -1 when the buffer is full.
 // Precondition: columns and rows are at most 65536.
 int add_sample_places(tinygltf::Model* model, const VertexNumbers& numbers, uint32_t columns);
 
-// The KHR_texture_transform of a texture sampled at sample places (see add_sample_places) of
-// a grid of `columns` x `rows`: (j, n) to the texel centre ((j + 0.5) / columns,
-// (n + 0.5) / rows).
-tinygltf::Value texel_centre_transform(uint32_t columns, uint32_t rows);
+// A simplified room's texture coordinates as read (room_texcoord) as a function of its sample
+// places, when they are one exactly: s = step[0] * column + start[0], t = step[1] * row +
+// start[1]. The default is the sample places themselves.
+struct TexcoordLine {
+    double step[2] = {1, 1};
+    double start[2] = {0, 0};
+};
+
+// Finds the line of `room`'s texture coordinates over its grid of `columns` x `rows`; false,
+// `line` left as it is, when they lie on none (or on one of step 0). Precondition: room is a grid room of that many
+// columns and rows.
+bool find_texcoord_line(const Terrain& terrain, const TerrainRoom& room, uint32_t columns,
+                        uint32_t rows, TexcoordLine* line);
+
+// The KHR_texture_transform of a texture of a grid of `columns` x `rows` sampled at texture
+// coordinates on `line`: (s, t) to the centre of the texel of sample (j, n),
+// ((j + 0.5) / columns, (n + 0.5) / rows).
+tinygltf::Value texel_centre_transform(uint32_t columns, uint32_t rows,
+                                       const TexcoordLine& line = TexcoordLine{});

@@ -23,9 +23,23 @@ VertexNumbers number_used_vertices(const uint32_t* corners, uint64_t corner_coun
     return numbers;
 }
 
-uint32_t number_of(const VertexNumbers& numbers, uint32_t vertex)
+VertexNumbers number_grid_vertices(const Terrain& terrain, const TerrainRoom& room)
 {
-    if (numbers.dense) return numbers.numbers[vertex];
+    // Dense whatever the count: a full mesh of so few triangles that number_used_vertices
+    // would list its vertices is rare, and these numbers take less than the record's samples.
+    VertexNumbers numbers;
+    numbers.numbers.assign(room.vertex_count, NOT_WRITTEN);
+    uint32_t* const number = numbers.numbers.data();
+    visit_grid_triangles(terrain, room, [number](uint32_t a, uint32_t b, uint32_t c) {
+        number[a] = number[b] = number[c] = 0;
+    });
+    for (uint32_t& value : numbers.numbers)
+        if (value != NOT_WRITTEN) value = numbers.used++;
+    return numbers;
+}
+
+uint32_t sparse_number_of(const VertexNumbers& numbers, uint32_t vertex)
+{
     return uint32_t(std::lower_bound(numbers.numbers.begin(), numbers.numbers.end(), vertex) -
                     numbers.numbers.begin());
 }

@@ -4,6 +4,8 @@
 // vertex's number found by bisection, so that the numbering takes no 4 bytes a sample.
 #pragma once
 
+#include "terrain.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -21,8 +23,20 @@ struct VertexNumbers {
 VertexNumbers number_used_vertices(const uint32_t* corners, uint64_t corner_count,
                                    uint32_t vertex_count);
 
-// The number of the used vertex `vertex`. Requires it used.
-uint32_t number_of(const VertexNumbers& numbers, uint32_t vertex);
+// Numbers the vertices of grid room `room` that its full mesh uses, as number_used_vertices
+// numbers them from the corners of room_triangles, without a list of the corners.
+// Precondition: room.columns != 0.
+VertexNumbers number_grid_vertices(const Terrain& terrain, const TerrainRoom& room);
+
+// The number of the used vertex `vertex` of sparse `numbers`, found by bisection. Requires it
+// used.
+uint32_t sparse_number_of(const VertexNumbers& numbers, uint32_t vertex);
+
+// The number of the used vertex `vertex`. Requires it used. Inline: it runs for every corner.
+inline uint32_t number_of(const VertexNumbers& numbers, uint32_t vertex)
+{
+    return numbers.dense ? numbers.numbers[vertex] : sparse_number_of(numbers, vertex);
+}
 
 // Calls visit(vertex, number) for each used vertex, in vertex order.
 template <typename Visit>

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <cstring>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -59,9 +61,68 @@ bool make_fallback_buffer(const tinygltf::Model& model, std::string* glb, uint64
     return true;
 }
 
-}  // namespace
+// Sets `json` to the JSON chunk's text, without its padding, of the .glb of `model`, as
+// tinygltf writes it, without tinygltf's copy of buffer 0: the buffer's bytes are lent out
+// while tinygltf writes the rest, and the length it then gives the buffer, 0, is set to theirs.
+// False when tinygltf cannot write the model. Precondition: `model` has a buffer 0 and no
+// other buffer.
+bool glb_json(tinygltf::Model* model, std::string* json)
+{
+    std::vector<unsigned char> bytes;
+    bytes.swap(model->buffers[0].data);
+    std::ostringstream stream(std::ios::binary);
+    tinygltf::TinyGLTF gltf;
+    const bool written = gltf.WriteGltfSceneToStream(model, stream, false, true);
+    bytes.swap(model->buffers[0].data);
+    if (!written) return false;
+    const std::string glb = std::move(stream).str();
+    if (glb.size() < 20 || u32_at(glb, 12) > glb.size() - 20) return false;
+    *json = glb.substr(20, u32_at(glb, 12));
+    while (!json->empty() && json->back() == ' ') json->pop_back();
+    // The members of an object are written in the order of their names, and a quote within a
+    // string is escaped: this is the top-level "buffers", and the length of buffer 0.
+    const std::string empty = "\"buffers\":[{\"byteLength\":0";
+    const size_t at = json->find(empty);
+    if (at == std::string::npos) return false;
+    json->replace(at + empty.size() - 1, 1, std::to_string(model->buffers[0].data.size()));
+    return true;
+}
 
-bool glb_bytes(const tinygltf::Model& model, std::string* bytes)
+// Calls put(bytes, count) with the bytes of the .glb file of the JSON text `json` and the
+// binary chunk `binary`, part by part: the header, the JSON chunk padded with spaces and, when
+// there are bytes, the binary chunk padded with zeros, each padded to a multiple of 4 bytes.
+// False when the file would be longer than its 32-bit length can say.
+template <typename Put>
+bool put_glb(const std::string& json, const std::vector<unsigned char>& binary, Put put)
+{
+    const uint64_t json_padded = (json.size() + 3) & ~uint64_t(3);
+    const uint64_t binary_padded = (binary.size() + 3) & ~uint64_t(3);
+    const uint64_t total = 12 + 8 + json_padded + (binary.empty() ? 0 : 8 + binary_padded);
+    if (total > UINT32_MAX) return false;
+    const std::string spaces(size_t(json_padded - json.size()), ' ');
+    const std::string zeros(size_t(binary_padded - binary.size()), '\0');
+    const std::string head = "glTF" + u32_bytes(2) + u32_bytes(uint32_t(total)) +
+                             u32_bytes(uint32_t(json_padded)) + "JSON";
+    put(head.data(), head.size());
+    put(json.data(), json.size());
+    put(spaces.data(), spaces.size());
+    if (binary.empty()) return true;
+    const std::string binary_head = u32_bytes(uint32_t(binary_padded)) + std::string("BIN\0", 4);
+    put(binary_head.data(), binary_head.size());
+    put(reinterpret_cast<const char*>(binary.data()), binary.size());
+    put(zeros.data(), zeros.size());
+    return true;
+}
+
+// True when the .glb of `model` is written by put_glb: it has one buffer, not compressed.
+bool one_plain_buffer(const tinygltf::Model& model)
+{
+    return model.buffers.size() == 1 && fallback_length(model) == 0;
+}
+
+// The .glb file of `model` in `bytes` as tinygltf writes it, its buffer made the fallback
+// buffer of a compressed model; false when tinygltf cannot write it.
+bool tinygltf_glb_bytes(const tinygltf::Model& model, std::string* bytes)
 {
     std::ostringstream stream(std::ios::binary);
     tinygltf::TinyGLTF gltf;
@@ -71,19 +132,36 @@ bool glb_bytes(const tinygltf::Model& model, std::string* bytes)
     return fallback == 0 || make_fallback_buffer(model, bytes, fallback);
 }
 
-bool write_glb_file(const tinygltf::Model& model, const std::string& path, Problem* problem)
+}  // namespace
+
+bool glb_bytes(tinygltf::Model* model, std::string* bytes)
+{
+    if (!one_plain_buffer(*model)) return tinygltf_glb_bytes(*model, bytes);
+    std::string json;
+    if (!glb_json(model, &json)) return false;
+    bytes->clear();
+    bytes->reserve(json.size() + model->buffers[0].data.size() + 36);
+    return put_glb(json, model->buffers[0].data,
+                   [bytes](const char* part, size_t count) { bytes->append(part, count); });
+}
+
+bool write_glb_file(tinygltf::Model* model, const std::string& path, Problem* problem)
 {
     // Straight into the file: a copy of the whole .glb in memory would raise the peak by its
     // size. A compressed model's is small, and its JSON needs the fallback buffer set.
-    const auto write = [&model](std::ostream& stream) {
-        if (fallback_length(model) != 0) {
+    const auto write = [model](std::ostream& stream) {
+        if (!one_plain_buffer(*model)) {
             std::string bytes;
-            if (!glb_bytes(model, &bytes)) return false;
-            stream.write(bytes.data(), std::streamsize(bytes.size()));
-            return bool(stream);
+            if (!tinygltf_glb_bytes(*model, &bytes)) return false;
+            return write_bytes(stream, bytes);
         }
-        tinygltf::TinyGLTF gltf;
-        return gltf.WriteGltfSceneToStream(&model, stream, false, true);
+        std::string json;
+        if (!glb_json(model, &json)) return false;
+        return put_glb(json, model->buffers[0].data,
+                       [&stream](const char* part, size_t count) {
+                           stream.write(part, std::streamsize(count));
+                       }) &&
+               bool(stream);
     };
     return write_files_whole({{path, write}}, problem);
 }

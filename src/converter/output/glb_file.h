@@ -9,7 +9,10 @@
 
 // Writes `model` to a new temporary file in the directory of `path`, then renames it to
 // `path`. On failure nothing is left: neither the temporary file nor a partial `path`.
-bool write_glb_file(const tinygltf::Model& model, const std::string& path, Problem* problem);
+// The bytes of the model's buffer are written from where they are, with no copy: they are
+// lent out of the model while tinygltf writes the rest, and back in place on return.
+bool write_glb_file(tinygltf::Model* model, const std::string& path, Problem* problem);
 
-// The .glb file of `model` in `bytes`; false when tinygltf cannot write it.
-bool glb_bytes(const tinygltf::Model& model, std::string* bytes);
+// The .glb file of `model` in `bytes`, its buffer lent out as write_glb_file lends it; false
+// when tinygltf cannot write it.
+bool glb_bytes(tinygltf::Model* model, std::string* bytes);

@@ -32,7 +32,7 @@ std::string file_name_of(const std::string& path)
 }
 
 // Writes `model` to `output`, and to the page `page` unless it is "".
-bool write_model(const tinygltf::Model& model, const std::string& output,
+bool write_model(tinygltf::Model* model, const std::string& output,
                  const std::string& page, Problem* problem)
 {
     if (page.empty()) return write_glb_file(model, output, problem);
@@ -79,7 +79,7 @@ bool convert_picture(const Picture& picture, const std::string& input,
     }
     // With the tool's axes the file is the one the tool's geometry file gives, byte for byte.
     if (!settings.picture.tool_axes) model.scenes[0].extras = frame_value(frame);
-    return write_model(model, output, page, problem);
+    return write_model(&model, output, page, problem);
 }
 
 // The images of `file` that can become terrain; the reasons of the others, joined by "; ", in

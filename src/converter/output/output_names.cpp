@@ -37,7 +37,9 @@ std::string picture_glb_name(const std::string& input, bool icon, int index)
     // Unlike the tool, which cuts the whole name at its first ".ico", only the file name's
     // own suffix goes: "art.icons/tree.ico" gives "art.icons/tree_0.glb", not "art_0.glb"
     // beside the folder, where every icon of the folder would meet.
-    const std::string suffix = "_" + std::to_string(index) + ".glb";
+    std::string suffix = std::to_string(index);
+    suffix.insert(0, 1, '_');
+    suffix += ".glb";
     for (const char* own : {".ico", ".cur"}) {
         const std::string named = with_suffix_replaced(input, own, suffix.c_str());
         if (named != input + suffix) return named;

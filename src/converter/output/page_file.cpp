@@ -16,7 +16,7 @@ std::string file_name_of(const std::string& path)
 
 }  // namespace
 
-bool write_glb_file_and_page(const tinygltf::Model& model, const std::string& glb_path,
+bool write_glb_file_and_page(tinygltf::Model* model, const std::string& glb_path,
                              const std::string& html_path, Problem* problem)
 {
     // The page carries the .glb's bytes, so they are made in memory once, for both files.

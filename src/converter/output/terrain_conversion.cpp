@@ -64,6 +64,6 @@ bool convert_terrain_file(const std::string& input, const std::string& output,
         if (!build_stored_model(terrain, surface, input, streams, &model, problem, note))
             return false;
     }
-    if (page.empty()) return write_glb_file(model, output, problem);
-    return write_glb_file_and_page(model, output, page, problem);
+    if (page.empty()) return write_glb_file(&model, output, problem);
+    return write_glb_file_and_page(&model, output, page, problem);
 }

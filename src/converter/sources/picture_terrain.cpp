@@ -44,7 +44,10 @@ void start_room(Terrain* terrain, int number, uint32_t columns, uint32_t rows)
 void add_sample(Terrain* terrain, const uint8_t* rgba)
 {
     terrain->heights.push_back(float(int(rgba[3]) - 127));
-    terrain->colour_bytes.insert(terrain->colour_bytes.end(), rgba, rgba + 3);
+    // One by one: a range's insert costs more than the three bytes.
+    terrain->colour_bytes.push_back(rgba[0]);
+    terrain->colour_bytes.push_back(rgba[1]);
+    terrain->colour_bytes.push_back(rgba[2]);
 }
 
 // Adds the texture coordinates and the squares of the last room once all its samples are in:
@@ -62,8 +65,10 @@ void finish_room(Terrain* terrain, const PictureOptions& options)
     };
     for (uint32_t n = 1; n < Q; ++n) {
         for (uint32_t j = 1; j < L; ++j) {
-            const uint8_t halves = square_halves_of_cover(covered(j - 1, n - 1), covered(j, n - 1),
-                                                          covered(j - 1, n), covered(j, n));
+            const bool pp = covered(j - 1, n - 1), pc = covered(j, n - 1),
+                       cp = covered(j - 1, n), cc = covered(j, n);
+            const uint8_t halves = pp && pc && cp && cc ? FULL_SQUARE_HALVES
+                                                        : square_halves_of_cover(pp, pc, cp, cc);
             terrain->squares.push_back(halves);
             room.corner_count += halves == FULL_SQUARE_HALVES ? 6 : halves != 0 ? 3 : 0;
         }

@@ -111,20 +111,11 @@ void room_triangles(const Terrain& terrain, const TerrainRoom& room,
         return;
     }
     corners->reserve(size_t(room.corner_count));
-    const uint32_t columns = room.columns;
-    const uint8_t* square = terrain.squares.data() + room.first_square;
-    for (uint32_t n = 1; n < room.rows; ++n) {
-        for (uint32_t j = 1; j < columns; ++j, ++square) {
-            const uint8_t halves = *square;
-            if (halves == 0) continue;
-            const uint32_t at[4] = {n * columns + j, n * columns + j - 1,
-                                    (n - 1) * columns + j, (n - 1) * columns + j - 1};
-            uint8_t triangles[4][3];
-            const int count = square_triangles(halves, terrain.clockwise, triangles);
-            for (int t = 0; t < count; ++t)
-                for (const uint8_t corner : triangles[t]) corners->push_back(at[corner]);
-        }
-    }
+    visit_grid_triangles(terrain, room, [corners](uint32_t a, uint32_t b, uint32_t c) {
+        corners->push_back(a);
+        corners->push_back(b);
+        corners->push_back(c);
+    });
 }
 
 uint8_t square_halves_of_cover(bool pp, bool pc, bool cp, bool cc)

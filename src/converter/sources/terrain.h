@@ -107,6 +107,58 @@ void room_triangles(const Terrain& terrain, const TerrainRoom& room,
 // (corners has room for four).
 int square_triangles(uint8_t halves, bool clockwise, uint8_t (*corners)[3]);
 
+// The column and row of the samples of a grid room visited in increasing order, each found by
+// counting on from the one before rather than by a division.
+struct GridWalk {
+    uint32_t columns = 1;
+    uint32_t vertex = 0, column = 0, row = 0;  // where the walk stands
+};
+
+// Moves `walk` on to sample `vertex`: by counting on from where it stands, or from the first
+// sample again when `vertex` lies before it (a stage may pass over the vertices twice).
+inline void walk_to(GridWalk* walk, uint32_t vertex)
+{
+    if (vertex < walk->vertex) *walk = GridWalk{walk->columns};
+    const uint64_t column = uint64_t(walk->column) + (vertex - walk->vertex);
+    walk->vertex = vertex;
+    if (column < walk->columns) {
+        walk->column = uint32_t(column);
+        return;
+    }
+    walk->row += uint32_t(column / walk->columns);
+    walk->column = uint32_t(column % walk->columns);
+}
+
+// Calls visit(a, b, c) with the room-local vertex numbers of each triangle of the full mesh of
+// grid room `room`, in the order and with the first corners of room_triangles, so that a stage
+// that only passes them on holds no list of them. Precondition: room.columns != 0.
+template <typename Visit>
+void visit_grid_triangles(const Terrain& terrain, const TerrainRoom& room, Visit visit)
+{
+    const uint32_t columns = room.columns;
+    const uint8_t* square = terrain.squares.data() + room.first_square;
+    // Most squares are full: their triangles are looked up once.
+    uint8_t full[4][3];
+    square_triangles(FULL_SQUARE_HALVES, terrain.clockwise, full);
+    for (uint32_t n = 1; n < room.rows; ++n) {
+        for (uint32_t j = 1; j < columns; ++j, ++square) {
+            const uint8_t halves = *square;
+            if (halves == 0) continue;
+            const uint32_t at[4] = {n * columns + j, n * columns + j - 1,
+                                    (n - 1) * columns + j, (n - 1) * columns + j - 1};
+            if (halves == FULL_SQUARE_HALVES) {
+                visit(at[full[0][0]], at[full[0][1]], at[full[0][2]]);
+                visit(at[full[1][0]], at[full[1][1]], at[full[1][2]]);
+                continue;
+            }
+            uint8_t triangles[4][3];
+            const int count = square_triangles(halves, terrain.clockwise, triangles);
+            for (int t = 0; t < count; ++t)
+                visit(at[triangles[t][0]], at[triangles[t][1]], at[triangles[t][2]]);
+        }
+    }
+}
+
 // The halves byte of a square whose corners pp, pc, cp, cc are covered as given, as the tool
 // cuts it: all four covered, the full square; three, the one triangle through them; else none.
 uint8_t square_halves_of_cover(bool pp, bool pc, bool cp, bool cc);

@@ -33,34 +33,81 @@ struct GeometryState {
     std::string usemtl_name;
     uint64_t texcoord_count = 0;
     bool have_winding = false;  // a grid room with triangles has set terrain->clockwise
+    bool faces_stop_short = false;  // of the last room finished: see faces_stop_short
 };
 
 // Bit for bit the same float: -0 is not 0 here, since the output carries the bits.
 bool same_bits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-// Turns the last room of `terrain`, a general room just read, into a grid room when its
-// vertices lie row by row on a grid whose x and s follow the column alone and z and t the row
-// alone, and its triangles are those room_triangles makes of its squares with
-// terrain->clockwise, in order. Returns whether it did; otherwise the room stays as it is.
-bool make_grid_room(Terrain* terrain)
+// True when the vertices of `room`, a general room as read, lie row by row on a grid whose x
+// and s follow the column alone and z and t the row alone; sets its columns and rows.
+bool on_grid(const Terrain& terrain, const TerrainRoom& room, uint32_t* columns, uint32_t* rows)
 {
-    TerrainRoom& room = terrain->rooms.back();
     const uint32_t count = room.vertex_count;
     if (count == 0) return false;
-    const float* const positions = terrain->positions.data() + 3 * room.first_point;
-    const float* const texcoords = terrain->texcoords.data() + 2 * room.first_point;
-    uint32_t columns = 1;
-    while (columns < count && same_bits(positions[3 * uint64_t(columns) + 2], positions[2])) ++columns;
-    if (count % columns != 0) return false;
-    const uint32_t rows = count / columns;
+    const float* const positions = terrain.positions.data() + 3 * room.first_point;
+    const float* const texcoords = terrain.texcoords.data() + 2 * room.first_point;
+    uint32_t c = 1;
+    while (c < count && same_bits(positions[3 * uint64_t(c) + 2], positions[2])) ++c;
+    if (count % c != 0) return false;
     for (uint32_t k = 0; k < count; ++k) {
-        const uint64_t j = k % columns, row_start = k - j;
+        const uint64_t j = k % c, row_start = k - j;
         if (!same_bits(positions[3 * uint64_t(k)], positions[3 * j]) ||
             !same_bits(positions[3 * uint64_t(k) + 2], positions[3 * row_start + 2]) ||
             !same_bits(texcoords[2 * uint64_t(k)], texcoords[2 * j]) ||
             !same_bits(texcoords[2 * uint64_t(k) + 1], texcoords[2 * row_start + 1]))
             return false;
     }
+    *columns = c;
+    *rows = count / c;
+    return true;
+}
+
+// True when the faces of `room`, a general room as read, are a strict beginning of those the
+// tool writes for its grid with `clockwise`: a square covered where its corners are, and a
+// corner where its height is not -127 (an alpha of 0). So are the faces of a file cut short at
+// a line's end; holes drawn anywhere else, as a hand-made file may have them, are not.
+bool faces_stop_short(const Terrain& terrain, const TerrainRoom& room, bool clockwise)
+{
+    uint32_t columns = 0, rows = 0;
+    if (!on_grid(terrain, room, &columns, &rows)) return false;
+    const float* const positions = terrain.positions.data() + 3 * room.first_point;
+    const uint32_t* const read = terrain.corners.data() + room.first_corner;
+    const auto covered = [positions](uint32_t sample) {
+        return positions[3 * uint64_t(sample) + 1] != -127.0f;
+    };
+    uint64_t at = 0;  // the corners of `read` that matched so far
+    for (uint32_t n = 1; n < rows; ++n) {
+        for (uint32_t j = 1; j < columns; ++j) {
+            const uint32_t samples[4] = {n * columns + j, n * columns + j - 1,
+                                         (n - 1) * columns + j, (n - 1) * columns + j - 1};
+            const uint8_t halves = square_halves_of_cover(covered(samples[3]), covered(samples[2]),
+                                                          covered(samples[1]), covered(samples[0]));
+            if (halves == 0) continue;
+            uint8_t triangles[4][3];
+            const int count = square_triangles(halves, clockwise, triangles);
+            for (int t = 0; t < count; ++t) {
+                for (const uint8_t corner : triangles[t]) {
+                    if (at == room.corner_count) return true;
+                    if (read[at++] != samples[corner]) return false;
+                }
+            }
+        }
+    }
+    return false;
+}
+
+// Turns the last room of `terrain`, a general room just read, into a grid room when its
+// vertices lie on_grid and its triangles are those room_triangles makes of its squares with
+// terrain->clockwise, in order. Returns whether it did; otherwise the room stays as it is.
+bool make_grid_room(Terrain* terrain)
+{
+    TerrainRoom& room = terrain->rooms.back();
+    const uint32_t count = room.vertex_count;
+    const float* const positions = terrain->positions.data() + 3 * room.first_point;
+    const float* const texcoords = terrain->texcoords.data() + 2 * room.first_point;
+    uint32_t columns = 0, rows = 0;
+    if (!on_grid(*terrain, room, &columns, &rows)) return false;
     // Each triangle as a half of its square, then the triangles of those halves, which must be
     // the room's own.
     const uint64_t squares = uint64_t(columns - 1) * (rows - 1);
@@ -148,6 +195,9 @@ bool finish_room(GeometryState* state)
                         room.name);
     }
     state->terrain->vertex_count += room.vertex_count;
+    state->faces_stop_short =
+        faces_stop_short(*state->terrain, room, state->terrain->clockwise) ||
+        (!state->have_winding && faces_stop_short(*state->terrain, room, !state->terrain->clockwise));
     if (!state->have_winding) {
         // The first room with triangles tells the winding, if it is the tool's grid.
         for (const bool clockwise : {false, true}) {
@@ -357,6 +407,11 @@ bool parse_terrain(std::string_view text, const std::string& name, const Materia
         return fail(problem, state.material_file.name, unused_line,
                     "no room of " + name + " uses the material " + in_quotes(*unused_name) +
                         ": " + name + " is cut short or lacks that room");
+    // A file cut short inside the last room's faces uses every material: the faces tell.
+    if (state.faces_stop_short)
+        return fail(problem, name, cursor.number + 1,
+                    "the faces of " + terrain->rooms.back().name +
+                        " stop short of those its heights need: " + name + " is cut short");
     terrain->material_file = state.material_file.name;
     keep_colours_as_bytes(terrain);
     return true;

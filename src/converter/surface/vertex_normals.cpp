@@ -7,8 +7,9 @@
 
 namespace {
 
-// Adds the normal of the triangle at pa, pb, pc, as long as twice its area, to `sum`.
-void add_face_normal(const float* pa, const float* pb, const float* pc, double* sum)
+// Adds the normal of the triangle at pa, pb, pc, as long as twice its area, to `sum`. Inline:
+// it runs for every triangle.
+inline void add_face_normal(const float* pa, const float* pb, const float* pc, double* sum)
 {
     double u[3], v[3];
     for (int axis = 0; axis < 3; ++axis) {
@@ -331,53 +332,122 @@ void vertex_normal(const Terrain& terrain, const TerrainNormals& normals, const 
     unit_normal(sum, normal);
 }
 
+void start_normal_rows(const Terrain& terrain, const TerrainNormals& normals,
+                       const TerrainRoom& room, NormalRows* rows)
+{
+    rows->terrain = &terrain;
+    rows->normals = &normals;
+    rows->room = &room;
+    rows->next_row = 0;
+    rows->sums.assign(6 * size_t(room.columns), 0.0);
+    rows->finished.assign(3 * size_t(room.columns), 0.0f);
+}
+
+namespace {
+
+// Adds the face normals of the triangles of square row `row` (its squares' cc corners in that
+// row) to the sums of `rows`, triangle after triangle as room_triangles gives them, so that
+// each sample's sum adds them in the order of a sum over all triangles.
+void add_square_row(NormalRows* rows, uint32_t row)
+{
+    const Terrain& terrain = *rows->terrain;
+    const TerrainRoom& room = *rows->room;
+    const uint32_t c = room.columns;
+    const uint8_t* square =
+        terrain.squares.data() + room.first_square + uint64_t(row - 1) * (c - 1);
+    // The places of the squares' corners, as room_position gives them, and their sums, by row.
+    const float* const x = terrain.column_x.data() + room.first_column;
+    const float* const heights = terrain.heights.data() + room.first_sample;
+    const float* const current_heights = heights + size_t(row) * c;
+    const float* const previous_heights = heights + size_t(row - 1) * c;
+    const float current_z = terrain.row_z[room.first_row + row];
+    const float previous_z = terrain.row_z[room.first_row + row - 1];
+    double* const current_sums = rows->sums.data() + 3 * size_t(row % 2) * c;
+    double* const previous_sums = rows->sums.data() + 3 * size_t((row - 1) % 2) * c;
+    // Most squares are full: their triangles are looked up once.
+    uint8_t full[4][3];
+    square_triangles(FULL_SQUARE_HALVES, terrain.clockwise, full);
+    for (uint32_t column = 1; column < c; ++column, ++square) {
+        const uint8_t halves = *square;
+        if (halves == 0) continue;
+        // The corners cc, cp, pc, pp, as square_triangles numbers them.
+        const float places[4][3] = {{x[column], current_heights[column], current_z},
+                                    {x[column - 1], current_heights[column - 1], current_z},
+                                    {x[column], previous_heights[column], previous_z},
+                                    {x[column - 1], previous_heights[column - 1], previous_z}};
+        double* const sums[4] = {current_sums + 3 * size_t(column),
+                                 current_sums + 3 * size_t(column - 1),
+                                 previous_sums + 3 * size_t(column),
+                                 previous_sums + 3 * size_t(column - 1)};
+        uint8_t own[4][3];
+        const uint8_t(*triangles)[3] = full;
+        int count = 2;
+        if (halves != FULL_SQUARE_HALVES) {
+            count = square_triangles(halves, terrain.clockwise, own);
+            triangles = own;
+        }
+        for (int t = 0; t < count; ++t) {
+            const uint8_t* const corner = triangles[t];
+            double normal[3] = {0.0, 0.0, 0.0};
+            add_face_normal(places[corner[0]], places[corner[1]], places[corner[2]], normal);
+            for (int k = 0; k < 3; ++k)
+                for (int axis = 0; axis < 3; ++axis) sums[corner[k]][axis] += normal[axis];
+        }
+    }
+}
+
+// Finishes row rows->next_row into rows->finished and moves on to the next.
+void finish_row(NormalRows* rows)
+{
+    const TerrainRoom& room = *rows->room;
+    const std::vector<uint64_t>& shared = rows->normals->shared;
+    const uint32_t row = rows->next_row, c = room.columns;
+    // Square row `row` was added with the row before; the one below completes this row.
+    if (row + 1 < room.rows) add_square_row(rows, row + 1);
+    double* const sums = &rows->sums[3 * size_t(row % 2) * c];
+    const uint64_t first = room.first_vertex + uint64_t(row) * c;
+    // The shared vertices of the row, in increasing order like its samples, take their held
+    // normals.
+    auto held = std::lower_bound(shared.begin(), shared.end(), first);
+    for (uint32_t j = 0; j < c; ++j) {
+        float* const normal = &rows->finished[3 * size_t(j)];
+        if (held != shared.end() && *held == first + j) {
+            const float* const value =
+                &rows->normals->shared_normals[3 * size_t(held - shared.begin())];
+            normal[0] = value[0], normal[1] = value[1], normal[2] = value[2];
+            ++held;
+        } else {
+            unit_normal(&sums[3 * size_t(j)], normal);
+        }
+    }
+    // The slot is row + 2's now.
+    std::fill(sums, sums + 3 * size_t(c), 0.0);
+    rows->next_row = row + 1;
+}
+
+}  // namespace
+
+const float* normal_row(NormalRows* rows, uint32_t row)
+{
+    while (rows->next_row <= row) finish_row(rows);
+    return rows->finished.data();
+}
+
 std::vector<float> room_normals(const Terrain& terrain, const TerrainNormals& normals,
                                 const TerrainRoom& room)
 {
     std::vector<float> result(3 * size_t(room.vertex_count));
-    const auto first_shared =
-        std::lower_bound(normals.shared.begin(), normals.shared.end(), room.first_vertex);
     if (room.columns == 0) {
         // A general room's vertices are all held.
         for (uint32_t k = 0; k < room.vertex_count; ++k)
             vertex_normal(terrain, normals, room, k, &result[3 * size_t(k)]);
         return result;
     }
-    // The sums of the face normals, triangle after triangle as room_triangles gives them.
-    std::vector<double> sums(3 * size_t(room.vertex_count), 0.0);
-    const uint32_t c = room.columns;
-    const uint8_t* square = &terrain.squares[room.first_square];
-    for (uint32_t row = 1; row < room.rows; ++row) {
-        for (uint32_t column = 1; column < c; ++column, ++square) {
-            if (*square == 0) continue;
-            uint32_t at[4];
-            float places[4][3];
-            square_corners(terrain, room, row, column, at, places);
-            uint8_t triangles[4][3];
-            const int count = square_triangles(*square, terrain.clockwise, triangles);
-            for (int t = 0; t < count; ++t) {
-                const uint8_t* const corner = triangles[t];
-                double normal[3] = {0.0, 0.0, 0.0};
-                add_face_normal(places[corner[0]], places[corner[1]], places[corner[2]], normal);
-                for (int k = 0; k < 3; ++k)
-                    for (int axis = 0; axis < 3; ++axis)
-                        sums[3 * size_t(at[corner[k]]) + axis] += normal[axis];
-            }
-        }
-    }
-    // The shared vertices of the room, in increasing order like its vertices, take their held
-    // normals.
-    auto shared = first_shared;
-    for (uint32_t k = 0; k < room.vertex_count; ++k) {
-        float* const normal = &result[3 * size_t(k)];
-        if (shared != normals.shared.end() && *shared == room.first_vertex + k) {
-            const float* const held =
-                &normals.shared_normals[3 * size_t(shared - normals.shared.begin())];
-            normal[0] = held[0], normal[1] = held[1], normal[2] = held[2];
-            ++shared;
-            continue;
-        }
-        unit_normal(&sums[3 * size_t(k)], normal);
+    NormalRows rows;
+    start_normal_rows(terrain, normals, room, &rows);
+    for (uint32_t n = 0; n < room.rows; ++n) {
+        const float* const row = normal_row(&rows, n);
+        std::copy(row, row + 3 * size_t(room.columns), &result[3 * size_t(n) * room.columns]);
     }
     return result;
 }

@@ -32,10 +32,31 @@ TerrainNormals terrain_normals(const Terrain& terrain);
 void vertex_normal(const Terrain& terrain, const TerrainNormals& normals, const TerrainRoom& room,
                    uint32_t vertex, float* normal);
 
-// Per vertex of `room`, its normal as vertex_normal gives it, x, y, z, found in one pass over
-// the room's triangles (24 bytes a vertex while it runs): for a stage that wants nearly all of
-// a room's normals, which vertex by vertex would take each triangle's three times. Requires
-// `normals` made by terrain_normals of `terrain` and room one of terrain.rooms.
+// A grid room's normals row by row, found in one pass over its squares that holds the sums of
+// two rows at a time: for a stage that wants nearly all of a room's normals, which vertex by
+// vertex would take each triangle's three times. Start it with start_normal_rows.
+struct NormalRows {
+    const Terrain* terrain = nullptr;
+    const TerrainNormals* normals = nullptr;
+    const TerrainRoom* room = nullptr;
+    uint32_t next_row = 0;      // the row that normal_row finishes next
+    std::vector<double> sums;   // x, y, z per sample of rows next_row and next_row + 1, which
+                                // take the slots (row % 2) * columns + column
+    std::vector<float> finished;  // x, y, z per sample of row next_row - 1
+};
+
+// Starts `rows` on grid room `room` of `terrain`. Requires `normals` made by terrain_normals of
+// `terrain`, room one of terrain.rooms and room.columns != 0; the three must outlive `rows`.
+void start_normal_rows(const Terrain& terrain, const TerrainNormals& normals,
+                       const TerrainRoom& room, NormalRows* rows);
+
+// The normals of row `row` of the room, x, y, z per sample, as vertex_normal gives them; valid
+// until the next call. Requires row < room.rows and rows asked for in increasing order.
+const float* normal_row(NormalRows* rows, uint32_t row);
+
+// Per vertex of `room`, its normal as vertex_normal gives it, x, y, z: a grid room's by
+// normal_row. Requires `normals` made by terrain_normals of `terrain` and room one of
+// terrain.rooms.
 std::vector<float> room_normals(const Terrain& terrain, const TerrainNormals& normals,
                                 const TerrainRoom& room);
 
