@@ -71,7 +71,7 @@ TEST(TextureAtlas, ARoomsTexelsComeWithTheirFrame)
     ASSERT_EQ(atlas.pages[0].rows, 3u);
     std::vector<unsigned char> page(3 * 6 * 3, 0);
     std::vector<unsigned char> texels;
-    for (unsigned char t = 1; t <= 6; ++t) texels.insert(texels.end(), {t, t, t});
+    for (unsigned char t = 1; t <= 6; ++t) texels.resize(texels.size() + 3, t);
     place_room_texels(atlas, 1, {2, 3}, texels.data(), page.data());
     std::string reds;
     for (size_t k = 0; k < page.size(); k += 3) reds += char('0' + page[k]);
