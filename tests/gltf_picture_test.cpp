@@ -136,7 +136,10 @@ TEST(GltfPicture, ToolAxesGiveTheToolsTerrainForIconsOfIcotool)
     const TempDir dir;
     for (const int side : {16, 32, 48}) {
         std::vector<uint32_t> pixels = rough_pixels(side, side, side);
-        write_file(dir / ("p" + std::to_string(side) + ".png"), png_file(side, side, pixels));
+        std::string name = std::to_string(side);
+        name.insert(0, 1, 'p');
+        name += ".png";
+        write_file(dir / name, png_file(side, side, pixels));
     }
     const ToolRun packed = run_program(dir.path, {ICOTOOL, "-c", "-o", "made.ico", "p16.png",
                                                   "p32.png", "p48.png"});

@@ -153,12 +153,21 @@ TEST(GltfSimplified, TexturesHoldThePixelsAndTheVerticesSitAtTheirTexelsCentres)
         const int share_columns = c.width / c.rooms, share_rows = c.height / c.rooms;
         const int columns = c.rooms == 1 ? c.width : share_columns + 1;
         const int rows = c.rooms == 1 ? c.height : share_rows + 1;
+        // One atlas of every room's texels, as the picture lays them out, two texels apart.
+        const int atlas_columns = c.rooms * columns + 2 * (c.rooms - 1);
+        const int atlas_rows = c.rooms * rows + 2 * (c.rooms - 1);
+        EXPECT_EQ(model.materials.size(), 1u);
+        EXPECT_EQ(model.images.size(), 2u);
 
+        // Rooms of one frame and vertex count share their NORMAL and TANGENT accessors.
+        std::map<size_t, std::pair<int, int>> frame_accessors;
         for (const tinygltf::Mesh& mesh : model.meshes) {
             SCOPED_TRACE(mesh.name);
             const int number = std::stoi(mesh.name.substr(5)) - 1;
             const int first_column = share_columns * (number % c.rooms);
             const int first_row = share_rows * (number / c.rooms);
+            const int atlas_x = (columns + 2) * (number % c.rooms);
+            const int atlas_y = (rows + 2) * (number / c.rooms);
             const tinygltf::Primitive& primitive = mesh.primitives.at(0);
             EXPECT_EQ(Names({"NORMAL", "POSITION", "TANGENT", "TEXCOORD_0", "TEXCOORD_1"}), [&] {
                 Names names;
@@ -178,22 +187,30 @@ TEST(GltfSimplified, TexturesHoldThePixelsAndTheVerticesSitAtTheirTexelsCentres)
             const tinygltf::Image& png = model.images.at(size_t(texture.source));
             EXPECT_EQ(png.mimeType, "image/png");
             EXPECT_GE(png.bufferView, 0);
-            ASSERT_EQ(png.width, columns);
-            ASSERT_EQ(png.height, rows);
+            ASSERT_EQ(png.width, atlas_columns);
+            ASSERT_EQ(png.height, atlas_rows);
             ASSERT_EQ(png.component, 3);
-            std::vector<unsigned char> expected;
-            for (int n = 0; n < rows; ++n) {
-                for (int j = 0; j < columns; ++j) {
-                    const uint32_t pixel = image.at(first_column + j, first_row + n);
+            // The room's texels and its frame, each frame texel its nearest edge texel's, where
+            // the frame lies inside the atlas.
+            std::vector<unsigned char> expected, held;
+            for (int n = -1; n <= rows; ++n) {
+                for (int j = -1; j <= columns; ++j) {
+                    const int x = atlas_x + j, y = atlas_y + n;
+                    if (x < 0 || y < 0 || x >= atlas_columns || y >= atlas_rows) continue;
+                    const uint32_t pixel = image.at(first_column + std::clamp(j, 0, columns - 1),
+                                                    first_row + std::clamp(n, 0, rows - 1));
                     for (const int shift : {16, 8, 0}) expected.push_back(uint8_t(pixel >> shift));
+                    const unsigned char* const texel =
+                        &png.image[3 * (size_t(y) * size_t(atlas_columns) + size_t(x))];
+                    held.insert(held.end(), texel, texel + 3);
                 }
             }
-            EXPECT_EQ(png.image, expected);
+            EXPECT_EQ(held, expected);
             EXPECT_EQ(material.normalTexture.texCoord, 0);
             const tinygltf::Image& lean = model.images.at(
                 size_t(model.textures.at(size_t(material.normalTexture.index)).source));
-            ASSERT_EQ(lean.width, columns);
-            ASSERT_EQ(lean.height, rows);
+            ASSERT_EQ(lean.width, atlas_columns);
+            ASSERT_EQ(lean.height, atlas_rows);
             ASSERT_EQ(lean.component, 3);
 
             const std::vector<float> positions = mesh_floats(model, mesh, "POSITION");
@@ -202,21 +219,25 @@ TEST(GltfSimplified, TexturesHoldThePixelsAndTheVerticesSitAtTheirTexelsCentres)
             const std::vector<float> normals = mesh_floats(model, mesh, "NORMAL");
             const std::vector<float> tangents = mesh_floats(model, mesh, "TANGENT");
             ASSERT_EQ(tangents.size() / 4, normals.size() / 3);
+            const std::pair<int, int> frame = {primitive.attributes.at("NORMAL"),
+                                               primitive.attributes.at("TANGENT")};
+            EXPECT_EQ(frame_accessors.emplace(positions.size() / 3, frame).first->second, frame);
             int wrong_centres = 0, wrong_texcoords = 0, wrong_normals = 0;
             for (size_t k = 0; 3 * k < positions.size(); ++k) {
                 const int j =
                     int(std::lround(positions[3 * k] / c.scale)) + c.width / 2 - first_column;
                 const int n =
                     int(std::lround(positions[3 * k + 2] / c.scale)) + c.height / 2 - first_row;
-                wrong_centres += std::fabs(centres[2 * k] - (j + 0.5) / columns) > 1e-6 ||
-                                 std::fabs(centres[2 * k + 1] - (n + 0.5) / rows) > 1e-6;
+                wrong_centres +=
+                    std::fabs(centres[2 * k] - (atlas_x + j + 0.5) / atlas_columns) > 1e-6 ||
+                    std::fabs(centres[2 * k + 1] - (atlas_y + n + 0.5) / atlas_rows) > 1e-6;
                 wrong_texcoords += std::fabs(texcoords[2 * k] - 128.0 * j / (columns - 1)) > 1e-5 ||
                                    std::fabs(texcoords[2 * k + 1] - 128.0 * n / (rows - 1)) > 1e-5;
                 const auto full = full_normals.find(
                     {positions[3 * k], positions[3 * k + 1], positions[3 * k + 2]});
                 wrong_normals += full == full_normals.end() ||
-                                 !texel_holds(lean, j, n, &normals[3 * k], &tangents[4 * k],
-                                              full->second);
+                                 !texel_holds(lean, atlas_x + j, atlas_y + n, &normals[3 * k],
+                                              &tangents[4 * k], full->second);
             }
             EXPECT_EQ(wrong_centres, 0);
             EXPECT_EQ(wrong_texcoords, 0);

@@ -469,43 +469,52 @@ TEST(HeightSimplifier, TriangleCountsOfFixedMapsStayNearTheirMeasure)
 // The bound holds to the last bit a height carries: a sample 2^-11 beyond it (a step that a
 // float holds exactly at heights below 4096) stays a vertex, one at the bound itself goes, whether
 // the ground is flat or tilted and whether the sample lies inside the room or on its outline,
-// where the outline's runs are simplified on their own. The whole vertex set is checked: the
-// room's corners, and the sample when it must stay.
+// where the outline's runs are simplified on their own, and in a room large enough that its
+// first triangles are scanned block by block, a block passed over where its bound says so. The
+// whole vertex set is checked: the room's corners, and the sample when it must stay.
 TEST(HeightSimplifier, ASampleJustBeyondTheBoundStaysAVertex)
 {
     constexpr double E = 0.25, beyond = 0.25 + 1.0 / 2048;
     struct Case {
         const char* name;
         double (*ground)(int, int);
-        uint32_t j, n;   // the sample off the ground, in a 7 x 7 grid
+        uint32_t side;   // samples a side of the grid
+        uint32_t j, n;   // the sample off the ground
         double offset;   // how far above the ground it lies
         bool stays;      // a vertex of the result
     };
     const auto tilted_high = [](int j, int n) { return 3000 + 0.75 * j - 0.5 * n; };
     const Case cases[] = {
-        {"flat, inside", flat, 3, 2, beyond, true},
-        {"flat, inside, at the bound", flat, 3, 2, E, false},
-        {"tilted, inside", tilted, 2, 4, beyond, true},
-        {"tilted, inside, at the bound", tilted, 2, 4, E, false},
-        {"tilted high, inside", tilted_high, 4, 3, beyond, true},
-        {"tilted high, inside, at the bound", tilted_high, 4, 3, E, false},
-        {"flat, on the outline", flat, 3, 0, beyond, true},
-        {"flat, on the outline, at the bound", flat, 3, 0, E, false},
-        {"tilted high, on the outline", tilted_high, 6, 2, beyond, true},
-        {"tilted high, on the outline, at the bound", tilted_high, 6, 2, E, false},
+        {"flat, inside", flat, 7, 3, 2, beyond, true},
+        {"flat, inside, at the bound", flat, 7, 3, 2, E, false},
+        {"tilted, inside", tilted, 7, 2, 4, beyond, true},
+        {"tilted, inside, at the bound", tilted, 7, 2, 4, E, false},
+        {"tilted high, inside", tilted_high, 7, 4, 3, beyond, true},
+        {"tilted high, inside, at the bound", tilted_high, 7, 4, 3, E, false},
+        {"flat, on the outline", flat, 7, 3, 0, beyond, true},
+        {"flat, on the outline, at the bound", flat, 7, 3, 0, E, false},
+        {"tilted high, on the outline", tilted_high, 7, 6, 2, beyond, true},
+        {"tilted high, on the outline, at the bound", tilted_high, 7, 6, 2, E, false},
+        {"large, tilted high, inside", tilted_high, 90, 53, 21, beyond, true},
+        {"large, tilted high, inside, at the bound", tilted_high, 90, 53, 21, E, false},
+        {"large, flat, inside", flat, 90, 30, 61, beyond, true},
+        {"large, flat, inside, at the bound", flat, 90, 30, 61, E, false},
     };
     for (const Case& c : cases) {
-        HeightGrid grid = picture_grid(std::vector<std::string>(6, "######"), c.ground);
+        const uint32_t side = c.side, last = side * side - 1;
+        HeightGrid grid = picture_grid(
+            std::vector<std::string>(side - 1, std::string(side - 1, '#')), c.ground);
         for (uint32_t s = 0; s < grid.heights.size(); ++s)
-            grid.heights[s] = float(c.ground(int(s % 7), int(s / 7)));
-        grid.heights[c.n * 7 + c.j] += float(c.offset);
-        ASSERT_EQ(double(grid.heights[c.n * 7 + c.j]), c.ground(int(c.j), int(c.n)) + c.offset)
+            grid.heights[s] = float(c.ground(int(s % side), int(s / side)));
+        grid.heights[c.n * side + c.j] += float(c.offset);
+        ASSERT_EQ(double(grid.heights[c.n * side + c.j]),
+                  c.ground(int(c.j), int(c.n)) + c.offset)
             << c.name << ": the height is no float";
         const std::vector<uint32_t> simplified =
             simplify_room(grid, std::vector<uint8_t>(grid.heights.size(), 0), E);
         std::set<uint32_t> vertices(simplified.begin(), simplified.end());
-        std::set<uint32_t> expected = {0, 6, 42, 48};
-        if (c.stays) expected.insert(c.n * 7 + c.j);
+        std::set<uint32_t> expected = {0, side - 1, last - (side - 1), last};
+        if (c.stays) expected.insert(c.n * side + c.j);
         EXPECT_EQ(vertices, expected) << c.name;
         expect_guarantees(grid, simplified, E, c.name);
     }

@@ -219,6 +219,9 @@ TEST(PictureReader, DamagedIconsAreProblemsOrUnusableImages)
     const Bytes good = icon_file(1, {icon_bitmap(2, 3, stored_pixels()),
                                      BuiltImage{2, 2, 1, 32, rgba_png()}});
     // header 0, directory 6 and 22, bitmap 38 (pixels 78 to 101), then the PNG at 126.
+    const BuiltImage large{0, 0, 1, 32,
+                           png_stream(4096, 4096, 1, 0, Bytes(4096 * 512, 0x5A),
+                                      {{"tRNS", {0, 0}}})};
     struct Case {
         const char* what;
         Bytes icon;
@@ -254,6 +257,9 @@ TEST(PictureReader, DamagedIconsAreProblemsOrUnusableImages)
         {"a size of 0 of the PNG image", patched(good, 30, {0, 0, 0, 0}), "", {"", ""}},
         {"a bitmap larger than the file", patched(good, 6, {0, 0}),
          "p: image 0's pixels reach past the end of the file", {}},
+        // Three 4096 x 4096 pictures, each 2 MB as a stored 1-bit PNG: more than the bound.
+        {"images of more pixels in all than two of the largest", icon_file(1, {large, large, large}),
+         "p: its images hold more than 33554432 pixels in all", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 packages=(libgtest-dev icoutils libtinyobjloader-dev mandoc groff-base clang libclang-rt-14-dev
           dpkg-dev file lintian g++-mingw-w64-x86-64 wine64 libtinygltf-dev nlohmann-json3-dev
           libstb-dev libcpp-httplib-dev pkg-config libmeshoptimizer-dev blender python3-numpy
-          chromium)
+          chromium zlib1g-dev libz-mingw-w64-dev libpng-dev libdeflate-dev)
 # Node.js and npm run the glTF validator and build the preview page's viewer: Debian's, unless
 # the machine has its own.
 command -v node >/dev/null && command -v npm >/dev/null || packages+=(nodejs npm)

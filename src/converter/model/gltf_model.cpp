@@ -2,15 +2,19 @@
 
 #include "gltf_buffer.h"
 #include "normal_texture.h"
+#include "png_stream.h"
 #include "quantized_streams.h"
 #include "room_texture.h"
 #include "srgb.h"
+#include "texture_atlas.h"
 #include "vertex_normals.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <map>
+#include <utility>
 
 namespace {
 
@@ -133,23 +137,37 @@ int add_index_part(tinygltf::Model* model, const Terrain& terrain, const Terrain
 }
 
 // How a room's mesh shows its colours: as vertex colours with `material`, or, when `texture`
-// is set, through the textures of its grid `shape` that `material` holds, its light through
-// a normal texture in `frame`; with `on_line`, under --quantize, the textures are sampled
-// through the texture coordinates as read, which lie on `line`.
+// is set, through the atlas page `page` whose textures `material` holds, its grid `shape` at
+// `place` there, its light through a normal texture in `frame`; with `on_line`, under
+// --quantize, the textures are sampled through the texture coordinates as read, which lie on
+// `line`.
 struct RoomLooks {
     int material;
     bool texture;
     RoomShape shape;
+    AtlasPlace place;
+    RoomShape page;
     FlatFrame frame;
     bool on_line = false;
     TexcoordLine line{};
 };
 
+// The NORMAL and TANGENT accessors of a flat frame over `count` vertices, which every
+// simplified room with that frame and vertex count shares: its values are the same at every
+// vertex, and many small rooms would otherwise each carry two accessors and views of them.
+struct FrameAccessors {
+    int normal;
+    int tangent;
+};
+// A flat frame's key: the vertex count, then the normal's and the tangent's components.
+using FrameKey = std::pair<uint64_t, std::array<float, 7>>;
+
 // Adds the mesh and node of `room`, made of `triangles`, to `model`, its streams quantized as
-// `options` say; false when the buffer is full. `normals` are the terrain's vertex normals.
+// `options` say; false when the buffer is full. `normals` are the terrain's vertex normals;
+// `frames`, the flat frames' accessors so far, is where a textured room finds or adds its own.
 bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles triangles,
               const TerrainNormals& normals, RoomLooks looks, const ModelOptions& options,
-              tinygltf::Model* model)
+              std::map<FrameKey, FrameAccessors>* frames, tinygltf::Model* model)
 {
     const VertexNumbers numbers =
         triangles.grid
@@ -224,15 +242,17 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
             centres = add_texcoords("TEXCOORD_1");
             primitive.attributes["TEXCOORD_0"] = primitive.attributes["TEXCOORD_1"];
         } else if (options.quantize) {
-            primitive.attributes["TEXCOORD_0"] =
-                add_sample_places(model, numbers, looks.shape.columns);
+            primitive.attributes["TEXCOORD_0"] = add_sample_places(
+                model, numbers, looks.shape.columns, looks.place.x, looks.place.y);
             centres = primitive.attributes["TEXCOORD_0"] >= 0;
         } else {
-            // The centre of the vertex's texel: ((j + 0.5) / columns, (n + 0.5) / rows).
-            const RoomShape shape = looks.shape;
-            const auto centre = [shape](uint32_t vertex, float* st) {
-                st[0] = float((vertex % shape.columns + 0.5) / shape.columns);
-                st[1] = float((vertex / shape.columns + 0.5) / shape.rows);
+            // The centre of the vertex's texel on its page: ((x + j + 0.5) / columns,
+            // (y + n + 0.5) / rows).
+            const RoomShape shape = looks.shape, page = looks.page;
+            const AtlasPlace place = looks.place;
+            const auto centre = [shape, page, place](uint32_t vertex, float* st) {
+                st[0] = float((place.x + vertex % shape.columns + 0.5) / page.columns);
+                st[1] = float((place.y + vertex / shape.columns + 0.5) / page.rows);
             };
             centres = add_floats("TEXCOORD_0", 2, TINYGLTF_TYPE_VEC2, centre);
         }
@@ -244,10 +264,24 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         const auto flat_tangent = [frame](uint32_t, float* xyzw) {
             std::memcpy(xyzw, frame.tangent, sizeof frame.tangent);
         };
-        if (!centres || !add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, flat_normal) ||
-            !add_unit("TANGENT", 4, TINYGLTF_TYPE_VEC4, flat_tangent) ||
-            (!looks.on_line && !add_texcoords("TEXCOORD_1")))
-            return false;
+        const FrameKey key{numbers.used,
+                           {frame.normal[0], frame.normal[1], frame.normal[2], frame.tangent[0],
+                            frame.tangent[1], frame.tangent[2], frame.tangent[3]}};
+        // Under --compress a stream of one value is stored once anyway (see meshopt_streams.h),
+        // and each room keeps its own accessors there.
+        const auto shared = options.compress ? frames->end() : frames->find(key);
+        if (shared != frames->end()) {
+            primitive.attributes["NORMAL"] = shared->second.normal;
+            primitive.attributes["TANGENT"] = shared->second.tangent;
+        } else {
+            if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, flat_normal) ||
+                !add_unit("TANGENT", 4, TINYGLTF_TYPE_VEC4, flat_tangent))
+                return false;
+            if (!options.compress)
+                (*frames)[key] = FrameAccessors{primitive.attributes["NORMAL"],
+                                                primitive.attributes["TANGENT"]};
+        }
+        if (!centres || (!looks.on_line && !add_texcoords("TEXCOORD_1"))) return false;
     } else {
         // Most of a grid room's normals row by row, in one pass over its squares; fewer one by
         // one, each from the squares around it.
@@ -351,35 +385,81 @@ int add_png_texture(const std::vector<unsigned char>& png, const std::string& na
     return int(model->textures.size() - 1);
 }
 
-// Adds the textures of `room`'s colours and of its full mesh's `normals` in `frame` over its
-// grid `shape`, and a material that shows both through TEXCOORD_0, which holds texture
-// coordinates on `line` (the sample places by default, see add_sample_places) unless `line`
-// is null; returns the material, or -1 with `what` set.
-int add_room_material(const Terrain& terrain, const TerrainRoom& room, RoomShape shape,
-                      const TerrainNormals& normals, const FlatFrame& frame,
-                      const TexcoordLine* line, tinygltf::Model* model, std::string* what)
+// The colour and normal textures of an atlas page.
+struct PageTextures {
+    int colours;
+    int normals;
+};
+
+// Adds the atlas of a simplified terrain's textures (see texture_atlas.h): per page, the
+// textures of its rooms' colours and of their full mesh's normals (each room's in its flat
+// frame), set in `pages`; false with `what` set when a page is too large.
+bool add_atlas_textures(const Terrain& terrain, const TerrainSurface& surface,
+                        const TextureAtlas& atlas, tinygltf::Model* model,
+                        std::vector<PageTextures>* pages, std::string* what)
 {
-    std::vector<unsigned char> colours, lean;
-    if (!room_texture(terrain, room, shape.columns, shape.rows, &colours) ||
-        !encode_rgb_png(normal_texels(terrain, normals, room, frame).data(), shape.columns,
-                        shape.rows, &lean)) {
-        *what = room.name + " is too large for a texture";
-        return -1;
+    const std::vector<RoomShape>& shapes = surface.rooms.shapes;
+    // Page by page, so that one page's texels at a time are held.
+    for (size_t p = 0; p < atlas.pages.size(); ++p) {
+        const RoomShape page = atlas.pages[p];
+        if (3 * uint64_t(page.columns) * page.rows > (uint64_t(1) << 28)) {
+            *what = "the terrain is too large for its textures";
+            return false;
+        }
+        // The page's colour and normal texels; a page of one room that fills it is that room's.
+        std::vector<unsigned char> held[2];
+        std::vector<RgbPicture> pictures(2, RgbPicture{nullptr, page.columns, page.rows});
+        for (size_t k = 0; k < terrain.rooms.size(); ++k) {
+            const TerrainRoom& room = terrain.rooms[k];
+            if (room.corner_count == 0 || atlas.places[k].page != p) continue;
+            std::vector<unsigned char> colours;
+            const unsigned char* const colour_texels = room_colour_texels(terrain, room, &colours);
+            std::vector<unsigned char> normals =
+                normal_texels(terrain, surface.normals, room, flat_frame(terrain, room));
+            if (page.columns == shapes[k].columns && page.rows == shapes[k].rows) {
+                held[0] = std::move(colours);
+                held[1] = std::move(normals);
+                pictures[0].texels = held[0].empty() ? colour_texels : held[0].data();
+                pictures[1].texels = held[1].data();
+                continue;
+            }
+            for (size_t side = 0; side < 2; ++side) {
+                if (held[side].empty()) held[side].resize(3 * size_t(page.columns) * page.rows);
+                place_room_texels(atlas, k, shapes[k],
+                                  side == 0 ? colour_texels : normals.data(), held[side].data());
+                pictures[side].texels = held[side].data();
+            }
+        }
+        std::vector<std::vector<unsigned char>> pngs;
+        if (!encode_rgb_pngs(pictures, &pngs)) {
+            *what = "the terrain is too large for its textures";
+            return false;
+        }
+        const std::string name =
+            atlas.pages.size() == 1 ? "terrain" : "terrain " + std::to_string(p + 1);
+        const PageTextures textures{add_png_texture(pngs[0], name, model),
+                                    add_png_texture(pngs[1], name + " normals", model)};
+        if (textures.colours < 0 || textures.normals < 0) {
+            *what = too_large();
+            return false;
+        }
+        pages->push_back(textures);
     }
-    tinygltf::Material material = plain_material(room.name);
-    material.pbrMetallicRoughness.baseColorTexture.index =
-        add_png_texture(colours, room.name, model);
-    material.normalTexture.index = add_png_texture(lean, room.name + " normals", model);
-    if (material.pbrMetallicRoughness.baseColorTexture.index < 0 ||
-        material.normalTexture.index < 0) {
-        *what = too_large();
-        return -1;
-    }
-    if (line) {
-        const tinygltf::Value transform = texel_centre_transform(shape.columns, shape.rows, *line);
+    return true;
+}
+
+// Adds a material named `name` that shows `textures` through TEXCOORD_0, under the texture
+// transform `transform` unless it is null; returns the material.
+int add_textured_material(const std::string& name, PageTextures textures,
+                          const tinygltf::Value* transform, tinygltf::Model* model)
+{
+    tinygltf::Material material = plain_material(name);
+    material.pbrMetallicRoughness.baseColorTexture.index = textures.colours;
+    material.normalTexture.index = textures.normals;
+    if (transform) {
         material.pbrMetallicRoughness.baseColorTexture.extensions["KHR_texture_transform"] =
-            transform;
-        material.normalTexture.extensions["KHR_texture_transform"] = transform;
+            *transform;
+        material.normalTexture.extensions["KHR_texture_transform"] = *transform;
     }
     model->materials.push_back(material);
     return int(model->materials.size() - 1);
@@ -412,6 +492,20 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
     if (!surface.simplified) reserve_parts(model, full_mesh_bytes(terrain));
     const SimplifiedRooms& simplified = surface.rooms;
     std::string what;
+    TextureAtlas atlas;
+    std::vector<PageTextures> pages;
+    if (surface.simplified) {
+        std::vector<RoomShape> shapes = simplified.shapes;
+        for (size_t k = 0; k < terrain.rooms.size(); ++k)
+            if (terrain.rooms[k].corner_count == 0) shapes[k] = RoomShape{};
+        atlas = lay_out_atlas(shapes);
+        if (!add_atlas_textures(terrain, surface, atlas, model, &pages, &what))
+            return fail(problem, name, 0, what);
+    }
+    // Each page's material, made when a room first shows it: the rooms that read their texel
+    // centres, or under --quantize their places on the page, share it.
+    std::vector<int> page_materials(pages.size(), -1);
+    std::map<FrameKey, FrameAccessors> frames;
     std::vector<uint32_t> full_triangles;
     for (size_t k = 0; k < terrain.rooms.size(); ++k) {
         const TerrainRoom& room = terrain.rooms[k];
@@ -421,22 +515,44 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
         if (!surface.simplified && !grid) room_triangles(terrain, room, &full_triangles);
         RoomTriangles triangles{full_triangles.data(), full_triangles.size(), grid};
         if (grid) triangles.corner_count = room.corner_count;
-        RoomLooks looks{0, surface.simplified, RoomShape{}, FlatFrame{}};
+        RoomLooks looks{0, surface.simplified, RoomShape{}, AtlasPlace{}, RoomShape{}, FlatFrame{}};
         if (surface.simplified) {
             triangles = RoomTriangles{simplified.triangles[k].data(),
                                       simplified.triangles[k].size(), false};
             looks.shape = simplified.shapes[k];
+            looks.place = atlas.places[k];
+            looks.page = atlas.pages[looks.place.page];
             looks.frame = flat_frame(terrain, room);
-            looks.on_line = options.quantize && find_texcoord_line(terrain, room, looks.shape.columns,
-                                                                   looks.shape.rows, &looks.line);
-            looks.material = add_room_material(terrain, room, looks.shape, surface.normals,
-                                               looks.frame, options.quantize ? &looks.line : nullptr,
-                                               model, &what);
-            if (looks.material < 0) return fail(problem, name, 0, what);
+            // Reading the atlas through the texture coordinates spares a room its stream of
+            // sample places, 4 bytes a vertex, but costs it a material of its own, some 300 bytes
+            // of JSON: worth it from about 40 vertices, some 80 triangles.
+            looks.on_line = options.quantize && triangles.corner_count > 3 * 80 &&
+                            find_texcoord_line(terrain, room, looks.shape.columns,
+                                               looks.shape.rows, &looks.line);
+            const uint32_t p = looks.place.page;
+            if (looks.on_line) {
+                // Its own material: the transform takes its texture coordinates to its texels'
+                // centres on the page, the line moved by its place there.
+                TexcoordLine line = looks.line;
+                line.start[0] -= line.step[0] * looks.place.x;
+                line.start[1] -= line.step[1] * looks.place.y;
+                const tinygltf::Value transform =
+                    texel_centre_transform(looks.page.columns, looks.page.rows, line);
+                looks.material = add_textured_material(room.name, pages[p], &transform, model);
+            } else {
+                if (page_materials[p] < 0) {
+                    const tinygltf::Value transform =
+                        texel_centre_transform(looks.page.columns, looks.page.rows);
+                    page_materials[p] = add_textured_material(
+                        atlas.pages.size() == 1 ? "terrain" : "terrain " + std::to_string(p + 1),
+                        pages[p], options.quantize ? &transform : nullptr, model);
+                }
+                looks.material = page_materials[p];
+            }
         } else if (model->materials.empty()) {
             model->materials.push_back(plain_material("vertex colours"));
         }
-        if (!add_room(terrain, room, triangles, surface.normals, looks, options, model))
+        if (!add_room(terrain, room, triangles, surface.normals, looks, options, &frames, model))
             return fail(problem, name, 0, too_large());
     }
     if (options.quantize) {

@@ -224,14 +224,15 @@ int add_whole_pairs(tinygltf::Model* model, const VertexNumbers& numbers,
     return add_accessor(model, view, type, TINYGLTF_TYPE_VEC2, numbers.used);
 }
 
-int add_sample_places(tinygltf::Model* model, const VertexNumbers& numbers, uint32_t columns)
+int add_sample_places(tinygltf::Model* model, const VertexNumbers& numbers, uint32_t columns,
+                      uint32_t x, uint32_t y)
 {
     const uint32_t written = numbers.used;
     int view = 0;
     unsigned char* const bytes = append_stream(model, written, 4, &view);
     if (!bytes) return -1;
     visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
-        const uint16_t place[2] = {uint16_t(vertex % columns), uint16_t(vertex / columns)};
+        const uint16_t place[2] = {uint16_t(x + vertex % columns), uint16_t(y + vertex / columns)};
         std::memcpy(bytes + 4 * size_t(number), place, 4);
     });
     return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT, TINYGLTF_TYPE_VEC2,

@@ -69,9 +69,11 @@ int add_whole_pairs(tinygltf::Model* model, const VertexNumbers& numbers,
                     const VertexValues& value);
 
 // Appends, for a room whose vertices are the samples of a grid `columns` wide, each vertex's
-// column and row as unsigned shorts, and its accessor; -1 when the buffer is full.
-// Precondition: columns and rows are at most 65536.
-int add_sample_places(tinygltf::Model* model, const VertexNumbers& numbers, uint32_t columns);
+// column and row as unsigned shorts, the room's texel (0, 0) at column x and row y of its
+// texture, and its accessor; -1 when the buffer is full. Precondition: x + columns and y + rows
+// are at most 65536.
+int add_sample_places(tinygltf::Model* model, const VertexNumbers& numbers, uint32_t columns,
+                      uint32_t x, uint32_t y);
 
 // A simplified room's texture coordinates as read (room_texcoord) as a function of its sample
 // places, when they are one exactly: s = step[0] * column + start[0], t = step[1] * row +

@@ -13,9 +13,11 @@
 
 #include "grid_triangulation.h"
 #include "terrain.h"
+#include "worst_sample.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -47,26 +49,6 @@ bool has_triangles(const GridSquares& squares)
                        [](uint8_t bits) { return bits != 0; });
 }
 
-// True when a triangle of the full mesh `halves` of `grid` has a corner at sample (j, n): a half
-// of one of the four squares around it that keeps that corner. Found when it is asked for, so
-// that no byte a sample holds it.
-bool is_used(const HeightField& grid, const uint8_t* halves, uint32_t j, uint32_t n)
-{
-    const uint32_t c = grid.columns;
-    // The squares by their pp sample, and the sample's corner in each: cc, cp, pc, pp.
-    const int64_t square_j[4] = {int64_t(j) - 1, j, int64_t(j) - 1, j};
-    const int64_t square_n[4] = {int64_t(n) - 1, int64_t(n) - 1, n, n};
-    const int corner[4] = {cc, cp, pc, pp};
-    for (int k = 0; k < 4; ++k) {
-        if (square_j[k] < 0 || square_j[k] + 1 >= c || square_n[k] < 0 ||
-            square_n[k] + 1 >= grid.rows)
-            continue;
-        const uint8_t bits = halves[size_t(square_n[k]) * (c - 1) + size_t(square_j[k])];
-        if (bits & ~(1 << corner[k])) return true;
-    }
-    return false;
-}
-
 // The eight directions from a sample, as bits of an outline byte: (1, 0), (1, 1), (0, 1),
 // (-1, 1), then the opposite of each, so bit d and bit d + 4 are opposite. The first four go
 // to higher sample numbers: by this many.
@@ -76,62 +58,50 @@ uint32_t forward_step(uint32_t columns, int direction)
     return steps[direction];
 }
 
-// The edges of each half of a square, by the corner they leave out: each edge as its lower
-// corner and its direction from there.
-struct HalfEdges {
-    int corner[3], direction[3];
-};
-constexpr HalfEdges half_edges[4] = {
-    {{pc, pc, cp}, {2, 3, 0}},  // without pp: pc-cc, pc-cp, cp-cc
-    {{pp, pp, cp}, {1, 2, 0}},  // without pc: pp-cc, pp-cp, cp-cc
-    {{pp, pp, pc}, {0, 1, 2}},  // without cp: pp-pc, pp-cc, pc-cc
-    {{pp, pp, pc}, {0, 2, 3}},  // without cc: pp-pc, pp-cp, pc-cp
-};
-
-// Per sample, a bit per direction in which an outline edge leaves it: an edge that only one
-// triangle of the full mesh uses. `halves` is GridSquares::halves of the grid.
-std::vector<uint8_t> outline_directions(const HeightField& grid, const uint8_t* halves)
+// The outline byte of a sample: a bit per direction in which an outline edge leaves it (an
+// edge that only one triangle of the full mesh uses), from the halves bytes of the four squares
+// around it, those whose cc, cp, pc and pp corner it is (0 beyond the grid). The two halves
+// that hold a side of a square overlap, so a square has at most one of them, and each use of an
+// edge is one square's; a diagonal lies in both halves of its own. Halves bits: 1 without pp,
+// 2 without pc, 4 without cp, 8 without cc.
+uint8_t outline_bits(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
 {
-    // Uses of each edge, by its lower sample and forward direction. A row of squares uses the
-    // edges of its two rows of samples only, so two rows of counts serve: when a row of
-    // squares is done, its first row of samples is complete, and its counts are read and
-    // cleared for the row two on.
-    const size_t c = grid.columns;
-    std::vector<uint8_t> directions(grid.samples, 0);
-    std::vector<uint8_t> uses(2 * c * 4, 0);
-    const auto finish_row = [&](uint32_t n) {
-        uint8_t* const counts = &uses[(n % 2) * c * 4];
-        for (size_t j = 0; j < c; ++j) {
-            const size_t low = n * c + j;
-            for (int d = 0; d < 4; ++d) {
-                if (counts[j * 4 + size_t(d)] != 1) continue;
-                const size_t high = low + forward_step(grid.columns, d);
-                directions[low] |= uint8_t(1 << d);
-                directions[high] |= uint8_t(1 << (d + 4));
-            }
-        }
-        std::fill(counts, counts + c * 4, uint8_t(0));
-    };
-    for (uint32_t n = 0; n + 1 < grid.rows; ++n) {
-        for (uint32_t j = 0; j + 1 < grid.columns; ++j) {
-            const uint8_t bits = halves[size_t(n) * (grid.columns - 1) + j];
-            if (bits == 0) continue;
-            for (int missing = 0; missing < 4; ++missing) {
-                if (!(bits & 1 << missing)) continue;
-                for (int k = 0; k < 3; ++k) {
-                    const HalfEdges& e = half_edges[missing];
-                    const int corner = e.corner[k];
-                    // pp and pc lie on row n, cp and cc on row n + 1; pc and cc one column on.
-                    const size_t row = (n + uint32_t(corner >= cp)) % 2;
-                    const size_t column = j + uint32_t(corner & 1);
-                    ++uses[(row * c + column) * 4 + size_t(e.direction[k])];
-                }
-            }
-        }
-        finish_row(n);
+    const auto any = [](uint32_t bits) { return uint32_t(bits != 0); };
+    // A side of a square: pp-pc in the halves without cp or cc, cp-cc without pp or pc, pp-cp
+    // without pc or cc, pc-cc without pp or cp; a diagonal is outline in one half alone.
+    const uint32_t right = any(b & 3) ^ any(d & 12), left = any(a & 3) ^ any(c & 12);
+    const uint32_t up = any(d & 10) ^ any(c & 5), down = any(b & 10) ^ any(a & 5);
+    const uint32_t up_right = ((d >> 1) ^ (d >> 2)) & 1, down_left = ((a >> 1) ^ (a >> 2)) & 1;
+    const uint32_t up_left = (c ^ (c >> 3)) & 1, down_right = (b ^ (b >> 3)) & 1;
+    return uint8_t(right | up_right << 1 | up << 2 | up_left << 3 | left << 4 | down_left << 5 |
+                   down << 6 | down_right << 7);
+}
+
+// Whether a triangle of the full mesh has a corner at the sample with those four squares
+// around it: a half of one of them that keeps that corner.
+bool is_used_by(uint32_t a, uint32_t b, uint32_t c, uint32_t d)
+{
+    return ((a & 7) | (b & 11) | (c & 13) | (d & 14)) != 0;
+}
+
+// Sets directions[j] to the outline byte and used[j] to the use (0 or 1) of each sample (j, n)
+// of row n of `grid`, which has halves. `zeros` holds columns - 1 zero bytes: the squares
+// beyond the grid.
+void outline_row(const HeightField& grid, uint32_t n, const uint8_t* zeros, uint8_t* directions,
+                 uint8_t* used)
+{
+    const size_t squares = grid.columns - 1;
+    const uint8_t* const below = n > 0 ? grid.halves + size_t(n - 1) * squares : zeros;
+    const uint8_t* const above = n + 1 < grid.rows ? grid.halves + size_t(n) * squares : zeros;
+    directions[0] = outline_bits(0, below[0], 0, above[0]);
+    used[0] = is_used_by(0, below[0], 0, above[0]);
+    for (size_t j = 1; j < squares; ++j) {
+        const uint32_t a = below[j - 1], b = below[j], c = above[j - 1], d = above[j];
+        directions[j] = outline_bits(a, b, c, d);
+        used[j] = is_used_by(a, b, c, d);
     }
-    finish_row(grid.rows - 1);
-    return directions;
+    directions[squares] = outline_bits(below[squares - 1], 0, above[squares - 1], 0);
+    used[squares] = is_used_by(below[squares - 1], 0, above[squares - 1], 0);
 }
 
 // Whether the outline runs straight through a sample with these outline bits.
@@ -140,29 +110,83 @@ bool is_straight(uint8_t bits)
     return bits == 0x11 || bits == 0x22 || bits == 0x44 || bits == 0x88;
 }
 
-// Per sample, 1 where the outline must keep a vertex whatever the heights.
-std::vector<uint8_t> corners_of(const HeightField& grid, const std::vector<uint8_t>& directions)
+// Whether sample s of `grid` is one of its room's four corners.
+bool is_room_corner(const HeightField& grid, size_t s)
 {
-    std::vector<uint8_t> corners(directions.size(), 0);
-    for (size_t s = 0; s < directions.size(); ++s) {
-        corners[s] = directions[s] != 0 && !is_straight(directions[s]);
-    }
     const size_t last_row = size_t(grid.rows - 1) * grid.columns;
-    for (size_t s : {size_t(0), size_t(grid.columns - 1), last_row, last_row + grid.columns - 1}) {
-        corners[s] = 1;
+    return s == 0 || s == grid.columns - 1 || s == last_row || s == last_row + grid.columns - 1;
+}
+
+// Whether the outline needs a vertex at a sample with these outline bits whatever the heights:
+// where it turns, forks or ends.
+bool is_outline_corner(uint8_t bits) { return bits != 0 && !is_straight(bits); }
+
+// The first k from `from` up to `end` with bytes[k] != 0, or `end`: 8 bytes at a time where
+// they are all 0, as they mostly are.
+size_t next_nonzero(const uint8_t* bytes, size_t from, size_t end)
+{
+    while (from < end && from % 8 != 0 && bytes[from] == 0) ++from;
+    for (; from + 8 <= end; from += 8) {
+        uint64_t word;
+        std::memcpy(&word, bytes + from, 8);
+        if (word != 0) break;
     }
-    return corners;
+    while (from < end && bytes[from] == 0) ++from;
+    return from;
+}
+
+// The samples where the outline starts its runs, or that stay vertices for another reason,
+// with their outline bytes; the rest of the outline runs straight between them.
+struct OutlineEnds {
+    std::vector<uint32_t> samples;     // in increasing order
+    std::vector<uint8_t> directions;   // per sample, its outline byte
+};
+
+// Sets `vertex` to one byte per sample of `grid`, which has halves: 2 at the ends of the
+// outline's runs (its corners, the room's corners and the samples of `keep` that a triangle
+// uses), 1 at the candidates of the greedy insertion (the other samples that a triangle uses
+// and no outline edge leaves), else 0. Returns the ends.
+OutlineEnds outline_ends(const HeightField& grid, const std::vector<uint8_t>& keep,
+                         std::vector<uint8_t>* vertex)
+{
+    OutlineEnds ends;
+    const size_t c = grid.columns;
+    vertex->resize(grid.samples);
+    std::vector<uint8_t> zeros(c - 1, 0), directions(c), used(c), marks(c);
+    for (uint32_t n = 0; n < grid.rows; ++n) {
+        const size_t row = n * c;
+        outline_row(grid, n, zeros.data(), directions.data(), used.data());
+        uint8_t* const out = vertex->data() + row;
+        const uint8_t* const kept = keep.data() + row;
+        for (size_t j = 0; j < c; ++j) {
+            out[j] = uint8_t(used[j] & uint8_t(directions[j] == 0) & uint8_t(kept[j] == 0));
+            marks[j] = directions[j] | kept[j];
+        }
+        if (n == 0 || n + 1 == grid.rows) marks[0] = marks[c - 1] = 1;
+        // The few samples on the outline or kept.
+        for (size_t j = next_nonzero(marks.data(), 0, c); j < c;
+             j = next_nonzero(marks.data(), j + 1, c)) {
+            const bool end = is_outline_corner(directions[j]) || is_room_corner(grid, row + j) ||
+                             (kept[j] != 0 && used[j] != 0);
+            if (!end) continue;
+            out[j] = 2;
+            ends.samples.push_back(uint32_t(row + j));
+            ends.directions.push_back(directions[j]);
+        }
+    }
+    return ends;
 }
 
 // Keeps, of the samples strictly inside run[0 .. count - 1] (one outline line, in increasing
 // sample order), those that one-dimensional greedy insertion needs within `limit`: the worst
-// sample of a piece first, against the line through the piece's ends. Sets bit 2 of keep[s]. The
-// result does not depend on the direction of the walk, so that a neighbour whose samples run
-// the other way along a shared border keeps the same ones: the line is computed alike from
-// both ends, of equally bad samples the one nearest the piece's middle is kept, and both are
-// when they lie equally near it.
+// sample of a piece first, against the line through the piece's ends. Sets vertex[s] to 4 and
+// adds s to `kept` for each. The result does not depend on the direction of the walk, so that a
+// neighbour whose samples run the other way along a shared border keeps the same ones: the
+// line is computed alike from both ends, of equally bad samples the one nearest the piece's
+// middle is kept, and both are when they lie equally near it.
 void simplify_run(const HeightField& grid, const uint32_t* run, size_t count, double limit,
-                  std::vector<uint8_t>* keep, std::vector<std::pair<size_t, size_t>>* pieces)
+                  std::vector<uint8_t>* vertex, std::vector<uint32_t>* kept,
+                  std::vector<std::pair<size_t, size_t>>* pieces)
 {
     pieces->assign(1, {0, count - 1});
     while (!pieces->empty()) {
@@ -186,39 +210,39 @@ void simplify_run(const HeightField& grid, const uint32_t* run, size_t count, do
             }
         }
         if (at == 0) continue;
-        (*keep)[run[at]] |= 2;
+        (*vertex)[run[at]] = 4;
+        kept->push_back(run[at]);
         pieces->push_back({lo, at});
         if (mirror == 0) {
             pieces->push_back({at, hi});
             continue;
         }
-        (*keep)[run[mirror]] |= 2;
+        (*vertex)[run[mirror]] = 4;
+        kept->push_back(run[mirror]);
         pieces->push_back({at, mirror});
         pieces->push_back({mirror, hi});
     }
 }
 
-// The outline's vertices: the runs go from one sample of `vertex` (the corners and the kept
-// samples) to the next along the outline's straight lines. Sets vertex[s] to 2 for each
-// sample a run keeps, and returns the constrained segments between consecutive vertices
+// The outline's vertices: the runs go from one of `ends` to the next along the outline's
+// straight lines. Sets vertex[s] to 4 for each sample a run keeps (`vertex` as outline_ends
+// made it) and adds it to `kept`; returns the constrained segments between consecutive vertices
 // along each run, two samples each.
-std::vector<uint32_t> outline_segments(const HeightField& grid,
-                                       const std::vector<uint8_t>& directions, double limit,
-                                       std::vector<uint8_t>* vertex)
+std::vector<uint32_t> outline_segments(const HeightField& grid, const OutlineEnds& ends,
+                                       double limit, std::vector<uint8_t>* vertex,
+                                       std::vector<uint32_t>* kept)
 {
-    // The ends are the samples with bit 1 of `vertex`; the runs mark the samples they keep
-    // with bit 2, so that the ends need no copy.
     std::vector<uint32_t> segments, run;
     std::vector<std::pair<size_t, size_t>> pieces;
-    for (uint32_t s = 0; s < directions.size(); ++s) {
-        if (!((*vertex)[s] & 1)) continue;
+    for (size_t k = 0; k < ends.samples.size(); ++k) {
+        const uint32_t s = ends.samples[k];
         for (int d = 0; d < 4; ++d) {
-            if (!(directions[s] & (1 << d))) continue;
+            if (!(ends.directions[k] & (1 << d))) continue;
             // Every sample between two ends has the outline straight through it.
             run.assign(1, s);
             do run.push_back(run.back() + forward_step(grid.columns, d));
-            while (!((*vertex)[run.back()] & 1));
-            simplify_run(grid, run.data(), run.size(), limit, vertex, &pieces);
+            while ((*vertex)[run.back()] != 2);
+            simplify_run(grid, run.data(), run.size(), limit, vertex, kept, &pieces);
             uint32_t from = s;
             for (size_t i = 1; i < run.size(); ++i) {
                 if (!(*vertex)[run[i]]) continue;
@@ -228,106 +252,6 @@ std::vector<uint32_t> outline_segments(const HeightField& grid,
         }
     }
     return segments;
-}
-
-// A triangle's worst candidate sample and its vertical error.
-struct Worst {
-    int32_t sample = -1;
-    double error = 0;
-};
-
-// floor(a / b) for b > 0.
-int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-// Takes into `worst` the candidates among samples row + low to row + high (j = low to high)
-// farther than it from the plane base + gx j, the first of equally far ones. Two passes, both
-// without branches in the loop: the largest error of the row first, and only when it beats the
-// worst so far, the first sample with it. The errors are computed alike in both, so the sample is the one a single pass that
-// keeps the first of equally far ones finds.
-void scan_row(const HeightField& grid, const std::vector<uint8_t>& candidate, size_t row,
-              int64_t low, int64_t high, double base, double gx, Worst* worst)
-{
-    const float* const heights = grid.heights + row;
-    const uint8_t* const candidates = candidate.data() + row;
-    // The column as a double that counts up by one, exact, instead of a conversion of a 64-bit
-    // integer, which has no vector instruction.
-    const auto error_at = [heights, candidates, base, gx](int64_t j, double column) {
-        const double error = std::fabs(base + gx * column - double(heights[j]));
-        return error * double(int32_t(candidates[j]));  // candidate is 0 or 1
-    };
-    // Four largest errors, of every fourth sample, so that four comparisons run at once rather
-    // than each waiting for the one before. Each holds a number >= 0 (a NaN error is never
-    // taken), so the largest of the four is the row's whatever the order.
-    double largest4[4] = {0, 0, 0, 0};
-    double column = double(low);
-    int64_t j = low;
-    for (; j + 3 <= high; j += 4, column += 4) {
-        for (int k = 0; k < 4; ++k) {
-            const double error = error_at(j + k, column + k);
-            largest4[k] = error > largest4[k] ? error : largest4[k];
-        }
-    }
-    for (; j <= high; ++j, column += 1) {
-        const double error = error_at(j, column);
-        largest4[0] = error > largest4[0] ? error : largest4[0];
-    }
-    const double largest = std::max(std::max(largest4[0], largest4[1]),
-                                    std::max(largest4[2], largest4[3]));
-    if (!(largest > worst->error)) return;
-    j = low;
-    while (error_at(j, double(j)) != largest) ++j;
-    worst->error = largest, worst->sample = int32_t(row + size_t(j));
-}
-
-// The candidate under triangle t (inside it or on its boundary) farthest in height from the
-// triangle's plane, the first in sample order of equally far ones. `candidate` has 1 per
-// sample that may become a vertex; no vertex of the triangulation is one.
-Worst worst_sample(const GridTriangulation& tr, const HeightField& grid,
-                   const std::vector<uint8_t>& candidate, uint32_t t)
-{
-    const uint32_t* v = &tr.start[size_t(t) * 3];
-    int64_t x[3], y[3];
-    for (int k = 0; k < 3; ++k) x[k] = column_of(tr, v[k]), y[k] = row_of(tr, v[k]);
-    const int64_t x1 = x[1] - x[0], y1 = y[1] - y[0], x2 = x[2] - x[0], y2 = y[2] - y[0];
-    const int64_t twice_area = x1 * y2 - y1 * x2;
-    // By Pick's theorem a triangle of twice the area 1 holds no sample but its corners: most
-    // triangles of a field that keeps nearly every sample end up so.
-    if (twice_area == 1) return {};
-    double h[3];
-    for (int k = 0; k < 3; ++k) h[k] = grid.heights[v[k]];
-    // The plane h = h0 + gx (j - x0) + gy (n - y0).
-    const double area = double(twice_area);
-    const double gx = ((h[1] - h[0]) * double(y2) - (h[2] - h[0]) * double(y1)) / area;
-    const double gy = ((h[2] - h[0]) * double(x1) - (h[1] - h[0]) * double(x2)) / area;
-    Worst worst;
-    if (twice_area == 2) {
-        // Then its one sample besides the corners is the middle of the edge whose ends lie an
-        // even number of columns and of rows apart (Pick's theorem again): no rows to bound.
-        for (int k = 0; k < 3; ++k) {
-            const int k1 = (k + 1) % 3;
-            if ((x[k1] - x[k]) % 2 != 0 || (y[k1] - y[k]) % 2 != 0) continue;
-            const int64_t j = (x[k] + x[k1]) / 2, n = (y[k] + y[k1]) / 2;
-            const double row_base = h[0] + gy * double(n - y[0]) - gx * double(x[0]);
-            scan_row(grid, candidate, size_t(n) * grid.columns, j, j, row_base, gx, &worst);
-        }
-        return worst;
-    }
-    const int64_t row_low = std::min({y[0], y[1], y[2]}), row_high = std::max({y[0], y[1], y[2]});
-    for (int64_t n = row_low; n <= row_high; ++n) {
-        // Each edge a-b keeps the samples with (bx - ax)(n - ay) - (by - ay)(j - ax) >= 0.
-        int64_t low = std::min({x[0], x[1], x[2]}), high = std::max({x[0], x[1], x[2]});
-        for (int k = 0; k < 3; ++k) {
-            const int k1 = (k + 1) % 3;
-            const int64_t slope = -(y[k1] - y[k]);
-            const int64_t rest = (x[k1] - x[k]) * (n - y[k]) + (y[k1] - y[k]) * x[k];
-            if (slope > 0) low = std::max(low, -floor_div(rest, slope));
-            else if (slope < 0) high = std::min(high, floor_div(rest, -slope));
-            else if (rest < 0) high = low - 1;
-        }
-        const double row_base = h[0] + gy * double(n - y[0]) - gx * double(x[0]);
-        scan_row(grid, candidate, size_t(n) * grid.columns, low, high, row_base, gx, &worst);
-    }
-    return worst;
 }
 
 // The triangles whose worst sample lies beyond the bound, in buckets by error: bucket k holds
@@ -365,7 +289,8 @@ size_t bucket_of(double error)
 // Finds the worst sample of every triangle changed since the last call, and queues those
 // beyond `limit`; their older entries go stale.
 void requeue_changed(GridTriangulation* tr, const HeightField& grid,
-                     const std::vector<uint8_t>& candidate, double limit, TriangleQueue* q)
+                     const std::vector<uint8_t>& candidate, const SampleBlocks& blocks,
+                     double limit, ScanSpace* space, TriangleQueue* q)
 {
     const size_t triangles = tr->start.size() / 3;
     q->worst.resize(triangles, -1);
@@ -374,9 +299,9 @@ void requeue_changed(GridTriangulation* tr, const HeightField& grid,
     for (uint32_t t : tr->changed) {
         if (q->round[t] == q->rounds) continue;  // changed twice
         q->round[t] = q->rounds;
-        const Worst worst = worst_sample(*tr, grid, candidate, t);
+        const Worst worst = worst_sample(*tr, grid, candidate, blocks, t, limit, space);
         q->worst[t] = worst.sample;
-        if (worst.sample < 0 || !(worst.error > limit)) continue;
+        if (worst.sample < 0) continue;
         const size_t bucket = bucket_of(worst.error);
         q->buckets[bucket].push_back(QueueEntry{t, q->rounds});
         q->filled[bucket / 64] |= uint64_t(1) << (bucket % 64);
@@ -493,8 +418,19 @@ std::vector<uint8_t> outline_corners(const HeightGrid& grid, const GridSquares& 
 std::vector<uint8_t> outline_corners(const HeightField& grid)
 {
     if (grid.columns == 0 || grid.rows == 0) return {};
-    if (!grid.halves) return corners_of(grid, std::vector<uint8_t>(grid.samples));
-    return corners_of(grid, outline_directions(grid, grid.halves));
+    std::vector<uint8_t> corners(grid.samples, 0);
+    if (grid.halves) {
+        const size_t c = grid.columns;
+        std::vector<uint8_t> zeros(c - 1, 0), directions(c), used(c);
+        for (uint32_t n = 0; n < grid.rows; ++n) {
+            outline_row(grid, n, zeros.data(), directions.data(), used.data());
+            for (size_t j = 0; j < c; ++j) corners[n * c + j] = is_outline_corner(directions[j]);
+        }
+    }
+    for (size_t s : {size_t(0), size_t(grid.columns - 1), grid.samples - grid.columns,
+                     grid.samples - 1})
+        corners[s] = 1;
+    return corners;
 }
 
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<uint8_t>& keep,
@@ -515,30 +451,18 @@ std::vector<uint32_t> simplify_room(const HeightField& grid, std::vector<uint8_t
     if (!grid.halves) return {};
     const double limit = max_error + rounding_tolerance;
     const uint8_t* const halves = grid.halves;
-    std::vector<uint8_t> directions = outline_directions(grid, halves);
-    std::vector<uint8_t> vertex = corners_of(grid, directions);
-    for (uint32_t n = 0; n < grid.rows; ++n) {
-        for (uint32_t j = 0; j < grid.columns; ++j) {
-            const size_t s = size_t(n) * grid.columns + j;
-            if (keep[s] && !vertex[s] && is_used(grid, halves, j, n)) vertex[s] = 1;
-        }
-    }
+    // The outline's samples are settled along their runs; the others wait for the greedy
+    // insertion, as candidates, whose bytes take the place of the vertex bytes once the
+    // vertices are known.
+    std::vector<uint8_t> candidate;
+    const OutlineEnds ends = outline_ends(grid, keep, &candidate);
     keep = std::vector<uint8_t>();
-    const std::vector<uint32_t> segments = outline_segments(grid, directions, limit, &vertex);
     std::vector<uint32_t> vertices;
-    for (uint32_t s = 0; s < vertex.size(); ++s)
-        if (vertex[s]) vertices.push_back(s);
-    // The outline's samples were settled along their runs; the others wait for the greedy
-    // insertion. The candidates take the place of the vertex bytes, and the outline's bytes
-    // go before the triangulation's arrays come.
-    std::vector<uint8_t> candidate = std::move(vertex);
-    for (uint32_t n = 0; n < grid.rows; ++n) {
-        for (uint32_t j = 0; j < grid.columns; ++j) {
-            const size_t s = size_t(n) * grid.columns + j;
-            candidate[s] = !candidate[s] && directions[s] == 0 && is_used(grid, halves, j, n);
-        }
-    }
-    directions = std::vector<uint8_t>();
+    const std::vector<uint32_t> segments =
+        outline_segments(grid, ends, limit, &candidate, &vertices);
+    vertices.insert(vertices.end(), ends.samples.begin(), ends.samples.end());
+    std::sort(vertices.begin(), vertices.end());
+    for (const uint32_t s : vertices) candidate[s] = 0;
 
     GridTriangulation tr;
     start_rectangle(&tr, grid.columns, grid.rows, vertices.size());
@@ -550,15 +474,17 @@ std::vector<uint32_t> simplify_room(const HeightField& grid, std::vector<uint8_t
     restore_delaunay(&tr);
     end_vertex_lookup(&tr);
 
+    const SampleBlocks blocks = sample_blocks(grid, candidate);
+    ScanSpace space;
     TriangleQueue queue;
     queue.worst.reserve(tr.start.capacity() / 3);
     queue.round.reserve(tr.start.capacity() / 3);
-    requeue_changed(&tr, grid, candidate, limit, &queue);
+    requeue_changed(&tr, grid, candidate, blocks, limit, &space, &queue);
     for (uint32_t t; pop_worst(&queue, &t);) {
         const uint32_t s = uint32_t(queue.worst[t]);
         candidate[s] = 0;
         insert_point_in(&tr, t, s);
-        requeue_changed(&tr, grid, candidate, limit, &queue);
+        requeue_changed(&tr, grid, candidate, blocks, limit, &space, &queue);
     }
 
     const bool clockwise = grid.clockwise;

@@ -1,5 +1,8 @@
 #include "normal_texture.h"
 
+#include "parallel_jobs.h"
+
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -68,14 +71,21 @@ std::vector<unsigned char> normal_texels(const Terrain& terrain, const TerrainNo
         return (unsigned char)std::lround((std::fmax(-1.0, std::fmin(1.0, component)) + 1.0) *
                                           127.5);
     };
-    // Sample by sample, so that no array of 12 bytes a sample is held beside the texels.
+    // Sample by sample, so that no array of 12 bytes a sample is held beside the texels; in
+    // blocks of samples side by side, each sample's normal its own (on a 4096 x 4096 room this
+    // was most of the model's time).
     std::vector<unsigned char> texels(3 * size_t(room.vertex_count));
-    for (uint32_t k = 0; k < room.vertex_count; ++k) {
-        float m[3];
-        vertex_normal(terrain, normals, room, k, m);
-        texels[3 * k] = byte(double(m[0]) * t[0] + double(m[1]) * t[1] + double(m[2]) * t[2]);
-        texels[3 * k + 1] = byte(double(m[0]) * b[0] + double(m[1]) * b[1] + double(m[2]) * b[2]);
-        texels[3 * k + 2] = byte(double(m[0]) * n[0] + double(m[1]) * n[1] + double(m[2]) * n[2]);
-    }
+    constexpr uint32_t BLOCK = 1 << 14;
+    run_jobs((room.vertex_count + BLOCK - 1) / BLOCK, 0, [&](size_t block) {
+        const uint32_t end = uint32_t(std::min<uint64_t>(room.vertex_count, (block + 1) * BLOCK));
+        for (uint32_t k = uint32_t(block * BLOCK); k < end; ++k) {
+            float m[3];
+            vertex_normal(terrain, normals, room, k, m);
+            unsigned char* const texel = &texels[3 * size_t(k)];
+            texel[0] = byte(double(m[0]) * t[0] + double(m[1]) * t[1] + double(m[2]) * t[2]);
+            texel[1] = byte(double(m[0]) * b[0] + double(m[1]) * b[1] + double(m[2]) * b[2]);
+            texel[2] = byte(double(m[0]) * n[0] + double(m[1]) * n[1] + double(m[2]) * n[2]);
+        }
+    });
     return texels;
 }

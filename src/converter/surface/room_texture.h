@@ -1,4 +1,4 @@
-// A room's colours as a PNG picture for a base colour texture: one texel per sample, texel
+// A room's colours as the texels of a base colour texture: one texel per sample, texel
 // (j, n) in column j of picture row n holding sample (j, n)'s red, green and blue bytes as the
 // pixel had them. glTF takes a base colour texture as sRGB, as the bytes are, so nothing is
 // converted; a texture coordinate at a texel's centre gives back the pixel's bytes.
@@ -9,14 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-// Sets `png` to the PNG stream of `room`'s colours over its grid of `columns` x `rows` samples.
-// Returns false when the picture is too large to encode. Precondition: columns * rows is the
-// room's vertex count.
-bool room_texture(const Terrain& terrain, const TerrainRoom& room, uint32_t columns,
-                  uint32_t rows, std::vector<unsigned char>* png);
-
-// Sets `png` to the PNG stream of `texels`, red, green and blue bytes per texel, row by row,
-// `columns` a row. Returns false when the picture is too large to encode. Precondition:
-// texels points to 3 * columns * rows bytes.
-bool encode_rgb_png(const unsigned char* texels, uint32_t columns, uint32_t rows,
-                    std::vector<unsigned char>* png);
+// The texels of `room`'s colours, 3 bytes a sample in vertex order: the terrain's own colour
+// bytes where they are the texels, else `held`, set to them.
+const unsigned char* room_colour_texels(const Terrain& terrain, const TerrainRoom& room,
+                                       std::vector<unsigned char>* held);

@@ -1,0 +1,53 @@
+#include "parallel_jobs.h"
+
+#include <atomic>
+#include <cstdlib>  // which C library this is: __GLIBC__
+#include <exception>
+#include <vector>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+#ifdef VORN_HAVE_THREADS
+#include <system_error>
+#include <thread>
+#endif
+
+void run_jobs(size_t count, int threads, const std::function<void(size_t)>& job)
+{
+    std::vector<std::exception_ptr> failures(count);
+    std::atomic<size_t> next{0};
+    const auto work = [&] {
+        for (size_t k; (k = next.fetch_add(1)) < count;) {
+            try {
+                job(k);
+            } catch (...) {
+                failures[k] = std::current_exception();
+            }
+        }
+    };
+#ifdef VORN_HAVE_THREADS
+    size_t workers = threads > 0 ? size_t(threads) : size_t(std::thread::hardware_concurrency());
+    workers = workers < count ? workers : count;
+    std::vector<std::thread> pool;
+    for (size_t w = 1; w < workers; ++w) {
+        try {
+            pool.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // no more threads to be had: those there are run every job
+        }
+    }
+    work();
+    for (std::thread& thread : pool) thread.join();
+#if defined(__GLIBC__)
+    // Each thread had a heap of its own, which keeps what was freed in it resident: handed
+    // back, it does not add to the peak of the stages after.
+    if (!pool.empty()) malloc_trim(0);
+#endif
+#else
+    (void)threads;
+    work();
+#endif
+    for (const std::exception_ptr& failure : failures)
+        if (failure) std::rethrow_exception(failure);
+}
