@@ -55,9 +55,10 @@ tinygltf::Value frame_value(const PictureFrame& frame)
     return tinygltf::Value(extras);
 }
 
-// Converts `picture` of the file `input` to `output`, and to the page `page` unless it is "".
+// Converts `picture` of the file `input` to `output`, and to the page `page` unless it is "";
+// its pixels are let go once the terrain holds them.
 // The pipeline: read (done), simplify, build, write.
-bool convert_picture(const Picture& picture, const std::string& input,
+bool convert_picture(Picture* picture, const std::string& input,
                      const ConversionSettings& settings, const std::string& output,
                      const std::string& page, Problem* problem)
 {
@@ -68,7 +69,10 @@ bool convert_picture(const Picture& picture, const std::string& input,
     PictureFrame frame;
     {
         Terrain terrain;
-        picture_terrain(picture, settings.picture, &terrain, &frame);
+        picture_terrain(*picture, settings.picture, &terrain, &frame);
+        // The record holds what the stages need: the pixels go before they run, a third of
+        // the peak of a large picture.
+        picture->rgba = std::vector<uint8_t>();
         TerrainSurface surface;
         if (!make_surface(terrain, settings.surface, input, &surface, problem)) return false;
         std::string note;
@@ -84,10 +88,10 @@ bool convert_picture(const Picture& picture, const std::string& input,
 
 // The images of `file` that can become terrain; the reasons of the others, joined by "; ", in
 // `reasons`.
-std::vector<const Picture*> usable_pictures(const PictureFile& file, std::string* reasons)
+std::vector<Picture*> usable_pictures(PictureFile* file, std::string* reasons)
 {
-    std::vector<const Picture*> usable;
-    for (const Picture& picture : file.pictures) {
+    std::vector<Picture*> usable;
+    for (Picture& picture : file->pictures) {
         if (picture.unusable.empty())
             usable.push_back(&picture);
         else
@@ -106,7 +110,7 @@ bool convert_picture_file(const std::string& input, const ConversionSettings& se
     PictureFile file;
     if (!read_picture_file(input, &file, problem)) return false;
     std::string reasons;
-    const std::vector<const Picture*> usable = usable_pictures(file, &reasons);
+    const std::vector<Picture*> usable = usable_pictures(&file, &reasons);
     if (usable.empty())
         return fail(problem, input, 0, "no image can become terrain: " + reasons);
     for (const Picture& picture : file.pictures)
@@ -128,12 +132,12 @@ bool convert_picture_file(const std::string& input, const ConversionSettings& se
                             " pixels: unsimplified, over 1024 on a side, it makes a very large "
                             "file; give --max-error=E to simplify it, or --full");
     }
-    for (const Picture* picture : usable) {
+    for (Picture* picture : usable) {
         const std::string output = settings.output.empty()
                                        ? picture_glb_name(input, file.icon, picture->index)
                                        : settings.output;
         const std::string page = settings.html ? html_name_for(output) : "";
-        if (!convert_picture(*picture, input, settings, output, page, problem)) return false;
+        if (!convert_picture(picture, input, settings, output, page, problem)) return false;
         if (outputs)
             outputs->push_back({file.icon ? file_name_of(input) + ", image " +
                                                 std::to_string(picture->index)
