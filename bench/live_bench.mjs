@@ -28,19 +28,28 @@ try {
   const first = Number((await page.evaluate(() => document.body.dataset.liveShown)).split(":")[1]);
   const times = [];
   const announced = []; // from the save to the event that announced its terrain
+  const fetched = []; // from that event to the terrain's bytes in the page
+  const drawn = []; // from the bytes to the frame
   for (let save = 1; save <= SAVES; ++save) {
     const start = performance.timeOrigin + performance.now();
     writeFileSync(live, terrains[save % 2]);
     if (!(await waitForShown(page, 0, first + save))) throw new Error(`save ${save} was not shown`);
-    const [shown, event] = await page.evaluate(() => [
+    const [shown, event, bytes] = await page.evaluate(() => [
       Number(document.body.dataset.liveShownAt),
       Number(document.body.dataset.liveAnnouncedAt),
+      Number(document.body.dataset.liveFetchedAt),
     ]);
     times.push(shown - start);
     announced.push(event - start);
+    fetched.push(bytes - event);
+    drawn.push(shown - bytes);
   }
   const median = (values) => values.sort((x, y) => x - y)[Math.floor(values.length / 2)];
-  console.log(`save to the event that announces it: median ${median(announced).toFixed(0)} ms`);
+  console.log(
+    `medians: save to the event that announces it ${median(announced).toFixed(0)} ms, ` +
+      `to the terrain's bytes in the page ${median(fetched).toFixed(0)} ms more, ` +
+      `to its frame ${median(drawn).toFixed(0)} ms more`,
+  );
   const total = median(times);
   const verdict = total <= LIMIT ? "within" : "OVER";
   console.log(

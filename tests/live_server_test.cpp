@@ -3,6 +3,7 @@
 // and many, idle or slow clients never keeping a normal client waiting a second; and through
 // it all it follows its file, and stops on SIGINT or SIGTERM within a second with status 0.
 #include "icon_builder.h"
+#include "png_file.h"
 #include "tool_run.h"
 
 #include <gtest/gtest.h>
@@ -176,6 +177,23 @@ protected:
         save(dir / "t_0.obj", low.geometry);
         save(dir / "t_0.mtl", low.material);
         write_file(dir / "p.ico", picture_of(2, 0));
+        start({"t_0.obj", "p.ico"});
+        if (HasFatalFailure()) return;
+        first = body_of(ask(port, request_for(port, "/terrain/0.glb")));
+        ASSERT_EQ(first.substr(0, 4), "glTF");
+    }
+
+    void TearDown() override
+    {
+        if (pid > 0) stop_with(SIGTERM);
+    }
+
+    // Starts the tool --watch --port=0 with `arguments` in the folder, as `pid`, and sets
+    // `port` once it prints its URL.
+    void start(std::vector<const char*> arguments)
+    {
+        arguments.insert(arguments.begin(), {"vorn-terrain-gltf", "--watch", "--port=0"});
+        arguments.push_back(nullptr);
         int out[2];
         ASSERT_EQ(::pipe(out), 0);
         pid = ::fork();
@@ -185,8 +203,7 @@ protected:
             ::close(out[0]);
             ::close(out[1]);
             if (::chdir(dir.path.c_str()) != 0) ::_exit(126);
-            ::execl(VORN_TERRAIN_GLTF_EXE, "vorn-terrain-gltf", "--watch", "--port=0",
-                    "t_0.obj", "p.ico", static_cast<char*>(nullptr));
+            ::execv(VORN_TERRAIN_GLTF_EXE, const_cast<char* const*>(arguments.data()));
             ::_exit(127);
         }
         ::close(out[1]);
@@ -196,13 +213,6 @@ protected:
         ASSERT_TRUE(std::regex_search(line, match, std::regex(R"(http://127\.0\.0\.1:([0-9]+)/)")))
             << "no URL in: " << line;
         port = std::stoi(match[1]);
-        first = body_of(ask(port, request_for(port, "/terrain/0.glb")));
-        ASSERT_EQ(first.substr(0, 4), "glTF");
-    }
-
-    void TearDown() override
-    {
-        if (pid > 0) stop_with(SIGTERM);
     }
 
     // The first line that `fd` gives within `limit`.
@@ -594,6 +604,29 @@ TEST_F(LiveServerTest, StopsOnSigintWithAStreamOpen)
     std::this_thread::sleep_for(200ms);
     stop_with(SIGINT);
     ::close(fd);
+}
+
+// A picture of `side` x `side` pixels of rough ground, which at --max-error=0 takes seconds
+// to convert when `side` is 2048.
+Bytes rough_png(int side)
+{
+    std::vector<uint32_t> pixels;
+    for (uint32_t k = 0; k < uint32_t(side * side); ++k)
+        pixels.push_back(bgra(90, uint8_t(k), uint8_t(k >> 10), uint8_t(1 + k * 37 % 251)));
+    return png_file(side, side, pixels);
+}
+
+TEST_F(LiveServerTest, StopsWithinASecondInTheMiddleOfAConversion)
+{
+    stop_with(SIGTERM);
+    write_file(dir / "live.png", rough_png(2));
+    start({"--max-error=0", "live.png"});
+    ASSERT_FALSE(HasFatalFailure());
+    const std::string small = read_file(dir / "live.glb");
+    write_file(dir / "live.png", rough_png(2048));
+    std::this_thread::sleep_for(300ms);
+    stop_with(SIGTERM);
+    EXPECT_TRUE(read_file(dir / "live.glb") == small) << "the last good terrain stays";
 }
 
 }  // namespace

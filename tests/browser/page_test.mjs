@@ -20,6 +20,23 @@ const OUTLINE = [0xff, 0x40, 0xff];
 const TOLERANCE = 4; // per channel, for flat ground lit from above
 const SCALE = 16; // vorn-terrain's default
 
+// Two fingers on `page` about the point `at` (CSS pixels), moved from 4 to 400 px apart in
+// 40 steps, each waited for until it is drawn, then lifted.
+async function pinchApart(page, at) {
+  const session = await page.createCDPSession();
+  const fingers = (half) => [
+    { x: at[0] - half, y: at[1], id: 0 },
+    { x: at[0] + half, y: at[1], id: 1 },
+  ];
+  const touch = (type, touchPoints) =>
+    session.send("Input.dispatchTouchEvent", { type, touchPoints });
+  await touch("touchStart", fingers(2));
+  for (let step = 1; step <= 40; ++step)
+    await afterNextFrame(page, () => touch("touchMove", fingers(2 * 1.122 ** step)));
+  await touch("touchEnd", []);
+  await session.detach();
+}
+
 function near(colour, expected, tolerance = TOLERANCE) {
   return colour.every((value, k) => Math.abs(value - expected[k]) <= tolerance);
 }
@@ -422,6 +439,19 @@ const CASES = {
     check(near(grass, [60, 150, 50], 8), `hill_0: the grass corner shows ${grass}`);
     const pond = pixelAt(image, ...(await project(opened.page, terrainPoint(32, 60, 9.6, 9.6))));
     check(near(pond, BACKGROUND, 1), `hill_0: the pond shows ${pond}`);
+    // The page ran (no error above) under a policy that allows its script and style sheet by
+    // their hashes alone.
+    const policy = await opened.page.$eval(
+      "meta[http-equiv=Content-Security-Policy]",
+      (meta) => meta.content,
+    );
+    for (const directive of ["script-src", "style-src"]) {
+      const sources = policy.match(new RegExp(`(?:^|; )${directive} ([^;]*)`))?.[1] ?? "";
+      check(
+        /'sha256-/.test(sources) && !sources.includes("unsafe-inline"),
+        `hill_0: the policy's ${directive} is "${sources}"`,
+      );
+    }
   },
   // 256 x 256 at /R4: colours, holes and room outlines seen from above.
   async holes(browser) {
@@ -659,7 +689,7 @@ const CASES = {
   // The wheel zooms towards the ground under the pointer and stops before it: 60 notches in
   // and then 120 out, in both views, the pointer's spot still shows its colour (not the
   // background past the near or far plane, nor the ground's underside) and the camera stays
-  // above the ground.
+  // above the ground; and so does a pinch of two fingers moved far apart about the spot.
   async zoom(browser) {
     const expected = JSON.parse(readFileSync(join(pages, "holes.json"), "utf8"));
     const opened = await openChecked(browser, "holes_0");
@@ -686,6 +716,13 @@ const CASES = {
         check(near(colour, part.colour), `${what}: the pointer's spot shows ${colour}`);
         check(camera[1] > ground, `${what}: the camera is at ${camera}, the ground at ${ground}`);
       }
+      await afterNextFrame(page, () => page.keyboard.press("r"));
+      await pinchApart(page, await project(page, point));
+      const colour = pixelAt(await screenshotPixels(page), ...(await project(page, point)));
+      const camera = await page.evaluate(() => window.vornViewer.camera());
+      const what = `holes_0: a pinch in the ${view} view`;
+      check(near(colour, part.colour), `${what}: the pinched spot shows ${colour}`);
+      check(camera[1] > ground, `${what}: the camera is at ${camera}, the ground at ${ground}`);
       await afterNextFrame(page, () => page.keyboard.press("r"));
       await afterNextFrame(page, () => page.keyboard.press("t"));
     }

@@ -178,7 +178,7 @@ export function createViews(canvas, onChange, pick) {
   const views = {
     points: [new Vector3(-1, -1, -1), new Vector3(1, 1, 1)],
     box: new Box3(new Vector3(-1, -1, -1), new Vector3(1, 1, 1)),
-    triangles: new Float64Array(0),
+    triangles: () => new Float64Array(0),
     azimuth: DEFAULT_AZIMUTH,
     perspective: new PerspectiveCamera(FIELD_OF_VIEW, 1, 1, 1),
     top: new OrthographicCamera(-1, 1, 1, -1, 1, 1),
@@ -194,6 +194,7 @@ export function createViews(canvas, onChange, pick) {
     passive: false,
     capture: true,
   });
+  listenToPinch(views, canvas);
   canvas.addEventListener("dblclick", (event) => setOrbitCentre(views, canvas, event));
   views.perspectiveControls = new OrbitControls(views.perspective, canvas);
   // Never from below the ground's horizon.
@@ -202,6 +203,9 @@ export function createViews(canvas, onChange, pick) {
   views.topControls.enableRotate = false;
   views.topControls.screenSpacePanning = true;
   for (const controls of [views.perspectiveControls, views.topControls]) {
+    // The wheel and the pinch zoom as this page does, stopped before the ground; two fingers
+    // still pan.
+    controls.enableZoom = false;
     controls.addEventListener("change", () => changed(views));
     // A drag moves the view; a click that does not leaves it untouched.
     let before = "";
@@ -215,8 +219,9 @@ export function createViews(canvas, onChange, pick) {
   return views;
 }
 
-// Gives `views` the terrain of vertices `points` (Vector3s) and `triangles` (9 numbers a
-// triangle), where the scene has them.
+// Gives `views` the terrain of vertices `points` (Vector3s) and `triangles`, a function that
+// returns its triangles (9 numbers a triangle), where the scene has them: called only when the
+// start view's side is to be found, which a live update that keeps the side does not need.
 // Precondition: `points` is not empty.
 export function setTerrain(views, points, triangles) {
   views.points = points;
@@ -227,7 +232,7 @@ export function setTerrain(views, points, triangles) {
 
 // The azimuth the three-quarter view starts at (see startAzimuth), found when first needed.
 export function azimuthOf(views) {
-  if (views.azimuth === null) views.azimuth = startAzimuth(views.triangles, views.box);
+  if (views.azimuth === null) views.azimuth = startAzimuth(views.triangles(), views.box);
   return views.azimuth;
 }
 
@@ -402,16 +407,53 @@ function onWheel(views, canvas, event) {
   event.preventDefault();
   event.stopImmediatePropagation();
   if (event.deltaY === 0) return;
-  views.touched = true;
   const lines = event.deltaMode === 1 ? 33 : event.deltaMode === 2 ? 400 : 1;
   const notches = Math.max(-5, Math.min(5, (event.deltaY * lines) / 100));
   const factor = NOTCH ** -notches; // below 1 nearer, above 1 farther
-  const ndc = pointerOf(canvas, event);
+  zoomAt(views, pointerOf(canvas, event), factor);
+}
+
+// Zooms the active view by `factor` (below 1 nearer) about the point under `ndc`, stopped
+// before the ground and short of the farthest distance, as the user's move.
+function zoomAt(views, ndc, factor) {
+  views.touched = true;
   if (views.activeName === "top") zoomTop(views, ndc, factor);
   else zoomPerspective(views, ndc, factor);
   views.perspectiveControls.update();
   views.topControls.update();
   changed(views);
+}
+
+// Follows two fingers on `canvas`: moved apart or together, they zoom as the wheel does,
+// about the point between them, by the ratio of their distances.
+function listenToPinch(views, canvas) {
+  const fingers = new Map(); // pointerId: the finger's { x, y } in client pixels
+  let spread = 0; // the fingers' distance at the last move, 0 unless two are down
+  const spreadNow = () => {
+    const [a, b] = [...fingers.values()];
+    return Math.hypot(a.x - b.x, a.y - b.y);
+  };
+  const follow = (event) => {
+    if (event.pointerType !== "touch") return;
+    if (event.type === "pointerdown" || fingers.has(event.pointerId))
+      fingers.set(event.pointerId, { x: event.clientX, y: event.clientY });
+    if (fingers.size !== 2) return;
+    const now = spreadNow();
+    if (event.type === "pointermove" && spread > 0 && now > 0) {
+      const [a, b] = [...fingers.values()];
+      const middle = { clientX: (a.x + b.x) / 2, clientY: (a.y + b.y) / 2 };
+      zoomAt(views, pointerOf(canvas, middle), spread / now);
+    }
+    spread = now;
+  };
+  const lift = (event) => {
+    fingers.delete(event.pointerId);
+    spread = fingers.size === 2 ? spreadNow() : 0;
+  };
+  for (const type of ["pointerdown", "pointermove"])
+    canvas.addEventListener(type, follow, { capture: true });
+  for (const type of ["pointerup", "pointercancel"])
+    canvas.addEventListener(type, lift, { capture: true });
 }
 
 // Scales the perspective camera's distance to the point under `ndc` by `factor` (see onWheel).

@@ -41,20 +41,21 @@ function epochNow() {
 }
 
 // Says on the page's body which terrain was drawn last and when (show() resolves once its
-// first frame is on the screen), and when the event that announced it came, for tests and the
-// benchmark.
-function noteShown(k, version, announcedAt) {
+// first frame is on the screen), when the event that announced it came and when its bytes had
+// come, for tests and the benchmark.
+function noteShown(k, version, announcedAt, fetchedAt) {
   document.body.dataset.liveAnnouncedAt = String(announcedAt);
+  document.body.dataset.liveFetchedAt = String(fetchedAt);
   document.body.dataset.liveShownAt = String(epochNow());
   document.body.dataset.liveShown = `${k}:${version}`;
 }
 
-// Runs the live page on `viewer` ({ show(glbArrayBuffer, name), setMessage(text|null),
+// Runs the live page on `viewer` ({ show(glbArrayBuffer, name, again), setMessage(text|null),
 // panelSlot }): connects to the event stream and keeps the view in step with it.
 export function startLive(viewer) {
   let terrains = [];
   let chosen = 0;
-  let shown = { k: -1, version: 0 }; // the terrain on the view
+  let shown = { k: -1, version: 0, name: "" }; // the terrain on the view
   let loading = false; // a fetch and show is under way; another follows it when due
   let lostConnection = false;
   let announcedAt = 0; // when the last event came
@@ -79,9 +80,10 @@ export function startLive(viewer) {
         const response = await fetch(terrainPath(k), { cache: "no-store" });
         if (!response.ok) throw new Error(`${terrainPath(k)}: ${response.status}`);
         const bytes = await response.arrayBuffer();
-        await viewer.show(bytes, terrain.name);
-        shown = { k, version: terrain.version };
-        noteShown(k, terrain.version, announcedAt);
+        const fetchedAt = epochNow();
+        await viewer.show(bytes, terrain.name, shown.k === k && shown.name === terrain.name);
+        shown = { k, version: terrain.version, name: terrain.name };
+        noteShown(k, terrain.version, announcedAt, fetchedAt);
       }
     } catch (error) {
       console.error(error);

@@ -49,6 +49,11 @@ export function parseTerrain(bytes) {
   loader.register(embeddedImagePlugin);
   // For files written with --compress (EXT_meshopt_compression); its WebAssembly is inline.
   loader.setMeshoptDecoder(MeshoptDecoder);
-  const buffer = bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
+  // The loader reads the buffer and never writes to it: a view of a whole buffer is read in
+  // place.
+  const whole = bytes.byteOffset === 0 && bytes.byteLength === bytes.buffer.byteLength;
+  const buffer = whole
+    ? bytes.buffer
+    : bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength);
   return new Promise((resolve, reject) => loader.parse(buffer, "", resolve, reject));
 }

@@ -2,7 +2,8 @@
 // exaggeration, the files, and a slot for what a page that embeds the viewer adds. It folds
 // to its title bar, and starts folded in a small window.
 
-const STYLE = `
+// Exported for build.mjs, which puts its hash in the policy of the page of --html.
+export const STYLE = `
 html, body { margin: 0; height: 100%; overflow: hidden; background: #30343a; }
 .vorn-viewer { position: relative; width: 100%; height: 100%; overflow: hidden; }
 .vorn-viewer canvas { display: block; width: 100%; height: 100%; touch-action: none; }

@@ -1,11 +1,11 @@
 // Scene and lights: the renderer, the terrain's rooms with a matte material that shows the
 // drawn colours, a sun that the page turns and a sky light, and each room's outline.
 import {
+  BufferAttribute,
   BufferGeometry,
   Color,
   DirectionalLight,
   DoubleSide,
-  Float32BufferAttribute,
   HemisphereLight,
   LineBasicMaterial,
   LineSegments,
@@ -54,21 +54,24 @@ function matteMaterial(source) {
 }
 
 // The edges of `geometry` that only one of its triangles has: the room's border and the rims
-// of its holes, as a LineSegments of OUTLINE_COLOUR.
+// of its holes, as a LineSegments of OUTLINE_COLOUR, to be added to the room's mesh.
 function outlineOf(geometry, material) {
-  // Read through the attribute: a quantized file's positions are interleaved with padding.
   const position = geometry.attributes.position;
   const index = geometry.index.array;
   const corners = 3 * Math.floor(index.length / 3);
   // Each corner's edge runs to the next corner of its triangle: its lower and higher ends.
+  // (Written out, without a pair per edge: the allocations took half the time.)
   const lower = new Uint32Array(corners);
   const higher = new Uint32Array(corners);
-  for (let k = 0; k < corners; k += 3)
-    for (let e = 0; e < 3; ++e) {
-      const [a, b] = [index[k + e], index[k + (e === 2 ? 0 : e + 1)]];
-      lower[k + e] = a < b ? a : b;
-      higher[k + e] = a < b ? b : a;
-    }
+  const setEdge = (k, a, b) => {
+    lower[k] = a < b ? a : b;
+    higher[k] = a < b ? b : a;
+  };
+  for (let k = 0; k < corners; k += 3) {
+    setEdge(k, index[k], index[k + 1]);
+    setEdge(k + 1, index[k + 1], index[k + 2]);
+    setEdge(k + 2, index[k + 2], index[k]);
+  }
   // The edges bucketed by their lower end, each bucket holding the higher ends: an edge that
   // one triangle alone has is a higher end that its bucket holds once. (Typed arrays and small
   // buckets: a Map of every edge takes several times as long.)
@@ -78,17 +81,23 @@ function outlineOf(geometry, material) {
   const filled = starts.slice(0, position.count);
   const bucketed = new Uint32Array(corners);
   for (let k = 0; k < corners; ++k) bucketed[filled[lower[k]]++] = higher[k];
-  const points = [];
-  for (let low = 0; low < position.count; ++low)
-    for (let k = starts[low]; k < starts[low + 1]; ++k) {
+  const ends = []; // the two ends of each edge of one triangle
+  for (let low = 0; low < position.count; ++low) {
+    const first = starts[low];
+    const last = starts[low + 1];
+    for (let k = first; k < last; ++k) {
+      const high = bucketed[k];
       let uses = 0;
-      for (let j = starts[low]; j < starts[low + 1]; ++j) if (bucketed[j] === bucketed[k]) ++uses;
-      if (uses !== 1) continue;
-      for (const v of [low, bucketed[k]])
-        points.push(position.getX(v), position.getY(v), position.getZ(v));
+      for (let j = first; j < last; ++j) uses += bucketed[j] === high ? 1 : 0;
+      if (uses === 1) ends.push(low, high);
     }
+  }
+  // The lines share the room's positions, already on the graphics card: only their ends'
+  // indices go up with them.
   const lines = new BufferGeometry();
-  lines.setAttribute("position", new Float32BufferAttribute(points, 3));
+  lines.setAttribute("position", position);
+  const Indices = position.count > 65536 ? Uint32Array : Uint16Array;
+  lines.setIndex(new BufferAttribute(Indices.from(ends), 1));
   return new LineSegments(lines, material);
 }
 

@@ -1,7 +1,8 @@
 // The viewer, as a page embeds it:
 //
 //   const viewer = startViewer(container);   // container: an element, document.body if none
-//   await viewer.show(glbArrayBuffer, name); // shows a terrain (a whole .glb file)
+//   await viewer.show(glbArrayBuffer, name, again); // shows a terrain (a whole .glb file);
+//                                            // again: a new version of the terrain shown
 //   viewer.setMessage(text);                 // a message over the view; null takes it away
 //   viewer.panelSlot                         // an element at the foot of the panel, for the
 //                                            // page's own controls
@@ -9,6 +10,8 @@
 // show() resolves once the new terrain's first frame is drawn and rejects when the file
 // cannot be read (the terrain shown before stays). A first terrain, or a new one while the
 // user has not moved the camera, is framed to fill the view; after a move the camera stays.
+// A new version of the terrain shown (again) keeps the side the view starts from, so that the
+// view does not swing round between two saves of one picture.
 // Each frame counts up the body's data-frames; the first frame of each terrain sets the
 // document's title to its name, and the first of all the body's data-ready-ms (the time since
 // the page began to load).
@@ -182,7 +185,7 @@ export function startViewer(container = document.body) {
     },
   };
   return {
-    show: (buffer, name) => show(state, buffer, name),
+    show: (buffer, name, again = false) => show(state, buffer, name, again),
     setMessage: (text) => state.setMessage("page", text),
     panelSlot: state.panel.slot,
     element: root,
@@ -260,9 +263,10 @@ function heightAt(state, x, z) {
 }
 
 // Shows the .glb file `buffer` (an ArrayBuffer or a Uint8Array) named `name` in place of the
-// terrain shown (see the top of this file).
-async function show(state, buffer, name) {
-  const bytes = buffer instanceof Uint8Array ? buffer.slice() : new Uint8Array(buffer.slice(0));
+// terrain shown, a new version of it when `again` (see the top of this file). Nothing writes
+// to the buffer: it is kept as it is, for the download, without a copy.
+async function show(state, buffer, name, again) {
+  const bytes = buffer instanceof Uint8Array ? buffer : new Uint8Array(buffer);
   const ticket = (state.ticket = (state.ticket || 0) + 1);
   const terrain = await parseTerrain(bytes);
   if (ticket !== state.ticket) return; // a later terrain came while this one was read
@@ -282,7 +286,7 @@ async function show(state, buffer, name) {
     box: new Box3().setFromPoints(filePoints),
   });
   state.setMessage("empty", rooms.length === 0 ? EMPTY_MESSAGE : null);
-  applyExaggeration(state, filePoints);
+  applyExaggeration(state, filePoints, again);
   const drawn = new Promise((done) => state.waiting.push(done));
   // A new terrain is drawn without waiting for the next animation frame.
   state.drawNow();
@@ -292,8 +296,9 @@ async function show(state, buffer, name) {
 
 // Stretches the terrain's heights by the exaggeration and gives the views its points: framed
 // anew while the user has not moved the camera. `filePoints` (the points of pointsOf, as the
-// file has them) are given when the terrain is new, undefined when only the exaggeration is.
-function applyExaggeration(state, filePoints) {
+// file has them) are given when the terrain is new, undefined when only the exaggeration is;
+// `again` keeps the start view's side for a new version of the terrain shown.
+function applyExaggeration(state, filePoints, again = false) {
   if (!state.terrain) return;
   const newTerrain = filePoints !== undefined;
   state.terrain.scene.scale.y = state.exaggeration;
@@ -303,8 +308,9 @@ function applyExaggeration(state, filePoints) {
     points = newTerrain && state.exaggeration === 1 ? filePoints : pointsOf(state.rooms);
   // The start view's side is the file's, whatever the exaggeration.
   const azimuth = state.views.azimuth;
-  setTerrain(state.views, points, trianglesOf(state.rooms));
-  if (!newTerrain) state.views.azimuth = azimuth;
+  const rooms = state.rooms;
+  setTerrain(state.views, points, () => trianglesOf(rooms));
+  if (!newTerrain || again) state.views.azimuth = azimuth;
   if (!state.views.touched) resetViews(state.views, state.viewport());
   else fitPlanes(state.views);
   aimSun(state);

@@ -52,8 +52,10 @@ bool poll_files(FollowedFiles* files, std::chrono::steady_clock::time_point now)
     }
     bool all_exist = true;
     for (const FileStamp& stamp : files->seen) all_exist = all_exist && stamp.exists;
+    const auto saved_settle =
+        files->paths.size() > 1 ? SAVED_SETTLE_TIME : std::chrono::milliseconds{0};
     const auto settle = !all_exist            ? MISSING_SETTLE_TIME
-                        : files->saved_whole ? SAVED_SETTLE_TIME
+                        : files->saved_whole ? saved_settle
                                              : SETTLE_TIME;
     if (now - files->seen_since < settle) return false;
     files->converted = files->seen;

@@ -29,9 +29,9 @@ struct FollowedFiles {
 };
 
 // How long a changed file must stay as it is before it counts as saved; when the system said it
-// was saved whole, a moment, so that a geometry file and its material file saved one after the
-// other are converted once; and how long a file that went missing, in case it is being written
-// again.
+// was saved whole, no time for an input of one file, and a moment for one of several, so that
+// a geometry file and its material file saved one after the other are converted once; and how
+// long a file that went missing, in case it is being written again.
 constexpr std::chrono::milliseconds SETTLE_TIME{100};
 constexpr std::chrono::milliseconds SAVED_SETTLE_TIME{5};
 constexpr std::chrono::milliseconds MISSING_SETTLE_TIME{1000};

@@ -1,5 +1,6 @@
 #include "live_preview.h"
 
+#include "conversion_child.h"
 #include "file_follower.h"
 #include "live_board.h"
 #include "live_bundle.h"
@@ -11,7 +12,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -48,10 +48,14 @@ std::string live_page()
 // The whole content of the file at `path` in `bytes`; false when it cannot be read.
 bool read_whole_file(const std::string& path, std::string* bytes)
 {
-    std::ifstream stream(path, std::ios::binary);
+    // Read in one piece at its size: byte by byte, a few megabytes take many milliseconds.
+    std::ifstream stream(path, std::ios::binary | std::ios::ate);
     if (!stream) return false;
-    bytes->assign(std::istreambuf_iterator<char>(stream), std::istreambuf_iterator<char>());
-    return !stream.bad();
+    const std::streamoff size = stream.tellg();
+    if (size < 0 || !stream.seekg(0)) return false;
+    bytes->resize(size_t(size));
+    stream.read(bytes->data(), std::streamsize(size));
+    return stream.gcount() == std::streamsize(size);
 }
 
 // One input as the loop follows it.
@@ -82,27 +86,44 @@ bool read_outputs(const std::vector<ConvertedOutput>& outputs, std::vector<LiveO
     return true;
 }
 
+// Converts `input` as `settings` say in a child process (material file `material_file` as
+// found before), into `result`; false when a stop was requested first, the child then ended
+// and nothing of it left behind.
+bool convert_in_child(const LiveSettings& settings, const std::string& input,
+                      const std::string& material_file, ChildResult* result)
+{
+    ConversionChild child;
+    if (!start_conversion_child(&child, input, settings.conversion, material_file,
+                                &result->problem))
+        return true;
+    while (!stop_requested)
+        if (wait_for_conversion_child(&child, input, POLL_INTERVAL, result)) return true;
+    end_conversion_child(&child, input, settings.conversion);
+    return false;
+}
+
 // Converts input `k` as a run without --watch would, and posts its new terrains, or its
 // message (printed on stderr too) on each of its terrains, on `board`; the folders of its
-// files go to `notifier`.
-void convert_and_post(const LiveSettings& settings, size_t k, std::vector<FollowedInput>* inputs,
+// files go to `notifier`. False when a stop was requested before it ended (nothing posted).
+bool convert_and_post(const LiveSettings& settings, size_t k, std::vector<FollowedInput>* inputs,
                       LiveBoard* board, SaveNotifier* notifier)
 {
     FollowedInput* const followed = &(*inputs)[k];
     size_t first = 0;
     for (size_t other = 0; other < k; ++other) first += (*inputs)[other].terrains;
     const std::string& input = settings.inputs[k];
-    Problem problem;
-    std::vector<ConvertedOutput> outputs;
+    ChildResult result;
+    if (!convert_in_child(settings, input, followed->material_file, &result)) return false;
+    followed->material_file = result.material_file;
     std::vector<LiveOutput> terrains;
     const bool converted =
-        convert_input(input, settings.conversion, &outputs, &problem, &followed->material_file) &&
-        read_outputs(outputs, &terrains, &problem);
+        result.converted && read_outputs(result.outputs, &terrains, &result.problem);
     if (converted) {
         post_terrains(board, first, followed->terrains, std::move(terrains));
-        followed->terrains = outputs.size();
+        followed->terrains = result.outputs.size();
     } else {
-        const std::string message = std::string(settings.program) + ": " + problem_text(problem);
+        const std::string message =
+            std::string(settings.program) + ": " + problem_text(result.problem);
         std::fprintf(stderr, "%s\n", message.c_str());
         for (size_t t = first; t < first + followed->terrains; ++t)
             post_message(board, t, message);
@@ -112,6 +133,7 @@ void convert_and_post(const LiveSettings& settings, size_t k, std::vector<Follow
         follow_files(&followed->files, paths);
         watch_folders(notifier, paths);
     }
+    return true;
 }
 
 }  // namespace
@@ -145,7 +167,11 @@ int run_live_preview(const LiveSettings& settings)
             LiveTerrain{std::filesystem::path(name).filename().string(), nullptr, 0, ""});
         follow_files(&followed[k].files, {input});
         watch_folders(&notifier, {input});
-        convert_and_post(settings, k, &followed, &board, &notifier);
+        if (!convert_and_post(settings, k, &followed, &board, &notifier)) break;
+    }
+    if (stop_requested) {
+        close_notifier(&notifier);
+        return 0;
     }
     std::string error;
     const LiveServerHandle server = start_live_server(

@@ -62,11 +62,12 @@ std::string html_page(const std::string& glb, const std::string& name)
     std::string page;
     page.reserve(viewer_bundle_size + glb.size() / 3 * 4 + 1024);
     // The policy forbids every fetch, so that the page works offline and reaches nothing, and
-    // lets the viewer compile the inline WebAssembly of its decoder of compressed files; the
-    // title changes from "NAME (loading)" to NAME once the first frame is drawn.
+    // runs only the viewer's own script and style sheet (viewer_bundle.h); the title changes
+    // from "NAME (loading)" to NAME once the first frame is drawn.
     page += "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
-            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; "
-            "script-src 'unsafe-inline' 'wasm-unsafe-eval'; style-src 'unsafe-inline'\">\n"
+            "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; ";
+    page.append(reinterpret_cast<const char*>(viewer_policy), viewer_policy_size);
+    page += "\">\n"
             "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
             "<title>";
     page += shown;

@@ -3,3 +3,5 @@
 
 const unsigned char viewer_bundle[] = {0};
 const size_t viewer_bundle_size = 0;
+const unsigned char viewer_policy[] = {0};
+const size_t viewer_policy_size = 0;
