@@ -66,4 +66,25 @@ TEST(FileFollowerTest, WaitsAsLongAsTheWordOfTheSaveAllows)
     fs::remove_all(folder);
 }
 
+// A conversion may find the input's material file and add it to the files followed; a save of
+// the geometry file made while that conversion ran must still come due.
+TEST(FileFollowerTest, ASaveDuringAConversionThatAddsAFileStaysDue)
+{
+    const fs::path folder = fs::path(testing::TempDir()) / "file_follower_added";
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    const std::string geometry = (folder / "t.obj").string(), material = (folder / "t.mtl").string();
+    write_text(geometry, "before");
+    write_text(material, "colours");
+    FollowedFiles files;
+    follow_files(&files, {geometry});
+    write_text(geometry, "saved while it converted");
+    follow_files(&files, {geometry, material});
+    const auto now = std::chrono::steady_clock::now();
+    EXPECT_FALSE(poll_files(&files, now));
+    EXPECT_TRUE(poll_files(&files, now + SETTLE_TIME));
+    EXPECT_FALSE(poll_files(&files, now + SETTLE_TIME + 1ms)) << "due once only";
+    fs::remove_all(folder);
+}
+
 }  // namespace

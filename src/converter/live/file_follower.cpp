@@ -21,13 +21,23 @@ FileStamp stamp_of(const std::string& path)
 
 void follow_files(FollowedFiles* files, const std::vector<std::string>& paths)
 {
-    files->paths = paths;
-    files->seen.clear();
-    for (const std::string& path : paths) files->seen.push_back(stamp_of(path));
-    files->converted = files->seen;
-    files->seen_since = std::chrono::steady_clock::now();
-    files->changed = false;
-    files->saved_whole = false;
+    FollowedFiles followed;
+    followed.paths = paths;
+    for (const std::string& path : paths) {
+        const auto known = std::find(files->paths.begin(), files->paths.end(), path);
+        const size_t k = size_t(known - files->paths.begin());
+        if (known != files->paths.end() && k < files->seen.size() && k < files->converted.size()) {
+            followed.seen.push_back(files->seen[k]);
+            followed.converted.push_back(files->converted[k]);
+        } else {
+            followed.seen.push_back(stamp_of(path));
+            followed.converted.push_back(followed.seen.back());
+        }
+    }
+    followed.seen_since = std::chrono::steady_clock::now();
+    followed.changed = followed.seen != followed.converted;
+    followed.saved_whole = files->saved_whole && followed.changed;
+    *files = std::move(followed);
 }
 
 void note_saves(FollowedFiles* files, const std::vector<std::string>& saved)

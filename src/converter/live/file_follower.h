@@ -39,7 +39,8 @@ constexpr std::chrono::milliseconds MISSING_SETTLE_TIME{1000};
 // The stamp of the file at `path` now.
 FileStamp stamp_of(const std::string& path);
 
-// Sets `files` to follow `paths`, as they are now, taken as converted.
+// Sets `files` to follow `paths`. A path it follows already keeps its stamps, so that a change
+// made while the input was converted stays due; a new one is taken as converted as it is now.
 void follow_files(FollowedFiles* files, const std::vector<std::string>& paths);
 
 // Notes which of `files` the system said were saved whole (`saved`, as save_notifier.h names
