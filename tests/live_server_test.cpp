@@ -99,6 +99,23 @@ int connect_to(int port)
     return fd;
 }
 
+// A socket connected to 127.0.0.1:`port` through a receive buffer of 1 KiB, so that what the
+// server sends soon waits for the client to read; -1 when it cannot connect.
+int connect_with_small_buffer(int port)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0) return -1;
+    const int buffer_size = 1024;
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof buffer_size);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(uint16_t(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) return fd;
+    ::close(fd);
+    return -1;
+}
+
 // Sends all of `text`; false when the peer has closed or the send fails.
 bool send_text(int fd, const std::string& text)
 {
@@ -252,6 +269,18 @@ protected:
     }
 
     // A connection that has asked for /events, or -1.
+    // Saves the rough terrain (a .glb of some 4 MB) over t_0 and waits until it is served.
+    void serve_rough_terrain() const
+    {
+        const TerrainFiles rough = rough_terrain();
+        save(dir / "t_0.mtl", rough.material);
+        save(dir / "t_0.obj", rough.geometry);
+        for (const auto until = Clock::now() + 10s; Clock::now() < until;) {
+            if (body_of(ask(port, request_for(port, "/terrain/0.glb"))).size() > 1000000) return;
+            std::this_thread::sleep_for(100ms);
+        }
+    }
+
     int open_events() const
     {
         const int fd = connect_to(port);
@@ -453,27 +482,14 @@ TEST_F(LiveServerTest, ClientsThatReadInTricklesDoNotHoldTheServer)
     // through a small receive buffer and reading 64 bytes of it every 200 ms: enough to keep
     // every write going, far too little to finish. Whether such a client ever sees its end
     // depends on how the system drops the unsent rest, so only the normal client is held.
-    const TerrainFiles rough = rough_terrain();
-    save(dir / "t_0.mtl", rough.material);
-    save(dir / "t_0.obj", rough.geometry);
-    for (const auto until = Clock::now() + 10s; Clock::now() < until;) {
-        if (body_of(ask(port, request_for(port, "/terrain/0.glb"))).size() > 1000000) break;
-        std::this_thread::sleep_for(100ms);
-    }
+    serve_rough_terrain();
     const std::string request = request_for(port, "/terrain/0.glb");
     std::atomic<bool> done{false};
     std::vector<std::thread> trickling;
     for (int k = 0; k < 70; ++k)
         trickling.emplace_back([&] {
-            const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-            const int buffer_size = 1024;
-            ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer_size, sizeof buffer_size);
-            sockaddr_in address{};
-            address.sin_family = AF_INET;
-            address.sin_port = htons(uint16_t(port));
-            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-                !send_text(fd, request)) {
+            const int fd = connect_with_small_buffer(port);
+            if (fd < 0 || !send_text(fd, request)) {
                 ::close(fd);
                 return;
             }
@@ -492,6 +508,63 @@ TEST_F(LiveServerTest, ClientsThatReadInTricklesDoNotHoldTheServer)
     done = true;
     for (std::thread& thread : trickling) thread.join();
     expect_file_followed();
+}
+
+TEST_F(LiveServerTest, AFloodOfClientsThatNeverReadDoesNotStarveANormalClient)
+{
+    // 100 new clients a second for 4 s, more than the server serves at once, each asking for a
+    // terrain of some 4 MB through a small receive buffer and never reading a byte, each kept
+    // open: every answer stalls in its first writes, and each newcomer wants a thread.
+    serve_rough_terrain();
+    const std::string request = request_for(port, "/terrain/0.glb");
+    std::atomic<bool> done{false};
+    std::thread flood([&] {
+        std::vector<int> open;
+        for (const auto until = Clock::now() + 4s; Clock::now() < until && !done;) {
+            const int fd = connect_with_small_buffer(port);
+            if (fd >= 0) send_text(fd, request);
+            open.push_back(fd);
+            std::this_thread::sleep_for(10ms);
+        }
+        for (const int fd : open) ::close(fd);
+    });
+    for (int k = 0; k < 6; ++k) {
+        std::this_thread::sleep_for(500ms);
+        expect_normal_client_answered();
+    }
+    done = true;
+    flood.join();
+    expect_file_followed();
+}
+
+TEST_F(LiveServerTest, StreamsBeyondTheBoundAreRefusedAndAGonePageMakesRoom)
+{
+    // Sixteen pages follow; a seventeenth is refused, and does not end one of theirs (whose
+    // page would come back and end the next). Once a page has gone, a new one is served.
+    std::vector<int> streams;
+    for (int k = 0; k < 16; ++k) {
+        streams.push_back(open_events());
+        std::string stream;
+        EXPECT_TRUE(wait_until(streams.back(), &stream,
+                               [&] { return stream.find("data:") != std::string::npos; }))
+            << k;
+    }
+    const std::string refused = ask(port, "GET /events HTTP/1.1\r\nHost: localhost:" +
+                                              std::to_string(port) + "\r\n\r\n");
+    EXPECT_EQ(status_of(refused), 503) << refused;
+    for (const int fd : streams) {
+        pollfd entry{fd, POLLIN, 0};
+        EXPECT_EQ(::poll(&entry, 1, 0), 0) << "a following page's stream was ended";
+    }
+    ::close(streams.back());
+    streams.pop_back();
+    const int again = open_events();
+    std::string stream;
+    EXPECT_TRUE(wait_until(again, &stream, [&] { return stream.find("data:") != std::string::npos; }));
+    EXPECT_EQ(status_of(stream), 200) << stream;
+    ::close(again);
+    for (const int fd : streams) ::close(fd);
+    expect_normal_client_answered();
 }
 
 TEST_F(LiveServerTest, EventsFollowSavesAndFailures)

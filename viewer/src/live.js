@@ -58,11 +58,17 @@ export function startLive(viewer) {
   let shown = { k: -1, version: 0, name: "" }; // the terrain on the view
   let loading = false; // a fetch and show is under way; another follows it when due
   let lostConnection = false;
+  let refused = false; // the server answered the stream with an error: it follows no more pages
   let announcedAt = 0; // when the last event came
 
   const showMessage = () => {
     const terrain = terrains[chosen];
-    if (lostConnection)
+    if (refused)
+      viewer.setMessage(
+        "This page does not follow the live preview: as many pages as it serves already do. " +
+          "Close one, then reload this page.",
+      );
+    else if (lostConnection)
       viewer.setMessage("The live preview has stopped: vorn-terrain-gltf --watch is not running.");
     else viewer.setMessage(terrain && terrain.message ? terrain.message : null);
   };
@@ -111,6 +117,9 @@ export function startLive(viewer) {
     catchUp();
   });
   events.addEventListener("error", () => {
+    // A stream the server answered with an error is closed for good; one that was cut off, or
+    // could not connect, tries again by itself.
+    refused = events.readyState === EventSource.CLOSED;
     lostConnection = true;
     showMessage();
   });

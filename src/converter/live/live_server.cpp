@@ -27,7 +27,7 @@ namespace {
 // The bounds that keep slow, idle or many clients from holding the server.
 constexpr size_t MAX_CONNECTIONS = 64;  // served at once, one thread each
 constexpr size_t MAX_WAITING = 512;     // accepted and waiting for a thread; more are closed
-constexpr size_t MAX_STREAMS = 16;      // event streams at once; one more ends the oldest
+constexpr size_t MAX_STREAMS = 16;      // event streams at once; one more is refused
 constexpr auto FIRST_REQUEST_WAIT = 1000ms;  // for a new connection's first byte
 constexpr auto KEEP_ALIVE_WAIT = 2000ms;     // for a kept connection's next request
 constexpr auto HEAD_TIME = 2000ms;  // for a request's line and headers, from their first byte
@@ -37,6 +37,9 @@ constexpr auto ANSWER_TIME = 60s;     // for a whole answer but an event stream,
 // An answer that has taken longer is ended when a connection waits for a thread: a client
 // that reads just enough to keep each write going would otherwise hold its thread.
 constexpr auto SLOW_ANSWER = 1000ms;
+// So is an answer whose write has waited this long for its client to read: clients that ask
+// and never read, come faster than SLOW_ANSWER frees threads, would otherwise hold them all.
+constexpr auto STALLED_WRITE = 100ms;
 constexpr int REQUESTS_PER_CONNECTION = 100;
 constexpr auto HEARTBEAT = 15s;  // a comment on an event stream that has had nothing to say
 
@@ -51,7 +54,7 @@ enum class ConnectionState {
     idle,       // waiting for a request: may be ended for a new connection
     reading,    // reading a request's head, which HEAD_TIME bounds
     answering,  // writing an answer: each write bounded by WRITE_WAIT, the whole by ANSWER_TIME
-    streaming,  // an event stream: ended by the MAX_STREAMS-th one after it
+    streaming,  // an event stream, one of at most MAX_STREAMS
 };
 
 struct Connection {
@@ -59,6 +62,9 @@ struct Connection {
     ConnectionState state = ConnectionState::idle;
     Clock::time_point since;         // when it entered `state`
     std::atomic<bool> ended{false};  // its socket was shut down to end it
+    // When its present write began to wait for the client to read, in Clock ticks; 0 while
+    // no write waits.
+    std::atomic<Clock::rep> write_waiting_since{0};
 };
 
 // The connections being served, so that one can be ended from another thread. A socket is
@@ -104,15 +110,35 @@ bool end_oldest(Registry* registry, ConnectionState state,
     return oldest != nullptr;
 }
 
+// Ends every answer whose write has waited for its client since before `before`; false when
+// none has. All of them at once: under a flood of clients that never read, each newcomer would
+// otherwise free one thread and take it itself, newest first, ahead of a normal client.
+// Precondition: the caller holds registry->mutex.
+bool end_stalled(Registry* registry, Clock::time_point before)
+{
+    bool ended = false;
+    for (Connection* connection : registry->connections) {
+        const Clock::rep waiting = connection->write_waiting_since;
+        if (connection->state == ConnectionState::answering && !connection->ended &&
+            waiting != 0 && waiting < before.time_since_epoch().count()) {
+            end_connection(registry, connection);
+            ended = true;
+        }
+    }
+    return ended;
+}
+
 // Makes room for a connection that waits for a thread: ends the oldest idle connection, else
-// the one that has been reading its request longest, else the oldest answer that has taken
-// longer than SLOW_ANSWER.
+// the one that has been reading its request longest, else the answers whose writes have waited
+// beyond STALLED_WRITE, else the oldest answer that has taken longer than SLOW_ANSWER.
 void make_room(Registry* registry)
 {
     const std::lock_guard lock(registry->mutex);
+    const Clock::time_point now = Clock::now();
     if (!end_oldest(registry, ConnectionState::idle) &&
-        !end_oldest(registry, ConnectionState::reading))
-        end_oldest(registry, ConnectionState::answering, Clock::now() - SLOW_ANSWER);
+        !end_oldest(registry, ConnectionState::reading) &&
+        !end_stalled(registry, now - STALLED_WRITE))
+        end_oldest(registry, ConnectionState::answering, now - SLOW_ANSWER);
 }
 
 // Registers `connection`; false when the server is stopping.
@@ -136,17 +162,35 @@ void close_connection(Registry* registry, Connection* connection)
     ::close(connection->socket);
 }
 
-// Puts `connection` in `state`; a new stream ends the oldest beyond MAX_STREAMS.
-void set_state(Registry* registry, Connection* connection, ConnectionState state)
+// True when the client of `connection` has closed its side or sent something: a page's event
+// stream sends nothing after its request, so either means the page has gone.
+bool client_has_gone(const Connection* connection)
+{
+    pollfd entry{connection->socket, POLLIN | POLLRDHUP, 0};
+    return ::poll(&entry, 1, 0) > 0;
+}
+
+// Puts `connection` in `state`; false, leaving it as it was, when it would be a stream beyond
+// MAX_STREAMS. A new stream first ends those whose pages have gone, which the server would
+// otherwise only learn at their next heartbeat. One beyond the bound is refused rather than
+// ending the oldest, whose page would come back and end the next, without end.
+bool set_state(Registry* registry, Connection* connection, ConnectionState state)
 {
     const std::lock_guard lock(registry->mutex);
+    if (state == ConnectionState::streaming) {
+        size_t streams = 0;
+        for (Connection* other : registry->connections) {
+            if (other->state != ConnectionState::streaming || other->ended) continue;
+            if (client_has_gone(other))
+                end_connection(registry, other);
+            else
+                ++streams;
+        }
+        if (streams >= MAX_STREAMS) return false;
+    }
     connection->state = state;
     connection->since = Clock::now();
-    if (state != ConnectionState::streaming) return;
-    size_t streams = 0;
-    for (const Connection* other : registry->connections)
-        streams += other->state == ConnectionState::streaming && !other->ended;
-    if (streams > MAX_STREAMS) end_oldest(registry, ConnectionState::streaming);
+    return true;
 }
 
 // Ends every connection and refuses new ones.
@@ -226,11 +270,20 @@ public:
 
     ssize_t write(const char* ptr, size_t size) override
     {
-        if (!is_writable()) return -1;
-        ssize_t sent;
-        do sent = ::send(socket_, ptr, size, MSG_NOSIGNAL);
-        while (sent < 0 && errno == EINTR);
-        return sent;
+        // Without blocking: what the socket takes now goes at once (the caller writes the
+        // rest again), and a write that must wait for its client to read is marked while it
+        // waits, so that it can be ended for a connection that waits for a thread.
+        for (;;) {
+            const ssize_t sent = ::send(socket_, ptr, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent >= 0) return sent;
+            if (errno == EINTR) continue;
+            if (errno != EAGAIN && errno != EWOULDBLOCK) return -1;
+            if (current_connection)
+                current_connection->write_waiting_since = Clock::now().time_since_epoch().count();
+            const bool writable = is_writable();
+            if (current_connection) current_connection->write_waiting_since = 0;
+            if (!writable) return -1;
+        }
     }
 
     void get_remote_ip_and_port(std::string& ip, int& port) const override
@@ -359,6 +412,7 @@ const char* reason_of(int status)
     case 405: return "Method Not Allowed";
     case 413: return "Payload Too Large";
     case 414: return "URI Too Long";
+    case 503: return "Service Unavailable: as many pages as it serves follow this preview";
     default: return "Error";
     }
 }
@@ -470,7 +524,8 @@ void answer_terrain(LiveServer* server, const httplib::Request& request,
 void answer_events(LiveServer* server, httplib::Response& response)
 {
     Connection* const connection = current_connection;
-    if (connection) set_state(&server->registry, connection, ConnectionState::streaming);
+    if (connection && !set_state(&server->registry, connection, ConnectionState::streaming))
+        return answer_plainly(response, 503);
     LiveBoard* const board = server->board;
     auto sent = std::make_shared<uint64_t>(0);  // the sequence number last sent
     response.set_chunked_content_provider(
