@@ -24,6 +24,7 @@ packages=(
   "libcpp-httplib-dev header /usr/include/httplib.h"
   "pkg-config program pkg-config"
   "libmeshoptimizer-dev header /usr/include/meshoptimizer.h"
+  "zlib1g-dev header /usr/include/zlib.h"
   "nodejs program node"
   "npm program npm"
 )
