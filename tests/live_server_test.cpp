@@ -315,13 +315,17 @@ protected:
     }
 
     // Checks that the server still follows t_0.obj: a save of the other terrain gives a new
-    // .glb within three seconds.
+    // .glb within ten seconds (a sanitizer build under load converts slowly). The save waits
+    // a moment for the server's threads to be done with the connections a test just closed:
+    // each conversion runs in a forked child, and GCC 12's AddressSanitizer takes no lock
+    // around a fork, so a child forked while another thread is inside its allocator can hang.
     void expect_file_followed()
     {
+        std::this_thread::sleep_for(300ms);
         save(dir / "t_0.obj", high.geometry);
         save(dir / "t_0.mtl", high.material);
         std::string now;
-        for (const auto until = Clock::now() + 3s; Clock::now() < until;) {
+        for (const auto until = Clock::now() + 10s; Clock::now() < until;) {
             now = body_of(ask(port, request_for(port, "/terrain/0.glb")));
             if (now.substr(0, 4) == "glTF" && now != first) break;
             std::this_thread::sleep_for(50ms);
