@@ -321,7 +321,7 @@ protected:
     // around a fork, so a child forked while another thread is inside its allocator can hang.
     void expect_file_followed()
     {
-        std::this_thread::sleep_for(300ms);
+        std::this_thread::sleep_for(1s);
         save(dir / "t_0.obj", high.geometry);
         save(dir / "t_0.mtl", high.material);
         std::string now;
