@@ -10,6 +10,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/wait.h>
+#ifdef __linux__
+#include <sys/prctl.h>
+#endif
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -107,10 +110,18 @@ bool write_all(int fd, const std::string& bytes)
 // What the child does: converts, writes its result to `fd` and ends, running nothing of the
 // parent's (no destructor, no handler at exit).
 [[noreturn]] void run_child(int fd, const std::string& input, const ConversionSettings& settings,
-                            const std::string& material_file)
+                            const std::string& material_file, pid_t parent)
 {
     std::signal(SIGINT, SIG_DFL);
     std::signal(SIGTERM, SIG_DFL);
+#ifdef __linux__
+    // Ended with the preview however it ends, even by SIGKILL, so that no conversion goes on
+    // writing, or holds the inherited listening socket, after the preview has gone.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) _exit(1);
+#else
+    (void)parent;
+#endif
     ChildResult result;
     result.material_file = material_file;
     result.converted =
@@ -162,10 +173,11 @@ bool start_conversion_child(ConversionChild* child, const std::string& input,
         return fail(problem, input, 0, std::string("cannot convert: ") + std::strerror(errno));
     std::fflush(stdout);
     std::fflush(stderr);
+    const pid_t parent = ::getpid();
     const pid_t pid = ::fork();
     if (pid == 0) {
         ::close(ends[0]);
-        run_child(ends[1], input, settings, material_file);
+        run_child(ends[1], input, settings, material_file, parent);
     }
     const int error = errno;
     ::close(ends[1]);
