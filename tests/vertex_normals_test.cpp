@@ -2,8 +2,8 @@
 // vertices that may share a place summed beforehand, against the plain rule they must keep:
 // per vertex the sum of the face normals of all triangles of the full mesh at it, the sums of
 // all vertices at one place (x, y and z equal) added up in vertex order, then made unit length.
-// Bit for bit, vertex by vertex and a room at once, on terrains where places are shared in
-// every way a record allows.
+// Bit for bit, vertex by vertex, a room at once and row by row from any row, on terrains where
+// places are shared in every way a record allows.
 #include "terrain.h"
 #include "vertex_normals.h"
 
@@ -205,6 +205,22 @@ TEST(VertexNormals, SampleBySampleTheyAreTheSumsOverAllTrianglesAtEachPlace)
             for (size_t k = 0; k < of_room.size(); ++k)
                 EXPECT_EQ(of_room[k], expected[3 * room.first_vertex + k])
                     << room.name << " vertex " << k / 3 << " axis " << k % 3;
+        }
+        // A pass of a grid room's rows may start at any row, with the same normals.
+        for (const TerrainRoom& room : c.terrain.rooms) {
+            if (room.columns == 0) continue;
+            for (uint32_t first = 0; first < room.rows; ++first) {
+                NormalRows rows;
+                start_normal_rows_at(c.terrain, held, room, first, &rows);
+                for (uint32_t n = first; n < room.rows; ++n) {
+                    const float* const row = normal_row(&rows, n);
+                    for (size_t k = 0; k < 3 * size_t(room.columns); ++k)
+                        EXPECT_EQ(row[k],
+                                  expected[3 * (room.first_vertex + n * room.columns) + k])
+                            << room.name << " from row " << first << ", row " << n
+                            << ", column " << k / 3 << " axis " << k % 3;
+                }
+            }
         }
     }
 }

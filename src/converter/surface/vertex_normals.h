@@ -50,8 +50,16 @@ struct NormalRows {
 void start_normal_rows(const Terrain& terrain, const TerrainNormals& normals,
                        const TerrainRoom& room, NormalRows* rows);
 
+// Starts `rows` on grid room `room` of `terrain` at its row `first_row`: the normals of each
+// row are the same whatever row the pass starts at, so that bands of rows can be found apart.
+// Requires `normals` made by terrain_normals of `terrain`, room one of terrain.rooms and
+// room.columns != 0; the three must outlive `rows`.
+void start_normal_rows_at(const Terrain& terrain, const TerrainNormals& normals,
+                          const TerrainRoom& room, uint32_t first_row, NormalRows* rows);
+
 // The normals of row `row` of the room, x, y, z per sample, as vertex_normal gives them; valid
-// until the next call. Requires row < room.rows and rows asked for in increasing order.
+// until the next call. Requires first_row <= row < room.rows and rows asked for in increasing
+// order.
 const float* normal_row(NormalRows* rows, uint32_t row);
 
 // Per vertex of `room`, its normal as vertex_normal gives it, x, y, z: a grid room's by
