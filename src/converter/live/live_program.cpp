@@ -15,13 +15,15 @@
 
 namespace {
 
-// The folder of the running program, ending in '/'; "" when the system does not say.
+// The folder of the running program, absolute and ending in '/'; "" when the system does not
+// say.
 std::string program_folder()
 {
     char path[PATH_MAX];
     const ssize_t length = ::readlink("/proc/self/exe", path, sizeof path);
     if (length <= 0 || size_t(length) == sizeof path) return "";
     const std::string program(path, size_t(length));
+    if (program.front() != '/') return "";
     return program.substr(0, program.rfind('/') + 1);
 }
 
@@ -40,6 +42,14 @@ const char* live_preview_missing()
 int run_live_preview(const LiveSettings& settings)
 {
     const std::string folder = program_folder();
+    // Never a name relative to the working folder, which could be anyone's program.
+    if (folder.empty()) {
+        std::fprintf(stderr,
+                     "%s: cannot start the live preview: the system does not say where this "
+                     "program is (/proc/self/exe)\n",
+                     settings.program);
+        return 1;
+    }
     // Where the install puts it (VORN_LIVE_PROGRAM_DIR, relative to the program's folder),
     // then beside the program, as in the build folder. A failure other than its absence is
     // the one told.
