@@ -332,6 +332,17 @@ void vertex_normal(const Terrain& terrain, const TerrainNormals& normals, const 
     unit_normal(sum, normal);
 }
 
+void start_normal_rows(const Terrain& terrain, const TerrainNormals& normals,
+                       const TerrainRoom& room, NormalRows* rows)
+{
+    rows->terrain = &terrain;
+    rows->normals = &normals;
+    rows->room = &room;
+    rows->next_row = 0;
+    rows->sums.assign(6 * size_t(room.columns), 0.0);
+    rows->finished.assign(3 * size_t(room.columns), 0.0f);
+}
+
 namespace {
 
 // Adds the face normals of the triangles of square row `row` (its squares' cc corners in that
@@ -416,28 +427,18 @@ void finish_row(NormalRows* rows)
 
 }  // namespace
 
-void start_normal_rows(const Terrain& terrain, const TerrainNormals& normals,
-                       const TerrainRoom& room, NormalRows* rows)
-{
-    start_normal_rows_at(terrain, normals, room, 0, rows);
-}
-
 void start_normal_rows_at(const Terrain& terrain, const TerrainNormals& normals,
                           const TerrainRoom& room, uint32_t first_row, NormalRows* rows)
 {
-    rows->terrain = &terrain;
-    rows->normals = &normals;
-    rows->room = &room;
-    rows->next_row = first_row;
-    rows->sums.assign(6 * size_t(room.columns), 0.0);
-    rows->finished.assign(3 * size_t(room.columns), 0.0f);
-    if (first_row == 0 || first_row >= room.rows) return;
-    // The squares above the first row, which a pass from row 0 adds as it finishes the row
-    // before; what they add to that row is not wanted, and its slot is the next row's.
+    start_normal_rows(terrain, normals, room, rows);
+    if (first_row == 0) return;
+    // Row first_row's sums hold square row first_row's faces before the next row's, as they
+    // would after finishing the row before; that row's slot is the next one's, empty.
     add_square_row(rows, first_row);
-    const size_t next_slot = 3 * size_t((first_row + 1) % 2) * room.columns;
-    std::fill(rows->sums.begin() + next_slot, rows->sums.begin() + next_slot + 3 * room.columns,
-              0.0);
+    const size_t c = room.columns;
+    double* const before = &rows->sums[3 * size_t((first_row - 1) % 2) * c];
+    std::fill(before, before + 3 * c, 0.0);
+    rows->next_row = first_row;
 }
 
 const float* normal_row(NormalRows* rows, uint32_t row)

@@ -50,10 +50,9 @@ struct NormalRows {
 void start_normal_rows(const Terrain& terrain, const TerrainNormals& normals,
                        const TerrainRoom& room, NormalRows* rows);
 
-// Starts `rows` on grid room `room` of `terrain` at its row `first_row`: the normals of each
-// row are the same whatever row the pass starts at, so that bands of rows can be found apart.
-// Requires `normals` made by terrain_normals of `terrain`, room one of terrain.rooms and
-// room.columns != 0; the three must outlive `rows`.
+// Starts `rows` on grid room `room` of `terrain` at row `first_row`, as start_normal_rows and
+// normal_row up to first_row - 1 would leave it, so that bands of rows can be finished side by
+// side with the same results. Requires what start_normal_rows does, and first_row < room.rows.
 void start_normal_rows_at(const Terrain& terrain, const TerrainNormals& normals,
                           const TerrainRoom& room, uint32_t first_row, NormalRows* rows);
 
