@@ -294,7 +294,7 @@ std::vector<std::vector<double>> drawn_triangles(const tinygltf::Model& model,
 }
 
 // Decodes every buffer view of `model` that EXT_meshopt_compression encodes into its place
-// in the fallback buffer; false with `what` set when one does not decode.
+// in the fallback buffer, through its filter; false with `what` set when one does not decode.
 bool decode_compressed(tinygltf::Model* model, std::string* what)
 {
     for (size_t k = 0; k < model->bufferViews.size(); ++k) {
@@ -321,6 +321,13 @@ bool decode_compressed(tinygltf::Model* model, std::string* what)
         if (status != 0) {
             *what = "view " + std::to_string(k) + " (" + mode + ") decodes with status " +
                     std::to_string(status);
+            return false;
+        }
+        const std::string filter = e.Has("filter") ? e.Get("filter").Get<std::string>() : "NONE";
+        if (filter == "OCTAHEDRAL" && (stride == 4 || stride == 8)) {
+            meshopt_decodeFilterOct(target, count, stride);
+        } else if (filter != "NONE") {
+            *what = "view " + std::to_string(k) + " has filter " + filter;
             return false;
         }
     }
