@@ -263,10 +263,11 @@ bool one_element(const std::vector<unsigned char>& joined, size_t stride)
 std::vector<unsigned char> octahedral_input(const std::vector<unsigned char>& joined)
 {
     std::vector<unsigned char> input(joined);
+    OctahedralResults results;
     for (size_t k = 0; k < joined.size(); k += 4) {
         int8_t normal[3], source[3];
         std::memcpy(normal, &joined[k], 3);
-        if (!octahedral_source(normal, source)) return {};
+        if (!octahedral_source(&results, normal, source)) return {};
         std::memcpy(&input[k], source, 3);
     }
     return input;

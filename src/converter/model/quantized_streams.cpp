@@ -150,12 +150,14 @@ int add_normalized_bytes(tinygltf::Model* model, const VertexNumbers& numbers, i
     int view = 0;
     unsigned char* const bytes = append_stream(model, written, 4, &view);
     if (!bytes) return -1;
+    OctahedralResults results;
+    if (!octahedral) results.packed.clear();
     visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
         float values[4];
         value(vertex, values);
         if (octahedral) {
             int8_t normal[3];
-            octahedral_bytes(values, normal);
+            octahedral_bytes(&results, values, normal);
             std::memcpy(bytes + 4 * size_t(number), normal, 3);
             return;
         }
