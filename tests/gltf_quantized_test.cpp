@@ -6,7 +6,7 @@
 // KHR_texture_transform; the triangles are the same. A geometry file whose positions are no
 // whole steps of one grid keeps float positions and says so on standard error. A --compress
 // file, decoded with meshoptimizer's decoder, holds the --quantize file's vertices and
-// triangles, reordered.
+// triangles, reordered, a full mesh's normals through the octahedral filter.
 #include "gltf_output.h"
 #include "icon_builder.h"
 #include "meshopt_streams.h"
@@ -383,6 +383,15 @@ TEST(GltfQuantized, ACompressedFileDecodesToTheQuantizedOne)
                         << name;
                 }
                 EXPECT_EQ(drawn_triangles(compressed, c), drawn_triangles(quantized, q));
+                // A full mesh's normals are all results of the octahedral filter, which then
+                // stores them.
+                const tinygltf::Value& normals =
+                    compressed.bufferViews
+                        .at(size_t(compressed.accessors.at(size_t(c.attributes.at("NORMAL")))
+                                       .bufferView))
+                        .extensions.at("EXT_meshopt_compression");
+                EXPECT_EQ(normals.Has("filter") ? normals.Get("filter").Get<std::string>() : "",
+                          simplified ? "" : "OCTAHEDRAL");
                 EXPECT_EQ(compressed.nodes.at(m).scale, quantized.nodes.at(m).scale);
                 EXPECT_EQ(compressed.nodes.at(m).translation, quantized.nodes.at(m).translation);
             }
