@@ -9,6 +9,7 @@
 #     bytes and bits a triangle, JSON and picture bytes, the selection estimate
 #     log2 C(samples, vertices) in bits a triangle and the bits a triangle over it, the preview
 #     page's bytes, and the geometry bytes and whole file against gltfpack's;
+#   - for --compress and gltfpack's file, the geometry bytes a triangle by stream;
 #   - the time to convert with --compress against the plain conversion, best of RUNS runs,
 #     and against the --compress of the converter BASELINE when set (another build).
 #   bash bench/size.sh [BUILD_DIR]      (default: build; a test build, for the holes picture)
@@ -53,8 +54,13 @@ for map in elevation hills noise holes; do
         "$stem-$form.html" "$stem-gltfpack.glb"
     done
     node "$here/size_report.mjs" "$stem" "gltfpack -cc" "$samples" "$stem-gltfpack.glb"
+    for form in compress gltfpack; do
+      node "$here/stream_sizes.mjs" "$stem" "$form" "$stem-$form.glb" >>streams.tsv
+    done
   done
 done
+printf '\nGeometry bytes a triangle by stream:\n'
+cat streams.tsv
 
 # The time to write: the whole conversion, best of RUNS.
 best() {

@@ -256,7 +256,8 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
-    // Normals and tangents: unit vectors, normalized bytes under --quantize.
+    // Normals and tangents: unit vectors, normalized bytes under --quantize; a full mesh's
+    // normals, which differ from vertex to vertex, those that --compress stores in two bytes.
     const auto add_unit = [&](const char* attribute, int components, int type, auto value) {
         if (!options.quantize) return add_floats(attribute, components, type, value);
         // Under the grid's node scale, the vector that the scale takes back to `value`'s.
@@ -264,7 +265,8 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
             value(vertex, unit);
             if (options.grid_positions) before_node_scale(options.grid, components == 4, unit);
         };
-        const int accessor = add_normalized_bytes(model, numbers, components, type, VertexValues(stored));
+        const int accessor = add_normalized_bytes(model, numbers, components, type,
+                                                  VertexValues(stored), !looks.texture);
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };

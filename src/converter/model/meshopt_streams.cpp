@@ -1,6 +1,7 @@
 #include "meshopt_streams.h"
 
 #include "gltf_buffer.h"
+#include "octahedral_normals.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -176,6 +177,7 @@ struct Stream {
     bool indices = false;
     size_t stride = 0;
     std::vector<int> accessors;
+    bool normals = false;  // NORMAL as normalized signed bytes, 4 an element
 };
 
 // The streams of `model`'s primitives, in the order of their first room.
@@ -192,7 +194,10 @@ std::vector<Stream> group_streams(const tinygltf::Model& model)
         const std::string key = name + " " + std::to_string(size) + " " +
                                 std::to_string(accessor.componentType);
         const auto [at, fresh] = found.emplace(key, streams.size());
-        if (fresh) streams.push_back(Stream{indices, size, {}});
+        if (fresh)
+            streams.push_back(Stream{indices, size, {},
+                                     name == "NORMAL" && size == 4 &&
+                                         accessor.componentType == TINYGLTF_COMPONENT_TYPE_BYTE});
         streams[at->second].accessors.push_back(number);
     };
     for (const tinygltf::Mesh& mesh : model.meshes)
@@ -245,13 +250,39 @@ std::vector<unsigned char> join_stream(tinygltf::Model* model, const Stream& str
     return joined;
 }
 
+// True when the elements of `stride` bytes in `joined` are all the same.
+bool one_element(const std::vector<unsigned char>& joined, size_t stride)
+{
+    for (size_t k = stride; k < joined.size(); k += stride)
+        if (std::memcmp(&joined[k], joined.data(), stride) != 0) return false;
+    return true;
+}
+
+// The octahedral filter's input for the normals `joined` (4 bytes each, the fourth kept), when
+// every one of them is a result of the filter; else empty.
+std::vector<unsigned char> octahedral_input(const std::vector<unsigned char>& joined)
+{
+    std::vector<unsigned char> input(joined);
+    OctahedralResults results;
+    for (size_t k = 0; k < joined.size(); k += 4) {
+        int8_t normal[3], source[3];
+        std::memcpy(normal, &joined[k], 3);
+        if (!octahedral_source(&results, normal, source)) return {};
+        std::memcpy(&input[k], source, 3);
+    }
+    return input;
+}
+
 // `joined` encoded with the codec of its stream: the index codec for indices, else the vertex
-// codec.
+// codec, on normals through the octahedral filter when `filtered` (which is then the filter's
+// input).
 std::vector<unsigned char> encode_stream(const Stream& stream,
-                                         const std::vector<unsigned char>& joined)
+                                         const std::vector<unsigned char>& joined,
+                                         const std::vector<unsigned char>& filtered)
 {
     const size_t count = joined.size() / stream.stride;
     std::vector<unsigned char> encoded;
+    const std::vector<unsigned char>& values = filtered.empty() ? joined : filtered;
     if (stream.indices) {
         const std::vector<unsigned int> numbers = index_numbers(joined.data(), count, stream.stride);
         const unsigned int largest =
@@ -261,7 +292,7 @@ std::vector<unsigned char> encode_stream(const Stream& stream,
             meshopt_encodeIndexBuffer(encoded.data(), encoded.size(), numbers.data(), count));
     } else {
         encoded.resize(meshopt_encodeVertexBufferBound(count, stream.stride));
-        encoded.resize(meshopt_encodeVertexBuffer(encoded.data(), encoded.size(), joined.data(),
+        encoded.resize(meshopt_encodeVertexBuffer(encoded.data(), encoded.size(), values.data(),
                                                   count, stream.stride));
     }
     return encoded;
@@ -321,7 +352,11 @@ bool compress_streams(tinygltf::Model* model)
     uint64_t fallback = 0;
     for (size_t s = 0; s < streams.size(); ++s) {
         const Stream& stream = streams[s];
-        const std::vector<unsigned char> encoded = encode_stream(stream, joined[s]);
+        // Normals that vary (a full mesh's) through the filter; one normal stored once as it is.
+        const std::vector<unsigned char> filtered =
+            stream.normals && !one_element(joined[s], stream.stride) ? octahedral_input(joined[s])
+                                                                     : std::vector<unsigned char>();
+        const std::vector<unsigned char> encoded = encode_stream(stream, joined[s], filtered);
         const int target = stream.indices ? TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER
                                           : TINYGLTF_TARGET_ARRAY_BUFFER;
         const int view = append_bytes(model, encoded, target);
@@ -334,6 +369,7 @@ bool compress_streams(tinygltf::Model* model)
             {"byteStride", Value(int(stream.stride))},
             {"count", Value(int(joined[s].size() / stream.stride))},
             {"mode", Value(std::string(stream.indices ? "TRIANGLES" : "ATTRIBUTES"))}};
+        if (!filtered.empty()) compression["filter"] = Value(std::string("OCTAHEDRAL"));
         part.extensions[EXTENSION] = Value(compression);
         part.buffer = 1;
         part.byteOffset = size_t(fallback);
