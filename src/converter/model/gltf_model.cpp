@@ -6,6 +6,7 @@
 #include "quantized_streams.h"
 #include "room_texture.h"
 #include "srgb.h"
+#include "stream_layout.h"
 #include "texture_atlas.h"
 #include "vertex_normals.h"
 
@@ -555,6 +556,8 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
         if (!add_room(terrain, room, triangles, surface.normals, looks, options, &frames, model))
             return fail(problem, name, 0, too_large());
     }
+    // --compress lays out its streams as it encodes them.
+    if (!options.compress && !join_streams(model)) return fail(problem, name, 0, too_large());
     if (options.quantize) {
         // Without these extensions a reader would take the streams for other values.
         model->extensionsUsed.push_back("KHR_mesh_quantization");
