@@ -268,9 +268,9 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         const FrameKey key{numbers.used,
                            {frame.normal[0], frame.normal[1], frame.normal[2], frame.tangent[0],
                             frame.tangent[1], frame.tangent[2], frame.tangent[3]}};
-        // Under --compress a stream of one value is stored once anyway (see meshopt_streams.h),
-        // and each room keeps its own accessors there.
-        const auto shared = options.compress ? frames->end() : frames->find(key);
+        // Under --compress too: reordering a room's vertices for the codecs leaves a stream of
+        // one value as it is.
+        const auto shared = frames->find(key);
         if (shared != frames->end()) {
             primitive.attributes["NORMAL"] = shared->second.normal;
             primitive.attributes["TANGENT"] = shared->second.tangent;
@@ -278,9 +278,8 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
             if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, flat_normal) ||
                 !add_unit("TANGENT", 4, TINYGLTF_TYPE_VEC4, flat_tangent))
                 return false;
-            if (!options.compress)
-                (*frames)[key] = FrameAccessors{primitive.attributes["NORMAL"],
-                                                primitive.attributes["TANGENT"]};
+            (*frames)[key] = FrameAccessors{primitive.attributes["NORMAL"],
+                                            primitive.attributes["TANGENT"]};
         }
         if (!centres || (!looks.on_line && !add_texcoords("TEXCOORD_1"))) return false;
     } else {

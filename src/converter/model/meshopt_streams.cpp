@@ -114,7 +114,8 @@ std::vector<unsigned int> walk_triangles(const std::vector<unsigned int>& indice
 // and numbers its vertices in the order the triangles first use them (what keeps the vertex
 // codec's deltas small and the index codec's new vertices the next number). The bytes in
 // `bytes` change; the triangles and each vertex's values do not.
-// Precondition: every accessor has its own buffer view, indices of 2 or 4 bytes.
+// Precondition: an accessor that other primitives read too holds one value (a flat frame), which
+// the reordering leaves as it is; indices of 2 or 4 bytes.
 void reorder_for_codecs(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
                         std::vector<unsigned char>* bytes)
 {
