@@ -95,7 +95,7 @@ int add_float_part(tinygltf::Model* model, const VertexNumbers& numbers, int com
 {
     int view = 0;
     unsigned char* const bytes =
-        append_part(model, uint64_t(numbers.used) * 4 * components, TINYGLTF_TARGET_ARRAY_BUFFER,
+        add_part(model, uint64_t(numbers.used) * 4 * components, TINYGLTF_TARGET_ARRAY_BUFFER,
                     &view);
     if (!bytes) return -1;
     if (components == 2) put_values<8>(numbers, bytes, value);
@@ -125,7 +125,7 @@ int add_index_part(tinygltf::Model* model, const Terrain& terrain, const Terrain
     const int type = index_type(numbers.used, shorts_at_least);
     const uint64_t size = index_size(type);
     int view = 0;
-    unsigned char* const bytes = append_part(model, triangles.corner_count * size,
+    unsigned char* const bytes = add_part(model, triangles.corner_count * size,
                                              TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, &view);
     if (!bytes) return -1;
     if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE)
@@ -360,7 +360,7 @@ int add_png_texture(const std::vector<unsigned char>& png, const std::string& na
                     tinygltf::Model* model)
 {
     int view = 0;
-    unsigned char* const bytes = append_part(model, png.size(), 0, &view);
+    unsigned char* const bytes = add_part(model, png.size(), 0, &view);
     if (!bytes) return -1;
     std::memcpy(bytes, png.data(), png.size());
     if (model->samplers.empty()) {
@@ -465,18 +465,6 @@ int add_textured_material(const std::string& name, PageTextures textures,
     return int(model->materials.size() - 1);
 }
 
-// The most bytes that the full mesh's streams of `terrain` take in the buffer: for each room,
-// POSITION, NORMAL and COLOR_0 in 12 bytes a vertex, TEXCOORD_0 in 8, 4-byte indices and the
-// padding before each part.
-uint64_t full_mesh_bytes(const Terrain& terrain)
-{
-    uint64_t bytes = 0;
-    for (const TerrainRoom& room : terrain.rooms)
-        if (room.corner_count != 0)
-            bytes += 44 * uint64_t(room.vertex_count) + 4 * room.corner_count + 5 * 3;
-    return bytes;
-}
-
 }  // namespace
 
 bool build_model(const Terrain& terrain, const TerrainSurface& surface, const std::string& name,
@@ -489,7 +477,6 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
     model->scenes[0].name = "terrain";
     model->defaultScene = 0;
 
-    if (!surface.simplified) reserve_parts(model, full_mesh_bytes(terrain));
     const SimplifiedRooms& simplified = surface.rooms;
     std::string what;
     TextureAtlas atlas;
@@ -555,8 +542,7 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
         if (!add_room(terrain, room, triangles, surface.normals, looks, options, &frames, model))
             return fail(problem, name, 0, too_large());
     }
-    // --compress lays out its streams as it encodes them.
-    if (!options.compress && !join_streams(model)) return fail(problem, name, 0, too_large());
+    if (!join_streams(model)) return fail(problem, name, 0, too_large());
     if (options.quantize) {
         // Without these extensions a reader would take the streams for other values.
         model->extensionsUsed.push_back("KHR_mesh_quantization");
