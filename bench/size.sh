@@ -9,6 +9,7 @@
 #     bytes and bits a triangle, JSON and picture bytes, the selection estimate
 #     log2 C(samples, vertices) in bits a triangle and the bits a triangle over it, the preview
 #     page's bytes, and the geometry bytes and whole file against gltfpack's;
+#   - for --compress and gltfpack's file, the geometry bytes a triangle by stream;
 #   - the JSON's share of the file at /R1, /R4, /R16 and /R64 (the elevation map, in full and
 #     at --max-error=1000, every form), where a room's own JSON weighs most;
 #   - the time to convert with --compress against the plain conversion, best of RUNS runs,
@@ -58,8 +59,13 @@ for map in elevation hills noise holes; do
         "$stem-$form.html" "$stem-gltfpack.glb"
     done
     node "$here/size_report.mjs" "$stem" "gltfpack -cc" "$samples" "$stem-gltfpack.glb"
+    for form in compress gltfpack; do
+      node "$here/stream_sizes.mjs" "$stem" "$form" "$stem-$form.glb" >>streams.tsv
+    done
   done
 done
+printf '\nGeometry bytes a triangle by stream:\n'
+cat streams.tsv
 
 # The JSON against the rest as rooms get smaller: each room costs its node, mesh and accessors.
 echo

@@ -797,4 +797,28 @@ TEST(GltfInput, HelpAndVersion)
     }
 }
 
+// The converter has no server: for --watch it runs its live program, found from its own
+// folder where the install puts it (or beside it, as in the build folder). Copied alone,
+// --watch says where it looked, and fails before it converts.
+TEST(GltfInput, WatchWithoutTheLiveProgramSaysWhereItLooked)
+{
+    if (!VORN_LIVE_PREVIEW) GTEST_SKIP() << "this build has no live preview";
+    const TempDir dir;
+    write_small_terrain(dir);
+    const std::string alone = dir / "bin/vorn-terrain-gltf";
+    fs::create_directory(dir / "bin");
+    fs::copy_file(VORN_TERRAIN_GLTF_EXE, alone);
+    // A converter that served would run until stopped.
+    const ToolRun run =
+        run_program(dir.path, {"timeout", "60", alone, "--watch", "--port=0", "t_0.obj"});
+    EXPECT_EQ(run.status, 1);
+    const std::string said = "vorn-terrain-gltf: cannot start the live preview: ";
+    const std::string missing = "/vorn-terrain-gltf-live: No such file or directory\n";
+    EXPECT_EQ(run.err.substr(0, said.size()), said) << run.err;
+    EXPECT_TRUE(run.err.ends_with(missing)) << run.err;
+    EXPECT_EQ(run.err.find("/bin/"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(list_files(dir.path), Names({"bin/", "bin/vorn-terrain-gltf", "t_0.mtl", "t_0.obj"}));
+}
+
 }  // namespace

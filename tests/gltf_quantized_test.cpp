@@ -6,7 +6,7 @@
 // KHR_texture_transform; the triangles are the same. A geometry file whose positions are no
 // whole steps of one grid keeps float positions and says so on standard error. A --compress
 // file, decoded with meshoptimizer's decoder, holds the --quantize file's vertices and
-// triangles, reordered.
+// triangles, reordered, a full mesh's normals through the octahedral filter.
 #include "gltf_output.h"
 #include "icon_builder.h"
 #include "meshopt_streams.h"
@@ -342,7 +342,7 @@ std::vector<std::vector<double>> drawn_triangles(const tinygltf::Model& model,
 }
 
 // Decodes every buffer view of `model` that EXT_meshopt_compression encodes into its place
-// in the fallback buffer; false with `what` set when one does not decode.
+// in the fallback buffer, through its filter; false with `what` set when one does not decode.
 bool decode_compressed(tinygltf::Model* model, std::string* what)
 {
     for (size_t k = 0; k < model->bufferViews.size(); ++k) {
@@ -369,6 +369,13 @@ bool decode_compressed(tinygltf::Model* model, std::string* what)
         if (status != 0) {
             *what = "view " + std::to_string(k) + " (" + mode + ") decodes with status " +
                     std::to_string(status);
+            return false;
+        }
+        const std::string filter = e.Has("filter") ? e.Get("filter").Get<std::string>() : "NONE";
+        if (filter == "OCTAHEDRAL" && (stride == 4 || stride == 8)) {
+            meshopt_decodeFilterOct(target, count, stride);
+        } else if (filter != "NONE") {
+            *what = "view " + std::to_string(k) + " has filter " + filter;
             return false;
         }
     }
@@ -424,6 +431,15 @@ TEST(GltfQuantized, ACompressedFileDecodesToTheQuantizedOne)
                         << name;
                 }
                 EXPECT_EQ(drawn_triangles(compressed, c), drawn_triangles(quantized, q));
+                // A full mesh's normals are all results of the octahedral filter, which then
+                // stores them.
+                const tinygltf::Value& normals =
+                    compressed.bufferViews
+                        .at(size_t(compressed.accessors.at(size_t(c.attributes.at("NORMAL")))
+                                       .bufferView))
+                        .extensions.at("EXT_meshopt_compression");
+                EXPECT_EQ(normals.Has("filter") ? normals.Get("filter").Get<std::string>() : "",
+                          simplified ? "" : "OCTAHEDRAL");
                 EXPECT_EQ(compressed.nodes.at(m).scale, quantized.nodes.at(m).scale);
                 EXPECT_EQ(compressed.nodes.at(m).translation, quantized.nodes.at(m).translation);
             }

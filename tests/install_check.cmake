@@ -2,10 +2,11 @@
 # --strip) and checks that the tools, their manual pages, the README with what it names and the
 # licence land in the standard places, that the tools are stripped and that the installed tools
 # run.
-# The converter and its manual page are looked for when CONVERTER is true; FILE is the file
-# program.
+# The converter and its manual page are looked for when CONVERTER is true, and its live
+# program in LIVE_DIR unless that is empty (a build without the live preview); FILE is the
+# file program.
 # cmake -DBUILD_DIR=... -DPREFIX=... -DSOURCE_DIR=... -DFILE=... -DCONVERTER=ON|OFF
-#       -P install_check.cmake
+#       [-DLIVE_DIR=libexec/vorn-terrain] -P install_check.cmake
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" --strip
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -41,6 +42,11 @@ if(CONVERTER)
 endif()
 list(TRANSFORM programs PREPEND bin/ OUTPUT_VARIABLE expected)
 list(TRANSFORM programs REPLACE "(.+)" "share/man/man1/\\1.1.gz" OUTPUT_VARIABLE pages)
+set(executables ${expected})
+if(CONVERTER AND LIVE_DIR)
+  list(APPEND executables ${LIVE_DIR}/vorn-terrain-gltf-live)
+  list(APPEND expected ${LIVE_DIR}/vorn-terrain-gltf-live)
+endif()
 list(APPEND expected share/doc/vorn-terrain/README.md share/doc/vorn-terrain/changelog.gz
             share/doc/vorn-terrain/copyright share/doc/vorn-terrain/doc/hill-page.png
             share/doc/vorn-terrain/doc/hill-simplified.png share/doc/vorn-terrain/doc/hill.png
@@ -59,8 +65,8 @@ foreach(page IN LISTS programs)
     message(FATAL_ERROR "the installed manual page is not doc/${page}.1")
   endif()
 endforeach()
-foreach(program IN LISTS programs)
-  execute_process(COMMAND "${FILE}" -b "${PREFIX}/bin/${program}" OUTPUT_VARIABLE kind)
+foreach(program IN LISTS executables)
+  execute_process(COMMAND "${FILE}" -b "${PREFIX}/${program}" OUTPUT_VARIABLE kind)
   if(NOT kind MATCHES ", stripped\n$")
     message(FATAL_ERROR "cmake --install --strip left ${program} unstripped: ${kind}")
   endif()
@@ -78,6 +84,16 @@ if(CONVERTER)
                   RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
   if(NOT status EQUAL 0 OR NOT out STREQUAL "vorn-terrain-gltf 1.0.0\n")
     message(FATAL_ERROR "the installed converter did not run as expected: ${status}\n${out}\n${err}")
+  endif()
+  # The converter runs its live program for --watch, found from its own folder: with an input
+  # that is not there the live preview still starts, says so and serves, until stopped.
+  if(LIVE_DIR)
+    execute_process(COMMAND bash "${SOURCE_DIR}/tests/live_start_check.sh"
+                            "${PREFIX}/bin/vorn-terrain-gltf"
+                    RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE err)
+    if(NOT status EQUAL 0)
+      message(FATAL_ERROR "the installed converter's --watch did not start: ${out}\n${err}")
+    endif()
   endif()
 endif()
 file(REMOVE_RECURSE "${PREFIX}")

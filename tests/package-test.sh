@@ -5,7 +5,7 @@
 # (tests/CMakeLists.txt); `make` is their fixture, run first, and leaves the package and its
 # unpacked root in WORK_DIR. The status is non-zero when the step or check failed.
 #   bash tests/package-test.sh BUILD_DIR WORK_DIR make|fields|files|documentation|readme_names|
-#                              lintian|installed_tool|installed_converter
+#                              lintian|installed_tool|installed_converter|installed_live
 set -uo pipefail
 cd "$(dirname "$0")/.."
 build=$(realpath "$1")
@@ -54,6 +54,7 @@ Section: graphics"
 files)
   files=$(cd "$root" && find . -type f | LC_ALL=C sort)
   expected_files=$(printf './usr/%s\n' bin/vorn-terrain bin/vorn-terrain-gltf \
+    libexec/vorn-terrain/vorn-terrain-gltf-live \
     share/doc/vorn-terrain/README.md "${pages[@]/#/share/doc/vorn-terrain/}" \
     share/doc/vorn-terrain/changelog.gz share/doc/vorn-terrain/copyright \
     share/doc/vorn-terrain/doc/hill-page.png share/doc/vorn-terrain/doc/hill.png \
@@ -143,6 +144,11 @@ installed_converter)
     cmp -s "$scratch/built/hill_0.glb" "$scratch/installed/hill_0.glb" &&
     cmp -s "$scratch/built/hill_0.html" "$scratch/installed/hill_0.html" &&
     grep -q '<title>hill_0.glb (loading)</title>' "$scratch/installed/hill_0.html"
+  ;;
+
+installed_live)
+  # The installed converter's --watch runs the installed live program.
+  bash tests/live_start_check.sh "$root/usr/bin/vorn-terrain-gltf"
   ;;
 
 *)

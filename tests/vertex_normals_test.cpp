@@ -205,6 +205,20 @@ TEST(VertexNormals, SampleBySampleTheyAreTheSumsOverAllTrianglesAtEachPlace)
             for (size_t k = 0; k < of_room.size(); ++k)
                 EXPECT_EQ(of_room[k], expected[3 * room.first_vertex + k])
                     << room.name << " vertex " << k / 3 << " axis " << k % 3;
+            // And row by row from any row on, as bands of rows are made side by side.
+            if (room.columns == 0) continue;
+            for (uint32_t first = 0; first < room.rows; ++first) {
+                NormalRows rows;
+                start_normal_rows_at(c.terrain, held, room, first, &rows);
+                for (uint32_t n = first; n < room.rows; ++n) {
+                    const float* const row = normal_row(&rows, n);
+                    for (size_t k = 0; k < 3 * size_t(room.columns); ++k)
+                        EXPECT_EQ(row[k],
+                                  expected[3 * (room.first_vertex + n * room.columns) + k])
+                            << room.name << " from row " << first << ", row " << n
+                            << ", column " << k / 3 << " axis " << k % 3;
+                }
+            }
         }
     }
 }

@@ -64,7 +64,8 @@ int main(int argc, char** argv)
     }
 
     const ConversionSettings settings = conversion_settings(command);
-    if (command.watch) return run_live_preview({command.inputs, settings, command.port, PROGRAM});
+    if (command.watch)
+        return run_live_preview({command.inputs, settings, command.port, PROGRAM, argv});
     int status = 0;
     for (const std::string& input : command.inputs) {
         Problem problem;

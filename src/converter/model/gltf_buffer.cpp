@@ -2,10 +2,30 @@
 
 #include <algorithm>
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
 namespace {
 
 // A .glb file states its whole length in 32 bits; the JSON part needs room beside the binary.
 constexpr uint64_t LARGEST_BINARY = 0xFFFFFFFFull - (uint64_t(256) << 20);
+
+// Asks the system to back the whole 2 MiB pages of `bytes` bytes at `start` with huge pages
+// where it can (Linux's transparent huge pages): the few megabytes of a small picture's full
+// mesh are then a few page faults instead of a thousand, a tenth of its conversion. Nothing
+// else changes; a system that cannot, or will not, ignores it.
+void advise_huge_pages(unsigned char* start, size_t bytes)
+{
+#if defined(MADV_HUGEPAGE)
+    constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+    const uintptr_t first = (uintptr_t(start) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const uintptr_t end = (uintptr_t(start) + bytes) & ~(HUGE_PAGE - 1);
+    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+#else
+    (void)start, (void)bytes;
+#endif
+}
 
 }  // namespace
 
@@ -45,7 +65,9 @@ void reserve_parts(tinygltf::Model* model, uint64_t bytes)
 {
     if (bytes == 0) return;  // a model without parts has no buffer
     if (model->buffers.empty()) model->buffers.resize(1);
-    model->buffers[0].data.reserve(size_t(std::min(bytes, LARGEST_BINARY)));
+    std::vector<unsigned char>& data = model->buffers[0].data;
+    data.reserve(size_t(std::min(bytes, LARGEST_BINARY)));
+    advise_huge_pages(data.data(), data.capacity());
 }
 
 int add_accessor(tinygltf::Model* model, int view, int component_type, int type, uint64_t count)

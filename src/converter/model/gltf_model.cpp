@@ -2,6 +2,7 @@
 
 #include "gltf_buffer.h"
 #include "normal_texture.h"
+#include "parallel_jobs.h"
 #include "png_stream.h"
 #include "quantized_streams.h"
 #include "room_texture.h"
@@ -14,6 +15,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <utility>
 
@@ -85,22 +87,52 @@ void put_values(const VertexNumbers& numbers, unsigned char* bytes, Value value)
     });
 }
 
+// The filling of a room's parts, put off until every part is added, so that the parts of a
+// large room fill side by side: each fill writes its own part alone, that of buffer view
+// `view`, with state of its own.
+struct PartFill {
+    int view;
+    std::function<void(unsigned char*)> fill;
+};
+
+// From how many used vertices a room's parts fill on threads of their own: below, starting
+// the threads takes longer than they save.
+constexpr uint32_t THREADED_FILL_VERTICES = 16384;
+
+// Runs `fills` of a room of `used` vertices, side by side when it is large; the bytes are the
+// same either way.
+void run_fills(tinygltf::Model* model, const std::vector<PartFill>& fills, uint32_t used)
+{
+    const auto fill = [&](size_t k) {
+        const tinygltf::BufferView& view = model->bufferViews[size_t(fills[k].view)];
+        fills[k].fill(model->buffers[size_t(view.buffer)].data.data() + view.byteOffset);
+    };
+    if (used < THREADED_FILL_VERTICES) {
+        for (size_t k = 0; k < fills.size(); ++k) fill(k);
+        return;
+    }
+    run_jobs(fills.size(), 0, fill);
+}
+
 // Appends a part of `used` elements of `components` (2 to 4) floats each, the k-th used vertex's set by
-// value(vertex, floats), and its accessor of glTF `type`. Returns the accessor, or -1 when the
-// buffer is full. The values are made vertex by vertex, straight into the buffer: no array
-// of them over all of a room's samples.
+// value(vertex, floats), and its accessor of glTF `type`; the part is filled by run_fills, to
+// which its fill is added. Returns the accessor, or -1 when the buffer is full. The values are
+// made vertex by vertex, straight into the buffer: no array of them over all of a room's
+// samples. Precondition: `numbers` and `value` last until the fill has run.
 template <typename Value>
 int add_float_part(tinygltf::Model* model, const VertexNumbers& numbers, int components,
-                   int type, Value value)
+                   int type, Value value, std::vector<PartFill>* fills)
 {
     int view = 0;
     unsigned char* const bytes =
         add_part(model, uint64_t(numbers.used) * 4 * components, TINYGLTF_TARGET_ARRAY_BUFFER,
                     &view);
     if (!bytes) return -1;
-    if (components == 2) put_values<8>(numbers, bytes, value);
-    else if (components == 3) put_values<12>(numbers, bytes, value);
-    else put_values<16>(numbers, bytes, value);
+    fills->push_back({view, [&numbers, components, value](unsigned char* at) {
+                          if (components == 2) put_values<8>(numbers, at, value);
+                          else if (components == 3) put_values<12>(numbers, at, value);
+                          else put_values<16>(numbers, at, value);
+                      }});
     return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, type, numbers.used);
 }
 
@@ -117,10 +149,48 @@ void put_indices(const Terrain& terrain, const TerrainRoom& room, const VertexNu
     });
 }
 
+// Appends the NORMAL part of grid room `room`, numbered densely by `numbers`, and its accessor,
+// the normals found row by row as normal_row gives them, in bands of rows that fill side by
+// side (added to `fills`); -1 when the buffer is full. Precondition: `terrain`, `normals`,
+// `room` and `numbers` last until the fills have run; numbers.dense and room.columns != 0.
+int add_banded_normals(tinygltf::Model* model, const Terrain& terrain,
+                       const TerrainNormals& normals, const TerrainRoom& room,
+                       const VertexNumbers& numbers, std::vector<PartFill>* fills)
+{
+    int view = 0;
+    unsigned char* const bytes =
+        add_part(model, uint64_t(numbers.used) * 12, TINYGLTF_TARGET_ARRAY_BUFFER, &view);
+    if (!bytes) return -1;
+    // The normals take most of a full mesh's time: four bands keep them off its longest path.
+    constexpr uint32_t BANDS = 4;
+    for (uint32_t band = 0; band < BANDS; ++band) {
+        const uint32_t first = uint32_t(uint64_t(room.rows) * band / BANDS);
+        const uint32_t end = uint32_t(uint64_t(room.rows) * (band + 1) / BANDS);
+        if (first == end) continue;
+        fills->push_back({view, [&terrain, &normals, &room, &numbers, first,
+                                   end](unsigned char* at) {
+                              NormalRows rows;
+                              start_normal_rows_at(terrain, normals, room, first, &rows);
+                              const uint32_t c = room.columns;
+                              for (uint32_t n = first; n < end; ++n) {
+                                  const float* const row = normal_row(&rows, n);
+                                  const uint32_t* const number = &numbers.numbers[size_t(n) * c];
+                                  for (uint32_t j = 0; j < c; ++j)
+                                      if (number[j] != NOT_WRITTEN)
+                                          std::memcpy(at + 12 * size_t(number[j]), row + 3 * j, 12);
+                              }
+                          }});
+    }
+    return add_accessor(model, view, TINYGLTF_COMPONENT_TYPE_FLOAT, TINYGLTF_TYPE_VEC3,
+                        numbers.used);
+}
+
 // Appends the indices of `triangles` of `room`, renumbered by `numbers`, and their accessor, of
-// 2 bytes at least when `shorts_at_least`; -1 when the buffer is full.
+// 2 bytes at least when `shorts_at_least`, their fill added to `fills`; -1 when the buffer is
+// full. Precondition: `terrain`, `room` and `numbers` last until the fill has run.
 int add_index_part(tinygltf::Model* model, const Terrain& terrain, const TerrainRoom& room,
-                   const VertexNumbers& numbers, RoomTriangles triangles, bool shorts_at_least)
+                   const VertexNumbers& numbers, RoomTriangles triangles, bool shorts_at_least,
+                   std::vector<PartFill>* fills)
 {
     const int type = index_type(numbers.used, shorts_at_least);
     const uint64_t size = index_size(type);
@@ -128,12 +198,14 @@ int add_index_part(tinygltf::Model* model, const Terrain& terrain, const Terrain
     unsigned char* const bytes = add_part(model, triangles.corner_count * size,
                                              TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, &view);
     if (!bytes) return -1;
-    if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE)
-        put_indices<uint8_t>(terrain, room, numbers, triangles, bytes);
-    else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT)
-        put_indices<uint16_t>(terrain, room, numbers, triangles, bytes);
-    else
-        put_indices<uint32_t>(terrain, room, numbers, triangles, bytes);
+    fills->push_back({view, [&terrain, &room, &numbers, triangles, type](unsigned char* at) {
+                          if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE)
+                              put_indices<uint8_t>(terrain, room, numbers, triangles, at);
+                          else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT)
+                              put_indices<uint16_t>(terrain, room, numbers, triangles, at);
+                          else
+                              put_indices<uint32_t>(terrain, room, numbers, triangles, at);
+                      }});
     return add_accessor(model, view, type, TINYGLTF_TYPE_SCALAR, triangles.corner_count);
 }
 
@@ -177,12 +249,15 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     tinygltf::Primitive primitive;
     primitive.mode = TINYGLTF_MODE_TRIANGLES;
     primitive.material = looks.material;
+    // The float and index parts' fills, run once all parts are appended.
+    std::vector<PartFill> fills;
     const auto add_floats = [&](const char* attribute, int components, int type, auto value) {
-        const int accessor = add_float_part(model, numbers, components, type, value);
+        const int accessor = add_float_part(model, numbers, components, type, value, &fills);
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
-    // Normals and tangents: unit vectors, normalized bytes under --quantize.
+    // Normals and tangents: unit vectors, normalized bytes under --quantize; a full mesh's
+    // normals, which differ from vertex to vertex, those that --compress stores in two bytes.
     const auto add_unit = [&](const char* attribute, int components, int type, auto value) {
         if (!options.quantize) return add_floats(attribute, components, type, value);
         // Under the grid's node scale, the vector that the scale takes back to `value`'s.
@@ -190,18 +265,22 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
             value(vertex, unit);
             if (options.grid_positions) before_node_scale(options.grid, components == 4, unit);
         };
-        const int accessor = add_normalized_bytes(model, numbers, components, type, VertexValues(stored));
+        const int accessor = add_normalized_bytes(model, numbers, components, type,
+                                                  VertexValues(stored), !looks.texture);
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
-    // glTF requires the bounds of the positions; the grid's are set with them.
+    // The state of the fills, which run after the parts are appended: here, not in the blocks
+    // that append them. glTF requires the bounds of the positions; the grid's are set with them.
     double low[3] = {INFINITY, INFINITY, INFINITY}, high[3] = {-INFINITY, -INFINITY, -INFINITY};
+    GridWalk walk{room.columns}, normal_walk{room.columns};
+    NormalRows rows;
+    bool by_rows = false;
     if (options.grid_positions) {
         primitive.attributes["POSITION"] =
             add_grid_positions(model, numbers, terrain, room, options.grid);
         if (primitive.attributes["POSITION"] < 0) return false;
     } else {
-        GridWalk walk{room.columns};
         const auto position = [&](uint32_t vertex, float* xyz) {
             if (room.columns != 0) {
                 walk_to(&walk, vertex);
@@ -217,10 +296,6 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
             }
         };
         if (!add_floats("POSITION", 3, TINYGLTF_TYPE_VEC3, position)) return false;
-        tinygltf::Accessor& position_accessor =
-            model->accessors[size_t(primitive.attributes["POSITION"])];
-        position_accessor.minValues.assign(low, low + 3);
-        position_accessor.maxValues.assign(high, high + 3);
     }
     GridWalk texcoord_walk{room.columns};
     const auto texcoord = [&](uint32_t vertex, float* st) {
@@ -285,23 +360,21 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     } else {
         // Most of a grid room's normals row by row, in one pass over its squares; fewer one by
         // one, each from the squares around it.
-        const bool by_rows = room.columns != 0 && uint64_t(numbers.used) * 2 > room.vertex_count;
-        NormalRows rows;
+        by_rows = room.columns != 0 && uint64_t(numbers.used) * 2 > room.vertex_count;
         if (by_rows) start_normal_rows(terrain, normals, room, &rows);
-        GridWalk walk{room.columns};
         const auto normal = [&](uint32_t vertex, float* xyz) {
             if (by_rows) {
-                walk_to(&walk, vertex);
+                walk_to(&normal_walk, vertex);
                 const float* const held =
-                    normal_row(&rows, walk.row) + 3 * size_t(walk.column);
+                    normal_row(&rows, normal_walk.row) + 3 * size_t(normal_walk.column);
                 xyz[0] = held[0], xyz[1] = held[1], xyz[2] = held[2];
             } else {
                 vertex_normal(terrain, normals, room, vertex, xyz);
             }
         };
         // The linear value of the vertex's colour; of its bytes, from a table.
-        const std::array<float, 256>& linear = linear_byte_values();
-        const auto colour = [&](uint32_t vertex, float* rgb) {
+        const auto colour = [&terrain, &room, linear = linear_byte_values().data()](
+                                uint32_t vertex, float* rgb) {
             if (terrain.colour_values.empty()) {
                 const uint8_t* const bytes = &terrain.colour_bytes[3 * (room.first_colour + vertex)];
                 rgb[0] = linear[bytes[0]], rgb[1] = linear[bytes[1]], rgb[2] = linear[bytes[2]];
@@ -318,13 +391,28 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
                 add_normalized_shorts(model, numbers, 3, TINYGLTF_TYPE_VEC3, colour);
             return primitive.attributes["COLOR_0"] >= 0;
         };
-        if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal) || !add_colours() ||
-            !add_texcoords("TEXCOORD_0"))
-            return false;
+        // A large room's normals by bands of rows, on threads: the same values.
+        bool added = false;
+        if (by_rows && numbers.dense && !options.quantize &&
+            numbers.used >= THREADED_FILL_VERTICES) {
+            primitive.attributes["NORMAL"] =
+                add_banded_normals(model, terrain, normals, room, numbers, &fills);
+            added = primitive.attributes["NORMAL"] >= 0;
+        } else {
+            added = add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal);
+        }
+        if (!added || !add_colours() || !add_texcoords("TEXCOORD_0")) return false;
     }
     primitive.indices =
-        add_index_part(model, terrain, room, numbers, triangles, options.compress);
+        add_index_part(model, terrain, room, numbers, triangles, options.compress, &fills);
     if (primitive.indices < 0) return false;
+    run_fills(model, fills, numbers.used);
+    if (!options.grid_positions) {
+        tinygltf::Accessor& position_accessor =
+            model->accessors[size_t(primitive.attributes["POSITION"])];
+        position_accessor.minValues.assign(low, low + 3);
+        position_accessor.maxValues.assign(high, high + 3);
+    }
 
     tinygltf::Mesh mesh;
     mesh.name = room.name;

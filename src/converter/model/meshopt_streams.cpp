@@ -1,6 +1,7 @@
 #include "meshopt_streams.h"
 
 #include "gltf_buffer.h"
+#include "octahedral_normals.h"
 #include "stream_layout.h"
 
 #include <algorithm>
@@ -149,13 +150,39 @@ void reorder_for_codecs(const tinygltf::Model& model, const tinygltf::Primitive&
     }
 }
 
+// True when the elements of `stride` bytes in `joined` are all the same.
+bool one_element(const std::vector<unsigned char>& joined, size_t stride)
+{
+    for (size_t k = stride; k < joined.size(); k += stride)
+        if (std::memcmp(&joined[k], joined.data(), stride) != 0) return false;
+    return true;
+}
+
+// The octahedral filter's input for the normals `joined` (4 bytes each, the fourth kept), when
+// every one of them is a result of the filter; else empty.
+std::vector<unsigned char> octahedral_input(const std::vector<unsigned char>& joined)
+{
+    std::vector<unsigned char> input(joined);
+    OctahedralResults results;
+    for (size_t k = 0; k < joined.size(); k += 4) {
+        int8_t normal[3], source[3];
+        std::memcpy(normal, &joined[k], 3);
+        if (!octahedral_source(&results, normal, source)) return {};
+        std::memcpy(&input[k], source, 3);
+    }
+    return input;
+}
+
 // `joined` encoded with the codec of its stream: the index codec for indices, else the vertex
-// codec.
+// codec, on normals through the octahedral filter when `filtered` (which is then the filter's
+// input).
 std::vector<unsigned char> encode_stream(const Stream& stream,
-                                         const std::vector<unsigned char>& joined)
+                                         const std::vector<unsigned char>& joined,
+                                         const std::vector<unsigned char>& filtered)
 {
     const size_t count = joined.size() / stream.stride;
     std::vector<unsigned char> encoded;
+    const std::vector<unsigned char>& values = filtered.empty() ? joined : filtered;
     if (stream.indices) {
         const std::vector<unsigned int> numbers = index_numbers(joined.data(), count, stream.stride);
         const unsigned int largest =
@@ -165,7 +192,7 @@ std::vector<unsigned char> encode_stream(const Stream& stream,
             meshopt_encodeIndexBuffer(encoded.data(), encoded.size(), numbers.data(), count));
     } else {
         encoded.resize(meshopt_encodeVertexBufferBound(count, stream.stride));
-        encoded.resize(meshopt_encodeVertexBuffer(encoded.data(), encoded.size(), joined.data(),
+        encoded.resize(meshopt_encodeVertexBuffer(encoded.data(), encoded.size(), values.data(),
                                                   count, stream.stride));
     }
     return encoded;
@@ -225,7 +252,11 @@ bool compress_streams(tinygltf::Model* model)
     uint64_t fallback = 0;
     for (size_t s = 0; s < streams.size(); ++s) {
         const Stream& stream = streams[s];
-        const std::vector<unsigned char> encoded = encode_stream(stream, joined[s]);
+        // Normals that vary (a full mesh's) through the filter; one normal stored once as it is.
+        const std::vector<unsigned char> filtered =
+            stream.normals && !one_element(joined[s], stream.stride) ? octahedral_input(joined[s])
+                                                                     : std::vector<unsigned char>();
+        const std::vector<unsigned char> encoded = encode_stream(stream, joined[s], filtered);
         const int target = stream.indices ? TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER
                                           : TINYGLTF_TARGET_ARRAY_BUFFER;
         const int view = append_bytes(model, encoded, target);
@@ -238,6 +269,7 @@ bool compress_streams(tinygltf::Model* model)
             {"byteStride", Value(int(stream.stride))},
             {"count", Value(int(joined[s].size() / stream.stride))},
             {"mode", Value(std::string(stream.indices ? "TRIANGLES" : "ATTRIBUTES"))}};
+        if (!filtered.empty()) compression["filter"] = Value(std::string("OCTAHEDRAL"));
         part.extensions[EXTENSION] = Value(compression);
         part.buffer = 1;
         part.byteOffset = size_t(fallback);

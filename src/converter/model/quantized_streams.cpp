@@ -1,6 +1,7 @@
 #include "quantized_streams.h"
 
 #include "gltf_buffer.h"
+#include "octahedral_normals.h"
 
 #include <algorithm>
 #include <cmath>
@@ -143,15 +144,23 @@ int add_grid_positions(tinygltf::Model* model, const VertexNumbers& numbers,
 }
 
 int add_normalized_bytes(tinygltf::Model* model, const VertexNumbers& numbers, int components,
-                         int type, const VertexValues& value)
+                         int type, const VertexValues& value, bool octahedral)
 {
     const uint32_t written = numbers.used;
     int view = 0;
     unsigned char* const bytes = append_stream(model, written, 4, &view);
     if (!bytes) return -1;
+    OctahedralResults results;
+    if (!octahedral) results.packed.clear();
     visit_used(numbers, [&](uint32_t vertex, uint32_t number) {
         float values[4];
         value(vertex, values);
+        if (octahedral) {
+            int8_t normal[3];
+            octahedral_bytes(&results, values, normal);
+            std::memcpy(bytes + 4 * size_t(number), normal, 3);
+            return;
+        }
         for (int k = 0; k < components; ++k) {
             const float clamped = std::clamp(values[k], -1.0f, 1.0f);
             const int8_t byte = int8_t(std::lround(clamped * 127.0f));

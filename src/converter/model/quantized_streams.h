@@ -51,9 +51,11 @@ using VertexValues = std::function<void(uint32_t vertex, float* values)>;
 
 // Appends `components` (3 or 4) values a used vertex, as `value` sets them, each in [-1, 1],
 // as normalized signed bytes (round(value * 127)), and its accessor of glTF `type`; -1 when
-// the buffer is full.
+// the buffer is full. With `octahedral`, for normals (3 components of unit length), the bytes
+// are instead those nearest each normal that EXT_meshopt_compression's octahedral filter gives
+// back (see octahedral_normals.h), which --compress stores in two bytes.
 int add_normalized_bytes(tinygltf::Model* model, const VertexNumbers& numbers, int components,
-                         int type, const VertexValues& value);
+                         int type, const VertexValues& value, bool octahedral = false);
 
 // Appends `components` values a used vertex, as `value` sets them, each in [0, 1], as
 // normalized unsigned shorts (round(value * 65535)): for linear colours, 16 bits take every

@@ -51,7 +51,10 @@ std::vector<Stream> group_streams(const tinygltf::Model& model)
         const std::string key = name + " " + std::to_string(size) + " " +
                                 std::to_string(accessor.componentType);
         const auto [at, fresh] = found.emplace(key, streams.size());
-        if (fresh) streams.push_back(Stream{indices, size, {}});
+        if (fresh)
+            streams.push_back(Stream{indices, size, {},
+                                     name == "NORMAL" && size == 4 &&
+                                         accessor.componentType == TINYGLTF_COMPONENT_TYPE_BYTE});
         streams[at->second].accessors.push_back(number);
     };
     for (const tinygltf::Mesh& mesh : model.meshes)

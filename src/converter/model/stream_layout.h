@@ -24,6 +24,7 @@ struct Stream {
     bool indices = false;
     size_t stride = 0;
     std::vector<int> accessors;
+    bool normals = false;  // NORMAL as normalized signed bytes, 4 an element
 };
 
 // The streams of `model`'s primitives, in the order of their first room; an accessor that two

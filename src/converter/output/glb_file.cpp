@@ -49,6 +49,7 @@ bool make_fallback_buffer(const tinygltf::Model& model, std::string* glb, uint64
         for (const char* field : {"buffer", "byteOffset", "byteLength", "byteStride", "count"})
             extension[field] = value.Get(field).GetNumberAsInt();
         extension["mode"] = value.Get("mode").Get<std::string>();
+        if (value.Has("filter")) extension["filter"] = value.Get("filter").Get<std::string>();
         json["bufferViews"][k]["extensions"] = {{name, extension}};
     }
     std::string text = json.dump();

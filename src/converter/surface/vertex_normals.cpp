@@ -427,6 +427,20 @@ void finish_row(NormalRows* rows)
 
 }  // namespace
 
+void start_normal_rows_at(const Terrain& terrain, const TerrainNormals& normals,
+                          const TerrainRoom& room, uint32_t first_row, NormalRows* rows)
+{
+    start_normal_rows(terrain, normals, room, rows);
+    if (first_row == 0) return;
+    // Row first_row's sums hold square row first_row's faces before the next row's, as they
+    // would after finishing the row before; that row's slot is the next one's, empty.
+    add_square_row(rows, first_row);
+    const size_t c = room.columns;
+    double* const before = &rows->sums[3 * size_t((first_row - 1) % 2) * c];
+    std::fill(before, before + 3 * c, 0.0);
+    rows->next_row = first_row;
+}
+
 const float* normal_row(NormalRows* rows, uint32_t row)
 {
     while (rows->next_row <= row) finish_row(rows);

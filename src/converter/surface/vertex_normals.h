@@ -50,6 +50,12 @@ struct NormalRows {
 void start_normal_rows(const Terrain& terrain, const TerrainNormals& normals,
                        const TerrainRoom& room, NormalRows* rows);
 
+// Starts `rows` on grid room `room` of `terrain` at row `first_row`, as start_normal_rows and
+// normal_row up to first_row - 1 would leave it, so that bands of rows can be finished side by
+// side with the same results. Requires what start_normal_rows does, and first_row < room.rows.
+void start_normal_rows_at(const Terrain& terrain, const TerrainNormals& normals,
+                          const TerrainRoom& room, uint32_t first_row, NormalRows* rows);
+
 // The normals of row `row` of the room, x, y, z per sample, as vertex_normal gives them; valid
 // until the next call. Requires row < room.rows and rows asked for in increasing order.
 const float* normal_row(NormalRows* rows, uint32_t row);
