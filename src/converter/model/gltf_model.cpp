@@ -553,6 +553,29 @@ int add_textured_material(const std::string& name, PageTextures textures,
     return int(model->materials.size() - 1);
 }
 
+// The most bytes that the full mesh's streams of `terrain` take in the buffer: for each room,
+// POSITION, NORMAL and COLOR_0 in 12 bytes a vertex, TEXCOORD_0 in 8, 4-byte indices and the
+// padding before each part.
+uint64_t full_mesh_bytes(const Terrain& terrain)
+{
+    uint64_t bytes = 0;
+    for (const TerrainRoom& room : terrain.rooms)
+        if (room.corner_count != 0)
+            bytes += 44 * uint64_t(room.vertex_count) + 4 * room.corner_count + 5 * 3;
+    return bytes;
+}
+
+// Whether the model of `terrain` is one room's plain full mesh, whose parts can be laid out in
+// buffer 0 as they are made (see add_part).
+bool one_plain_full_room(const Terrain& terrain, const TerrainSurface& surface,
+                         const ModelOptions& options)
+{
+    if (surface.simplified || options.quantize || options.compress) return false;
+    size_t rooms = 0;
+    for (const TerrainRoom& room : terrain.rooms) rooms += room.corner_count != 0;
+    return rooms == 1;
+}
+
 }  // namespace
 
 bool build_model(const Terrain& terrain, const TerrainSurface& surface, const std::string& name,
@@ -565,6 +588,7 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
     model->scenes[0].name = "terrain";
     model->defaultScene = 0;
 
+    if (one_plain_full_room(terrain, surface, options)) reserve_parts(model, full_mesh_bytes(terrain));
     const SimplifiedRooms& simplified = surface.rooms;
     std::string what;
     TextureAtlas atlas;

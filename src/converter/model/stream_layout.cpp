@@ -62,6 +62,10 @@ std::vector<Stream> group_streams(const tinygltf::Model& model)
             for (const auto& [name, number] : primitive.attributes) add(name, number, false);
             add("", primitive.indices, true);
         }
+    // In the order the accessors were made, as a model of one room has them (see add_part).
+    std::stable_sort(streams.begin(), streams.end(), [](const Stream& a, const Stream& b) {
+        return a.accessors[0] < b.accessors[0];
+    });
     return streams;
 }
 
@@ -137,6 +141,16 @@ std::vector<unsigned char> join_stream(tinygltf::Model* model, const Stream& str
 bool join_streams(tinygltf::Model* model)
 {
     if (model->bufferViews.empty()) return true;  // no triangle, no picture: nothing to lay out
+    if (model->buffers.size() == 1) {
+        // The parts of one room, laid out as they were made (add_part): each stream is its one
+        // part already, and wants only the stride.
+        for (const Stream& stream : group_streams(*model))
+            if (!stream.indices)
+                for (const int number : stream.accessors)
+                    model->bufferViews[size_t(model->accessors[size_t(number)].bufferView)]
+                        .byteStride = stream.stride;
+        return true;
+    }
     std::vector<tinygltf::Buffer> parts = std::move(model->buffers);
     model->buffers.assign(1, tinygltf::Buffer{});
     uint64_t total = 0;

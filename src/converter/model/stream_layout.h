@@ -27,8 +27,8 @@ struct Stream {
     bool normals = false;  // NORMAL as normalized signed bytes, 4 an element
 };
 
-// The streams of `model`'s primitives, in the order of their first room; an accessor that two
-// attributes read is in the stream of the first.
+// The streams of `model`'s primitives, in the order in which their first accessors were made;
+// an accessor that two attributes read is in the stream of the first.
 std::vector<Stream> group_streams(const tinygltf::Model& model);
 
 // The bytes of `stream` as one buffer view: its accessors' elements one after another, or,
