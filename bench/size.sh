@@ -10,6 +10,8 @@
 #     log2 C(samples, vertices) in bits a triangle and the bits a triangle over it, the preview
 #     page's bytes, and the geometry bytes and whole file against gltfpack's;
 #   - for --compress and gltfpack's file, the geometry bytes a triangle by stream;
+#   - the JSON's share of the file at /R1, /R4, /R16 and /R64 (the elevation map, in full and
+#     at --max-error=1000, every form), where a room's own JSON weighs most;
 #   - the time to convert with --compress against the plain conversion, best of RUNS runs,
 #     and against the --compress of the converter BASELINE when set (another build).
 #   bash bench/size.sh [BUILD_DIR]      (default: build; a test build, for the holes picture)
@@ -35,8 +37,11 @@ python3 "$here/elevation_sample.py" "$sample" "$dir/elevation.raw"
 "$build/tests/browser/make_browser_fixtures" "$dir" >/dev/null
 cd "$dir"
 converter=$build/vorn-terrain-gltf
-printf 'map\tform\tbytes\ttriangles\tgeometry\tB/tri\tbit/tri\tJSON\tpictures\tselection bit/tri\t'
-printf 'over selection\tpage\tgeometry/gltfpack\tfile/gltfpack\n'
+heading() {
+  printf 'map\tform\tbytes\ttriangles\tgeometry\tB/tri\tbit/tri\tJSON\tJSON share\tJSON/room\t'
+  printf 'pictures\tselection bit/tri\tover selection\tpage\tgeometry/gltfpack\tfile/gltfpack\n'
+}
+heading
 for map in elevation hills noise holes; do
   "$build/vorn-terrain" /R4 "$map.ico" >/dev/null </dev/null
   samples=$((256 * 256))
@@ -61,6 +66,25 @@ for map in elevation hills noise holes; do
 done
 printf '\nGeometry bytes a triangle by stream:\n'
 cat streams.tsv
+
+# The JSON against the rest as rooms get smaller: each room costs its node, mesh and accessors.
+echo
+heading
+for rooms in 1 4 16 64; do
+  mkdir -p "rooms$rooms"
+  cp elevation.ico "rooms$rooms/"
+  "$build/vorn-terrain" "/R$rooms" "rooms$rooms/elevation.ico" >/dev/null </dev/null
+  for error in "" 1000; do
+    option=${error:+--max-error=$error}
+    for form in plain quantize compress; do
+      flag=$([ "$form" = plain ] && echo "" || echo "--$form")
+      out=rooms$rooms/e${error:-0}-$form.glb
+      # shellcheck disable=SC2086
+      "$converter" $option $flag -o "$out" "rooms$rooms/elevation_0.obj" 2>/dev/null
+      node "$here/size_report.mjs" "elevation /R$rooms${error:+ E = $error}" "$form" "$samples" "$out"
+    done
+  done
+done
 
 # The time to write: the whole conversion, best of RUNS.
 best() {

@@ -2,7 +2,7 @@
 //   node size_report.mjs MAP FORM SAMPLES FILE.glb [FILE.html|-] [REFERENCE.glb]
 // prints one tab-separated line: MAP, FORM, the file's bytes, its triangles, its geometry
 // bytes (the binary chunk but the pictures), geometry bytes and bits a triangle, the JSON
-// chunk's bytes, the pictures' bytes, the selection estimate in bits a triangle
+// chunk's bytes, its share of the file and its bytes a room (a node), the pictures' bytes, the selection estimate in bits a triangle
 // (log2 C(SAMPLES, K) / triangles, K the vertices kept), the bits a triangle over that
 // estimate ("-" when it is 0: every sample kept), the page's bytes ("-" without), and against
 // REFERENCE (the same triangles written by another tool) the ratio of geometry bytes and of
@@ -26,10 +26,11 @@ function measure(file) {
       triangles += json.accessors[primitive.indices].count / 3;
       vertices += json.accessors[primitive.attributes.POSITION].count;
     }
-  return { bytes: glb.length, jsonLength, pictures, geometry: binary - pictures, triangles, vertices };
+  const rooms = (json.nodes || []).length;
+  return { bytes: glb.length, jsonLength, pictures, geometry: binary - pictures, triangles, vertices, rooms };
 }
 
-const { bytes, jsonLength, pictures, geometry, triangles, vertices } = measure(path);
+const { bytes, jsonLength, pictures, geometry, triangles, vertices, rooms } = measure(path);
 const other = reference ? measure(reference) : null;
 // log2 C(n, k) by lgamma: Stirling's series is plenty for these counts.
 function log2Factorial(n) {
@@ -50,6 +51,8 @@ console.log(
     (geometry / triangles).toFixed(2),
     bits.toFixed(1),
     jsonLength,
+    `${((100 * jsonLength) / bytes).toFixed(1)}%`,
+    rooms ? Math.round(jsonLength / rooms) : "-",
     pictures,
     selection.toFixed(1),
     selection >= 0.05 ? (bits / selection).toFixed(1) : "-",

@@ -24,6 +24,8 @@
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -190,6 +192,52 @@ TEST(GltfQuantized, PositionsReadBackBitForBitAndTheRestWithinItsBytes)
                     << mesh.name;
             }
         }
+    }
+}
+
+TEST(GltfQuantized, EachStreamOfAllRoomsIsOneBufferViewThatTheRoomsReadAtTheirOffsets)
+{
+    const TempDir dir;
+    write_file(dir / "land.ico", icon_file(1, {icon_bitmap(14, 10, bumpy_pixels())}));
+    ASSERT_EQ(run_tool(dir.path, {"/R3", "land.ico"}).status, 0);
+    for (const Names& options : {Names{}, Names{"--quantize"}, Names{"--max-error=1"},
+                                 Names{"--max-error=1", "--quantize"}}) {
+        SCOPED_TRACE(testing::PrintToString(options));
+        const tinygltf::Model model = converted(dir, options, "land.glb");
+        ASSERT_EQ(model.meshes.size(), 9u);
+        // The view of each stream: an attribute, or the indices, of one component type.
+        std::map<std::pair<std::string, int>, int> views;
+        std::set<int> read;
+        for (const tinygltf::Mesh& mesh : model.meshes) {
+            const tinygltf::Primitive& primitive = mesh.primitives.at(0);
+            std::map<std::string, int> streams = primitive.attributes;
+            streams[""] = primitive.indices;
+            for (const auto& [name, number] : streams) {
+                SCOPED_TRACE(mesh.name + " " + name);
+                const tinygltf::Accessor& accessor = model.accessors.at(size_t(number));
+                const auto [at, fresh] =
+                    views.emplace(std::pair(name, accessor.componentType), accessor.bufferView);
+                EXPECT_EQ(at->second, accessor.bufferView);
+                read.insert(accessor.bufferView);
+                const tinygltf::BufferView& view = model.bufferViews.at(size_t(accessor.bufferView));
+                const size_t component =
+                    size_t(tinygltf::GetComponentSizeInBytes(uint32_t(accessor.componentType)));
+                const size_t size =
+                    component * size_t(tinygltf::GetNumComponentsInType(uint32_t(accessor.type)));
+                // glTF requires a stride on a vertex view that several accessors read, none
+                // on an index view, and every offset a multiple of the component's size.
+                EXPECT_EQ(view.byteStride, name.empty() ? 0 : (size + 3) / 4 * 4);
+                EXPECT_EQ(view.target, name.empty() ? TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER
+                                                     : TINYGLTF_TARGET_ARRAY_BUFFER);
+                EXPECT_EQ(accessor.byteOffset % component, 0u);
+                EXPECT_EQ((view.byteOffset + accessor.byteOffset) % component, 0u);
+                const size_t stride = view.byteStride != 0 ? view.byteStride : size;
+                EXPECT_LE(accessor.byteOffset + stride * (accessor.count - 1) + size,
+                          view.byteLength);
+            }
+        }
+        // No view but the streams' and the pictures'.
+        EXPECT_EQ(model.bufferViews.size(), read.size() + model.images.size());
     }
 }
 

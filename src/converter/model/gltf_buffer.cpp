@@ -47,6 +47,25 @@ unsigned char* append_part(tinygltf::Model* model, uint64_t bytes, int target, i
     return data.data() + offset;
 }
 
+unsigned char* add_part(tinygltf::Model* model, uint64_t bytes, int target, int* view)
+{
+    if (model->buffers.size() == 1) {
+        const std::vector<unsigned char>& data = model->buffers[0].data;
+        if (((data.size() + 3) & ~size_t(3)) + bytes <= data.capacity())
+            return append_part(model, bytes, target, view);
+    }
+    if (bytes > LARGEST_BINARY) return nullptr;
+    model->buffers.emplace_back();
+    model->buffers.back().data.resize(size_t(bytes));
+    tinygltf::BufferView part;
+    part.buffer = int(model->buffers.size() - 1);
+    part.byteLength = size_t(bytes);
+    part.target = target;
+    model->bufferViews.push_back(part);
+    *view = int(model->bufferViews.size() - 1);
+    return model->buffers.back().data.data();
+}
+
 void reserve_parts(tinygltf::Model* model, uint64_t bytes)
 {
     if (bytes == 0) return;  // a model without parts has no buffer

@@ -7,6 +7,7 @@
 #include "quantized_streams.h"
 #include "room_texture.h"
 #include "srgb.h"
+#include "stream_layout.h"
 #include "texture_atlas.h"
 #include "vertex_normals.h"
 
@@ -86,11 +87,11 @@ void put_values(const VertexNumbers& numbers, unsigned char* bytes, Value value)
     });
 }
 
-// The filling of a room's parts, put off until every part has its place in the buffer, so
-// that the parts of a large room fill side by side: each fill writes its own part alone, at
-// `offset` in buffer 0, with state of its own.
+// The filling of a room's parts, put off until every part is added, so that the parts of a
+// large room fill side by side: each fill writes its own part alone, that of buffer view
+// `view`, with state of its own.
 struct PartFill {
-    uint64_t offset;
+    int view;
     std::function<void(unsigned char*)> fill;
 };
 
@@ -102,8 +103,10 @@ constexpr uint32_t THREADED_FILL_VERTICES = 16384;
 // same either way.
 void run_fills(tinygltf::Model* model, const std::vector<PartFill>& fills, uint32_t used)
 {
-    unsigned char* const buffer = fills.empty() ? nullptr : model->buffers[0].data.data();
-    const auto fill = [&](size_t k) { fills[k].fill(buffer + fills[k].offset); };
+    const auto fill = [&](size_t k) {
+        const tinygltf::BufferView& view = model->bufferViews[size_t(fills[k].view)];
+        fills[k].fill(model->buffers[size_t(view.buffer)].data.data() + view.byteOffset);
+    };
     if (used < THREADED_FILL_VERTICES) {
         for (size_t k = 0; k < fills.size(); ++k) fill(k);
         return;
@@ -122,11 +125,10 @@ int add_float_part(tinygltf::Model* model, const VertexNumbers& numbers, int com
 {
     int view = 0;
     unsigned char* const bytes =
-        append_part(model, uint64_t(numbers.used) * 4 * components, TINYGLTF_TARGET_ARRAY_BUFFER,
+        add_part(model, uint64_t(numbers.used) * 4 * components, TINYGLTF_TARGET_ARRAY_BUFFER,
                     &view);
     if (!bytes) return -1;
-    const uint64_t offset = uint64_t(bytes - model->buffers[0].data.data());
-    fills->push_back({offset, [&numbers, components, value](unsigned char* at) {
+    fills->push_back({view, [&numbers, components, value](unsigned char* at) {
                           if (components == 2) put_values<8>(numbers, at, value);
                           else if (components == 3) put_values<12>(numbers, at, value);
                           else put_values<16>(numbers, at, value);
@@ -157,16 +159,15 @@ int add_banded_normals(tinygltf::Model* model, const Terrain& terrain,
 {
     int view = 0;
     unsigned char* const bytes =
-        append_part(model, uint64_t(numbers.used) * 12, TINYGLTF_TARGET_ARRAY_BUFFER, &view);
+        add_part(model, uint64_t(numbers.used) * 12, TINYGLTF_TARGET_ARRAY_BUFFER, &view);
     if (!bytes) return -1;
-    const uint64_t offset = uint64_t(bytes - model->buffers[0].data.data());
     // The normals take most of a full mesh's time: four bands keep them off its longest path.
     constexpr uint32_t BANDS = 4;
     for (uint32_t band = 0; band < BANDS; ++band) {
         const uint32_t first = uint32_t(uint64_t(room.rows) * band / BANDS);
         const uint32_t end = uint32_t(uint64_t(room.rows) * (band + 1) / BANDS);
         if (first == end) continue;
-        fills->push_back({offset, [&terrain, &normals, &room, &numbers, first,
+        fills->push_back({view, [&terrain, &normals, &room, &numbers, first,
                                    end](unsigned char* at) {
                               NormalRows rows;
                               start_normal_rows_at(terrain, normals, room, first, &rows);
@@ -194,11 +195,10 @@ int add_index_part(tinygltf::Model* model, const Terrain& terrain, const Terrain
     const int type = index_type(numbers.used, shorts_at_least);
     const uint64_t size = index_size(type);
     int view = 0;
-    unsigned char* const bytes = append_part(model, triangles.corner_count * size,
+    unsigned char* const bytes = add_part(model, triangles.corner_count * size,
                                              TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, &view);
     if (!bytes) return -1;
-    const uint64_t offset = uint64_t(bytes - model->buffers[0].data.data());
-    fills->push_back({offset, [&terrain, &room, &numbers, triangles, type](unsigned char* at) {
+    fills->push_back({view, [&terrain, &room, &numbers, triangles, type](unsigned char* at) {
                           if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE)
                               put_indices<uint8_t>(terrain, room, numbers, triangles, at);
                           else if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_SHORT)
@@ -343,9 +343,9 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         const FrameKey key{numbers.used,
                            {frame.normal[0], frame.normal[1], frame.normal[2], frame.tangent[0],
                             frame.tangent[1], frame.tangent[2], frame.tangent[3]}};
-        // Under --compress a stream of one value is stored once anyway (see meshopt_streams.h),
-        // and each room keeps its own accessors there.
-        const auto shared = options.compress ? frames->end() : frames->find(key);
+        // Under --compress too: reordering a room's vertices for the codecs leaves a stream of
+        // one value as it is.
+        const auto shared = frames->find(key);
         if (shared != frames->end()) {
             primitive.attributes["NORMAL"] = shared->second.normal;
             primitive.attributes["TANGENT"] = shared->second.tangent;
@@ -353,9 +353,8 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
             if (!add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, flat_normal) ||
                 !add_unit("TANGENT", 4, TINYGLTF_TYPE_VEC4, flat_tangent))
                 return false;
-            if (!options.compress)
-                (*frames)[key] = FrameAccessors{primitive.attributes["NORMAL"],
-                                                primitive.attributes["TANGENT"]};
+            (*frames)[key] = FrameAccessors{primitive.attributes["NORMAL"],
+                                            primitive.attributes["TANGENT"]};
         }
         if (!centres || (!looks.on_line && !add_texcoords("TEXCOORD_1"))) return false;
     } else {
@@ -449,7 +448,7 @@ int add_png_texture(const std::vector<unsigned char>& png, const std::string& na
                     tinygltf::Model* model)
 {
     int view = 0;
-    unsigned char* const bytes = append_part(model, png.size(), 0, &view);
+    unsigned char* const bytes = add_part(model, png.size(), 0, &view);
     if (!bytes) return -1;
     std::memcpy(bytes, png.data(), png.size());
     if (model->samplers.empty()) {
@@ -577,6 +576,17 @@ uint64_t full_mesh_bytes(const Terrain& terrain)
     return bytes;
 }
 
+// Whether the model of `terrain` is one room's plain full mesh, whose parts can be laid out in
+// buffer 0 as they are made (see add_part).
+bool one_plain_full_room(const Terrain& terrain, const TerrainSurface& surface,
+                         const ModelOptions& options)
+{
+    if (surface.simplified || options.quantize || options.compress) return false;
+    size_t rooms = 0;
+    for (const TerrainRoom& room : terrain.rooms) rooms += room.corner_count != 0;
+    return rooms == 1;
+}
+
 }  // namespace
 
 bool build_model(const Terrain& terrain, const TerrainSurface& surface, const std::string& name,
@@ -589,7 +599,7 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
     model->scenes[0].name = "terrain";
     model->defaultScene = 0;
 
-    if (!surface.simplified) reserve_parts(model, full_mesh_bytes(terrain));
+    if (one_plain_full_room(terrain, surface, options)) reserve_parts(model, full_mesh_bytes(terrain));
     const SimplifiedRooms& simplified = surface.rooms;
     std::string what;
     TextureAtlas atlas;
@@ -655,6 +665,7 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
         if (!add_room(terrain, room, triangles, surface.normals, looks, options, &frames, model))
             return fail(problem, name, 0, too_large());
     }
+    if (!join_streams(model)) return fail(problem, name, 0, too_large());
     if (options.quantize) {
         // Without these extensions a reader would take the streams for other values.
         model->extensionsUsed.push_back("KHR_mesh_quantization");

@@ -2,11 +2,11 @@
 
 #include "gltf_buffer.h"
 #include "octahedral_normals.h"
+#include "stream_layout.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -27,28 +27,6 @@ uint64_t fallback_length(const tinygltf::Model& model)
 namespace {
 
 constexpr const char* EXTENSION = "EXT_meshopt_compression";
-
-// The bytes of one element of `accessor`.
-size_t element_size(const tinygltf::Accessor& accessor)
-{
-    return size_t(tinygltf::GetComponentSizeInBytes(uint32_t(accessor.componentType)) *
-                  tinygltf::GetNumComponentsInType(uint32_t(accessor.type)));
-}
-
-// The bytes from one element of `accessor` to the next: its view's stride, else its size.
-size_t element_stride(const tinygltf::Model& model, const tinygltf::Accessor& accessor)
-{
-    const size_t stride = model.bufferViews[size_t(accessor.bufferView)].byteStride;
-    return stride != 0 ? stride : element_size(accessor);
-}
-
-// Where the elements of `accessor` begin in `bytes`, buffer 0 as build_model left it.
-unsigned char* elements(const tinygltf::Model& model, const tinygltf::Accessor& accessor,
-                        std::vector<unsigned char>* bytes)
-{
-    return bytes->data() + model.bufferViews[size_t(accessor.bufferView)].byteOffset +
-           accessor.byteOffset;
-}
 
 // The `count` indices of `size` bytes (2 or 4) each at `at`, as numbers.
 std::vector<unsigned int> index_numbers(const unsigned char* at, size_t count, size_t size)
@@ -137,14 +115,15 @@ std::vector<unsigned int> walk_triangles(const std::vector<unsigned int>& indice
 // and numbers its vertices in the order the triangles first use them (what keeps the vertex
 // codec's deltas small and the index codec's new vertices the next number). The bytes in
 // `bytes` change; the triangles and each vertex's values do not.
-// Precondition: every accessor has its own buffer view, indices of 2 or 4 bytes.
+// Precondition: an accessor that other primitives read too holds one value (a flat frame), which
+// the reordering leaves as it is; indices of 2 or 4 bytes.
 void reorder_for_codecs(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
                         std::vector<unsigned char>* bytes)
 {
     const tinygltf::Accessor& index_accessor = model.accessors[size_t(primitive.indices)];
     const size_t vertex_count =
         model.accessors[size_t(primitive.attributes.at("POSITION"))].count;
-    std::vector<unsigned int> indices = index_numbers(elements(model, index_accessor, bytes),
+    std::vector<unsigned int> indices = index_numbers(accessor_elements(model, index_accessor, bytes),
                                                       index_accessor.count,
                                                       element_size(index_accessor));
     indices = walk_triangles(indices, vertex_count);
@@ -156,11 +135,11 @@ void reorder_for_codecs(const tinygltf::Model& model, const tinygltf::Primitive&
         if (std::find(done.begin(), done.end(), number) != done.end()) continue;
         done.push_back(number);
         const tinygltf::Accessor& accessor = model.accessors[size_t(number)];
-        meshopt_remapVertexBuffer(elements(model, accessor, bytes),
-                                  elements(model, accessor, bytes), vertex_count,
+        meshopt_remapVertexBuffer(accessor_elements(model, accessor, bytes),
+                                  accessor_elements(model, accessor, bytes), vertex_count,
                                   element_stride(model, accessor), remap.data());
     }
-    unsigned char* const to = elements(model, index_accessor, bytes);
+    unsigned char* const to = accessor_elements(model, index_accessor, bytes);
     for (size_t k = 0; k < indices.size(); ++k) {
         if (element_size(index_accessor) == 2) {
             const uint16_t value = uint16_t(indices[k]);
@@ -169,85 +148,6 @@ void reorder_for_codecs(const tinygltf::Model& model, const tinygltf::Primitive&
             std::memcpy(to + 4 * k, &indices[k], 4);
         }
     }
-}
-
-// The accessors of one kind of stream over all rooms (one attribute, or the indices, of one
-// element size), which share one compressed buffer view.
-struct Stream {
-    bool indices = false;
-    size_t stride = 0;
-    std::vector<int> accessors;
-    bool normals = false;  // NORMAL as normalized signed bytes, 4 an element
-};
-
-// The streams of `model`'s primitives, in the order of their first room.
-std::vector<Stream> group_streams(const tinygltf::Model& model)
-{
-    std::vector<Stream> streams;
-    std::map<std::string, size_t> found;
-    std::vector<bool> grouped(model.accessors.size(), false);  // two attributes may read one
-    const auto add = [&](const std::string& name, int number, bool indices) {
-        if (grouped[size_t(number)]) return;
-        grouped[size_t(number)] = true;
-        const tinygltf::Accessor& accessor = model.accessors[size_t(number)];
-        const size_t size = element_stride(model, accessor);
-        const std::string key = name + " " + std::to_string(size) + " " +
-                                std::to_string(accessor.componentType);
-        const auto [at, fresh] = found.emplace(key, streams.size());
-        if (fresh)
-            streams.push_back(Stream{indices, size, {},
-                                     name == "NORMAL" && size == 4 &&
-                                         accessor.componentType == TINYGLTF_COMPONENT_TYPE_BYTE});
-        streams[at->second].accessors.push_back(number);
-    };
-    for (const tinygltf::Mesh& mesh : model.meshes)
-        for (const tinygltf::Primitive& primitive : mesh.primitives) {
-            for (const auto& [name, number] : primitive.attributes) add(name, number, false);
-            add("", primitive.indices, true);
-        }
-    return streams;
-}
-
-// True when every element of every accessor of `stream` has the same bytes.
-bool constant_stream(const tinygltf::Model& model, const Stream& stream,
-                     std::vector<unsigned char>* bytes)
-{
-    const unsigned char* first = nullptr;
-    for (const int number : stream.accessors) {
-        const tinygltf::Accessor& accessor = model.accessors[size_t(number)];
-        const unsigned char* const at = elements(model, accessor, bytes);
-        if (!first) first = at;
-        for (size_t k = 0; k < accessor.count; ++k)
-            if (std::memcmp(at + k * stream.stride, first, stream.stride) != 0) return false;
-    }
-    return true;
-}
-
-// The uncompressed bytes of `stream` as one buffer view: its accessors' elements one after
-// another, or, when every element is the same, the longest accessor's alone, which all of them
-// read. Sets each accessor's byteOffset in the view (its bufferView is set by the caller).
-std::vector<unsigned char> join_stream(tinygltf::Model* model, const Stream& stream,
-                                       std::vector<unsigned char>* bytes)
-{
-    std::vector<unsigned char> joined;
-    if (!stream.indices && constant_stream(*model, stream, bytes)) {
-        size_t longest = 0;
-        for (const int number : stream.accessors)
-            longest = std::max(longest, model->accessors[size_t(number)].count);
-        const unsigned char* const first =
-            elements(*model, model->accessors[size_t(stream.accessors[0])], bytes);
-        for (size_t k = 0; k < longest; ++k) joined.insert(joined.end(), first, first + stream.stride);
-        for (const int number : stream.accessors) model->accessors[size_t(number)].byteOffset = 0;
-        return joined;
-    }
-    for (const int number : stream.accessors) {
-        tinygltf::Accessor& accessor = model->accessors[size_t(number)];
-        const unsigned char* const at = elements(*model, accessor, bytes);
-        const size_t offset = joined.size();
-        joined.insert(joined.end(), at, at + accessor.count * stream.stride);
-        accessor.byteOffset = offset;
-    }
-    return joined;
 }
 
 // True when the elements of `stride` bytes in `joined` are all the same.

@@ -64,7 +64,7 @@ bool find_axis_grid(const std::vector<float>& values, const char* axis, float* s
 unsigned char* append_stream(tinygltf::Model* model, uint32_t written, size_t size, int* view)
 {
     unsigned char* const bytes =
-        append_part(model, uint64_t(written) * size, TINYGLTF_TARGET_ARRAY_BUFFER, view);
+        add_part(model, uint64_t(written) * size, TINYGLTF_TARGET_ARRAY_BUFFER, view);
     if (bytes) {
         std::memset(bytes, 0, size_t(written) * size);
         model->bufferViews[size_t(*view)].byteStride = size;
