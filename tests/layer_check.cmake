@@ -42,7 +42,8 @@ check_layer(terrain_driver SEES dialogue.h icon_reader.h terrain_writer.h platfo
 # a later stage.
 if(VORN_GLTF_FOUND)
   check_layer(converter_sources SEES terrain.h terrain_reader.h problem.h text_fields.h
-              picture_reader.h picture_terrain.h png_picture.h icon_reader.h file_bytes.h
+              picture_reader.h picture_terrain.h png_picture.h parallel_jobs.h icon_reader.h
+              file_bytes.h
               HIDES height_simplifier.h terrain_surface.h vertex_normals.h gltf_model.h
               glb_file.h html_page.h gltf_command_line.h platform.h report_error.h)
   check_layer(converter_surface SEES terrain_surface.h simplified_rooms.h height_simplifier.h

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -100,6 +101,16 @@ TEST(PngStream, ReadsBackEveryTexelAtAnySizeFilterAndStrip)
                           (3 * size.columns + 1) * size.rows)
                     << what;
                 EXPECT_EQ(alone, together) << what;
+                // Made strip by strip as they are encoded, the same stream.
+                const auto rows_of = [&](uint32_t first, uint32_t end, unsigned char* out) {
+                    const unsigned char* const start = texels.data();
+                    std::copy(start + 3 * size_t(first) * size.columns,
+                              start + 3 * size_t(end) * size.columns, out);
+                };
+                const RgbPicture made{nullptr, size.columns, size.rows, rows_of};
+                std::vector<std::vector<unsigned char>> streams;
+                ASSERT_TRUE(encode_rgb_pngs({made}, &streams, settings));
+                EXPECT_EQ(streams[0], alone) << what;
             }
         }
     }

@@ -2,8 +2,8 @@
 // vertices that may share a place summed beforehand, against the plain rule they must keep:
 // per vertex the sum of the face normals of all triangles of the full mesh at it, the sums of
 // all vertices at one place (x, y and z equal) added up in vertex order, then made unit length.
-// Bit for bit, vertex by vertex and a room at once, on terrains where places are shared in
-// every way a record allows.
+// Bit for bit, vertex by vertex, a room at once and row by row from any row, on terrains where
+// places are shared in every way a record allows.
 #include "terrain.h"
 #include "vertex_normals.h"
 

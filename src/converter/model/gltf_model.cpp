@@ -502,15 +502,26 @@ bool add_atlas_textures(const Terrain& terrain, const TerrainSurface& surface,
             if (room.corner_count == 0 || atlas.places[k].page != p) continue;
             std::vector<unsigned char> colours;
             const unsigned char* const colour_texels = room_colour_texels(terrain, room, &colours);
-            std::vector<unsigned char> normals =
-                normal_texels(terrain, surface.normals, room, flat_frame(terrain, room));
+            const FlatFrame frame = flat_frame(terrain, room);
             if (page.columns == shapes[k].columns && page.rows == shapes[k].rows) {
                 held[0] = std::move(colours);
-                held[1] = std::move(normals);
                 pictures[0].texels = held[0].empty() ? colour_texels : held[0].data();
-                pictures[1].texels = held[1].data();
+                if (room.columns != 0) {
+                    // Made strip by strip as they are encoded: 3 bytes a sample less held.
+                    const TerrainRoom* const at = &room;
+                    pictures[1].texels = nullptr;
+                    pictures[1].rows_of = [&terrain, &surface, at, frame](
+                                              uint32_t first, uint32_t end, unsigned char* out) {
+                        normal_texel_rows(terrain, surface.normals, *at, frame, first, end, out);
+                    };
+                } else {
+                    held[1] = normal_texels(terrain, surface.normals, room, frame);
+                    pictures[1].texels = held[1].data();
+                }
                 continue;
             }
+            std::vector<unsigned char> normals =
+                normal_texels(terrain, surface.normals, room, frame);
             for (size_t side = 0; side < 2; ++side) {
                 if (held[side].empty()) held[side].resize(3 * size_t(page.columns) * page.rows);
                 place_room_texels(atlas, k, shapes[k],

@@ -69,10 +69,9 @@ bool convert_picture(Picture* picture, const std::string& input,
     PictureFrame frame;
     {
         Terrain terrain;
-        picture_terrain(*picture, settings.picture, &terrain, &frame);
         // The record holds what the stages need: the pixels go before they run, a third of
         // the peak of a large picture.
-        picture->rgba = std::vector<uint8_t>();
+        picture_terrain_taking_pixels(picture, settings.picture, &terrain, &frame);
         TerrainSurface surface;
         if (!make_surface(terrain, settings.surface, input, &surface, problem)) return false;
         std::string note;

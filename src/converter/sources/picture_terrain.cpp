@@ -1,5 +1,8 @@
 #include "picture_terrain.h"
 
+#include "page_faults.h"
+#include "parallel_jobs.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
@@ -7,6 +10,9 @@
 namespace {
 
 constexpr double TOOL_SCALE = 16;  // vorn-terrain's default
+
+// Samples a job sets at least, in whole rows: a picture of a few rows a job.
+constexpr int64_t BAND_SAMPLES = int64_t(1) << 16;
 
 // `value` as the geometry file prints it ("%f") and the reader reads it back.
 float as_printed(double value)
@@ -30,48 +36,80 @@ void add_texture_axis(double end, uint32_t count, std::vector<float>* values)
         values->push_back(count > 1 ? as_printed((end * k + 0.0) / double(count - 1)) : 0.0f);
 }
 
-// Starts grid room `number` of `columns` x `rows` samples at the end of `terrain`.
-void start_room(Terrain* terrain, int number, uint32_t columns, uint32_t rows)
+// Starts grid room `number` of `columns` x `rows` samples at the end of `terrain`, its heights
+// and colours there to be set, its squares to come after all rooms' samples (add_squares);
+// returns its first sample.
+size_t start_room(Terrain* terrain, int number, uint32_t columns, uint32_t rows,
+                  uint64_t* squares)
 {
     TerrainRoom room{"room_" + std::to_string(number), 0, terrain->vertex_count,
                      columns * rows, terrain->vertex_count, 0};
     start_grid_room(*terrain, columns, rows, &room);
+    room.first_square = *squares;
+    *squares += uint64_t(columns - 1) * (rows - 1);
     terrain->vertex_count += room.vertex_count;
     terrain->rooms.push_back(room);
+    const size_t first = terrain->heights.size();
+    terrain->heights.resize(first + room.vertex_count);
+    terrain->colour_bytes.resize(terrain->colour_bytes.size() + 3 * size_t(room.vertex_count));
+    return first;
 }
 
-// Adds a sample with the pixel `rgba` (four bytes, all 0 outside the picture) to the last room.
-void add_sample(Terrain* terrain, const uint8_t* rgba)
+// Sets sample `sample` of `terrain` to the pixel `rgba` (four bytes, all 0 outside the
+// picture).
+inline void set_sample(Terrain* terrain, size_t sample, const uint8_t* rgba)
 {
-    terrain->heights.push_back(float(int(rgba[3]) - 127));
-    // One by one: a range's insert costs more than the three bytes.
-    terrain->colour_bytes.push_back(rgba[0]);
-    terrain->colour_bytes.push_back(rgba[1]);
-    terrain->colour_bytes.push_back(rgba[2]);
+    terrain->heights[sample] = float(int(rgba[3]) - 127);
+    uint8_t* const colour = &terrain->colour_bytes[3 * sample];
+    colour[0] = rgba[0], colour[1] = rgba[1], colour[2] = rgba[2];
 }
 
-// Adds the texture coordinates and the squares of the last room once all its samples are in:
-// a square is cut as the tool cuts it, by which of its corners have alpha (a height above
-// -127).
-void finish_room(Terrain* terrain, const PictureOptions& options)
+// Adds the texture coordinates of the last room.
+void add_texture_axes(Terrain* terrain, const PictureOptions& options)
 {
-    TerrainRoom& room = terrain->rooms.back();
-    const uint32_t L = room.columns, Q = room.rows;
-    add_texture_axis(options.texture_s, L, &terrain->column_s);
-    add_texture_axis(options.texture_t, Q, &terrain->row_t);
-    const float* const height = terrain->heights.data() + room.first_sample;
-    const auto covered = [&](uint32_t j, uint32_t n) {
-        return height[size_t(n) * L + j] != -127.0f;
-    };
-    for (uint32_t n = 1; n < Q; ++n) {
-        for (uint32_t j = 1; j < L; ++j) {
-            const bool pp = covered(j - 1, n - 1), pc = covered(j, n - 1),
-                       cp = covered(j - 1, n), cc = covered(j, n);
-            const uint8_t halves = pp && pc && cp && cc ? FULL_SQUARE_HALVES
-                                                        : square_halves_of_cover(pp, pc, cp, cc);
-            terrain->squares.push_back(halves);
-            room.corner_count += halves == FULL_SQUARE_HALVES ? 6 : halves != 0 ? 3 : 0;
-        }
+    const TerrainRoom& room = terrain->rooms.back();
+    add_texture_axis(options.texture_s, room.columns, &terrain->column_s);
+    add_texture_axis(options.texture_t, room.rows, &terrain->row_t);
+}
+
+// Sets the squares of every room, once all samples are in: a square is cut as the tool cuts it,
+// by which of its corners have alpha (a height above -127).
+void add_squares(Terrain* terrain, uint64_t squares)
+{
+    terrain->squares.reserve(squares);
+    map_pages_ahead(terrain->squares.data(), terrain->squares.capacity());
+    terrain->squares.resize(squares);
+    for (TerrainRoom& room : terrain->rooms) {
+        const uint32_t L = room.columns, Q = room.rows;
+        if (Q < 2) continue;
+        const float* const height = terrain->heights.data() + room.first_sample;
+        uint8_t* const room_squares = terrain->squares.data() + room.first_square;
+        // Bands of square rows side by side, each counting its own corners.
+        const uint32_t band = uint32_t(std::max<int64_t>(1, BAND_SAMPLES / int64_t(L)));
+        const size_t bands = (Q - 2) / band + 1;
+        std::vector<uint64_t> corners(bands, 0);
+        run_jobs(bands, 0, [&](size_t job) {
+            const uint32_t from = 1 + uint32_t(job) * band;
+            const uint32_t to = std::min<uint32_t>(Q, from + band);
+            uint8_t* square = room_squares + size_t(from - 1) * (L - 1);
+            uint64_t count = 0;
+            for (uint32_t n = from; n < to; ++n) {
+                const float* const previous = height + size_t(n - 1) * L;
+                const float* const current = previous + L;
+                for (uint32_t j = 1; j < L; ++j, ++square) {
+                    const bool pp = previous[j - 1] != -127.0f, pc = previous[j] != -127.0f,
+                               cp = current[j - 1] != -127.0f, cc = current[j] != -127.0f;
+                    const uint8_t halves = pp && pc && cp && cc
+                                               ? FULL_SQUARE_HALVES
+                                               : square_halves_of_cover(pp, pc, cp, cc);
+                    *square = halves;
+                    count += halves == FULL_SQUARE_HALVES ? 6 : halves != 0 ? 3 : 0;
+                }
+            }
+            corners[job] = count;
+        });
+        room.corner_count = 0;
+        for (const uint64_t count : corners) room.corner_count += count;
     }
 }
 
@@ -81,7 +119,7 @@ void finish_room(Terrain* terrain, const PictureOptions& options)
 // placed at column c * C + j and stored row (r * B + n * W) / W; a sample outside the picture
 // takes all bytes 0.
 void tool_rooms(const Picture& picture, const PictureOptions& options, double scale,
-                Terrain* terrain)
+                Terrain* terrain, uint64_t* squares)
 {
     const int64_t W = picture.width, H = picture.height, R = options.rooms;
     const int64_t C = W / R, B = W * H / R;
@@ -89,26 +127,26 @@ void tool_rooms(const Picture& picture, const PictureOptions& options, double sc
     static const uint8_t outside[4] = {0, 0, 0, 0};
     for (int64_t r = 0; r < R; ++r) {
         for (int64_t c = 0; c < R; ++c) {
-            start_room(terrain, int(r * R + c + 1), L, Q);
+            size_t sample = start_room(terrain, int(r * R + c + 1), L, Q, squares);
             for (int64_t j = 0; j < L; ++j)
                 terrain->column_x.push_back(place(scale, c * C + j - picture.origin_x));
             for (int64_t n = 0; n < Q; ++n) {
                 const int64_t row_start = r * B + n * W;
                 terrain->row_z.push_back(place(scale, row_start / W - picture.origin_y));
-                for (int64_t j = 0; j < L; ++j) {
+                for (int64_t j = 0; j < L; ++j, ++sample) {
                     const int64_t column = c * C + j;
                     const int64_t stored = row_start + column;
                     if (column >= W || stored >= W * H) {
-                        add_sample(terrain, outside);
+                        set_sample(terrain, sample, outside);
                         continue;
                     }
                     // Stored pixel P lies in the picture's row H - 1 - P / W from the top.
                     const int64_t top_row = H - 1 - stored / W;
-                    add_sample(terrain,
+                    set_sample(terrain, sample,
                                picture.rgba.data() + 4 * size_t(top_row * W + stored % W));
                 }
             }
-            finish_room(terrain, options);
+            add_texture_axes(terrain, options);
         }
     }
 }
@@ -120,24 +158,34 @@ int64_t room_start(int64_t samples, int64_t rooms, int64_t k)
 }
 
 void drawn_rooms(const Picture& picture, const PictureOptions& options, double scale,
-                 Terrain* terrain)
+                 Terrain* terrain, uint64_t* squares)
 {
     const int64_t W = picture.width, H = picture.height, R = options.rooms;
     for (int64_t r = 0; r < R; ++r) {
         const int64_t top = room_start(H, R, r), bottom = room_start(H, R, r + 1);
         for (int64_t c = 0; c < R; ++c) {
             const int64_t left = room_start(W, R, c), right = room_start(W, R, c + 1);
-            start_room(terrain, int(r * R + c + 1), uint32_t(right - left + 1),
-                       uint32_t(bottom - top + 1));
+            const size_t first = start_room(terrain, int(r * R + c + 1),
+                                            uint32_t(right - left + 1),
+                                            uint32_t(bottom - top + 1), squares);
             for (int64_t column = left; column <= right; ++column)
                 terrain->column_x.push_back(place(scale, column - picture.origin_x));
-            for (int64_t row = top; row <= bottom; ++row) {
+            for (int64_t row = top; row <= bottom; ++row)
                 terrain->row_z.push_back(place(scale, row - picture.origin_y));
-                const uint8_t* const pixels = picture.rgba.data() + 4 * size_t(row * W);
-                for (int64_t column = left; column <= right; ++column)
-                    add_sample(terrain, pixels + 4 * column);
-            }
-            finish_room(terrain, options);
+            // Bands of rows side by side: each sample is set once, wherever its band runs.
+            const size_t columns = size_t(right - left + 1);
+            const int64_t band = std::max<int64_t>(1, BAND_SAMPLES / int64_t(columns));
+            run_jobs(size_t((bottom - top) / band + 1), 0, [&](size_t job) {
+                const int64_t from = top + int64_t(job) * band;
+                const int64_t to = std::min(bottom + 1, from + band);
+                for (int64_t row = from; row < to; ++row) {
+                    const uint8_t* const pixels = picture.rgba.data() + 4 * size_t(row * W);
+                    size_t sample = first + size_t(row - top) * columns;
+                    for (int64_t column = left; column <= right; ++column, ++sample)
+                        set_sample(terrain, sample, pixels + 4 * column);
+                }
+            });
+            add_texture_axes(terrain, options);
         }
     }
 }
@@ -151,8 +199,12 @@ double picture_scale(const Picture& picture, const PictureOptions& options)
     return 512.0 / double(std::max(picture.width, picture.height));
 }
 
-void picture_terrain(const Picture& picture, const PictureOptions& options, Terrain* terrain,
-                     PictureFrame* frame)
+namespace {
+
+// Fills `terrain` with `picture`'s rooms as picture_terrain does, all but their squares, whose
+// number it returns.
+uint64_t picture_samples(const Picture& picture, const PictureOptions& options,
+                         Terrain* terrain, PictureFrame* frame)
 {
     const double scale = picture_scale(picture, options);
     // A room takes at most one sample more than its share along each side.
@@ -160,20 +212,41 @@ void picture_terrain(const Picture& picture, const PictureOptions& options, Terr
         (uint64_t(picture.width) + options.rooms) * (uint64_t(picture.height) + options.rooms);
     terrain->heights.reserve(samples);
     terrain->colour_bytes.reserve(3 * samples);
-    terrain->squares.reserve(samples);
+    map_pages_ahead(terrain->heights.data(), sizeof(float) * terrain->heights.capacity());
+    map_pages_ahead(terrain->colour_bytes.data(), terrain->colour_bytes.capacity());
     terrain->clockwise = options.clockwise;
     frame->width = picture.width;
     frame->height = picture.height;
     frame->origin_x = picture.origin_x;
     frame->step_x = scale;
+    uint64_t squares = 0;
     if (options.tool_axes) {
         // z = scale * (stored row - origin_y), the stored row being height - 1 - r.
-        tool_rooms(picture, options, scale, terrain);
+        tool_rooms(picture, options, scale, terrain, &squares);
         frame->origin_y = double(picture.height) - 1 - picture.origin_y;
         frame->step_z = -scale;
     } else {
-        drawn_rooms(picture, options, scale, terrain);
+        drawn_rooms(picture, options, scale, terrain, &squares);
         frame->origin_y = picture.origin_y;
         frame->step_z = scale;
     }
+    return squares;
+}
+
+}  // namespace
+
+void picture_terrain(const Picture& picture, const PictureOptions& options, Terrain* terrain,
+                     PictureFrame* frame)
+{
+    add_squares(terrain, picture_samples(picture, options, terrain, frame));
+}
+
+void picture_terrain_taking_pixels(Picture* picture, const PictureOptions& options,
+                                   Terrain* terrain, PictureFrame* frame)
+{
+    const uint64_t squares = picture_samples(*picture, options, terrain, frame);
+    // The squares come from the heights alone: the pixels, a third of what a large picture
+    // holds here, go before they are made.
+    picture->rgba = std::vector<uint8_t>();
+    add_squares(terrain, squares);
 }

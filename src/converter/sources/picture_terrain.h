@@ -44,3 +44,9 @@ double picture_scale(const Picture& picture, const PictureOptions& options);
 // pixel; sets `frame`. Precondition: picture.unusable is empty.
 void picture_terrain(const Picture& picture, const PictureOptions& options, Terrain* terrain,
                      PictureFrame* frame);
+
+// As picture_terrain, and lets go of `picture`'s pixels (leaving its rgba empty) once they are
+// in the terrain and before its squares are made, so that the pixels and the whole record are
+// never held at once. Precondition: picture->unusable is empty.
+void picture_terrain_taking_pixels(Picture* picture, const PictureOptions& options,
+                                   Terrain* terrain, PictureFrame* frame);

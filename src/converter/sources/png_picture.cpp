@@ -1,5 +1,7 @@
 #include "png_picture.h"
 
+#include "page_faults.h"
+
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -13,13 +15,16 @@ namespace {
 thread_local size_t largest_allocation = 0;
 thread_local bool allocation_refused = false;
 
+// A large block's pages are mapped ahead, on several threads, before the decoder writes it.
 void* bounded_malloc(size_t size)
 {
     if (size > largest_allocation) {
         allocation_refused = true;
         return nullptr;
     }
-    return std::malloc(size);
+    void* const block = std::malloc(size);
+    if (block) map_pages_ahead(block, size);
+    return block;
 }
 
 void* bounded_realloc(void* block, size_t size)
@@ -28,7 +33,9 @@ void* bounded_realloc(void* block, size_t size)
         allocation_refused = true;
         return nullptr;
     }
-    return std::realloc(block, size);
+    void* const grown = std::realloc(block, size);
+    if (grown) map_pages_ahead(grown, size);
+    return grown;
 }
 
 }  // namespace
@@ -258,7 +265,10 @@ PngRead read_png(const uint8_t* bytes, size_t size, uint32_t largest_side,
     }
     picture->width = uint32_t(width);
     picture->height = uint32_t(height);
-    picture->rgba.assign(pixels, pixels + size_t(width) * size_t(height) * 4);
+    const size_t pixel_bytes = size_t(width) * size_t(height) * 4;
+    picture->rgba.reserve(pixel_bytes);
+    map_pages_ahead(picture->rgba.data(), pixel_bytes);
+    picture->rgba.assign(pixels, pixels + pixel_bytes);
     stbi_image_free(pixels);
     return PngRead::decoded;
 }

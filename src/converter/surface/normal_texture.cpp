@@ -59,6 +59,30 @@ FlatFrame flat_frame(const Terrain& terrain, const TerrainRoom& room)
     return FlatFrame{{0.0f, facing, 0.0f}, {step, 0.0f, 0.0f, facing}};
 }
 
+namespace {
+
+// The texel byte of a normal's component `component`, from -1 to 1 (beyond it, its end) to 0
+// to 255, rounded half away from zero as std::lround rounds, without its call: v less its
+// whole part is exact for v from 0 to 255.
+inline unsigned char texel_byte(double component)
+{
+    const double v = (std::fmax(-1.0, std::fmin(1.0, component)) + 1.0) * 127.5;
+    const int whole = int(v);
+    return (unsigned char)(v - double(whole) >= 0.5 ? whole + 1 : whole);
+}
+
+// Sets the texel `texel` (three bytes) to the normal `m` in the frame of tangent `t`,
+// bitangent `b` and normal `n`.
+inline void put_texel(const float* m, const float* t, const float* b, const float* n,
+                      unsigned char* texel)
+{
+    texel[0] = texel_byte(double(m[0]) * t[0] + double(m[1]) * t[1] + double(m[2]) * t[2]);
+    texel[1] = texel_byte(double(m[0]) * b[0] + double(m[1]) * b[1] + double(m[2]) * b[2]);
+    texel[2] = texel_byte(double(m[0]) * n[0] + double(m[1]) * n[1] + double(m[2]) * n[2]);
+}
+
+}  // namespace
+
 std::vector<unsigned char> normal_texels(const Terrain& terrain, const TerrainNormals& normals,
                                          const TerrainRoom& room, const FlatFrame& frame)
 {
@@ -67,25 +91,43 @@ std::vector<unsigned char> normal_texels(const Terrain& terrain, const TerrainNo
     // The bitangent, normal x tangent times w.
     const float b[3] = {(n[1] * t[2] - n[2] * t[1]) * t[3], (n[2] * t[0] - n[0] * t[2]) * t[3],
                         (n[0] * t[1] - n[1] * t[0]) * t[3]};
-    const auto byte = [](double component) {
-        return (unsigned char)std::lround((std::fmax(-1.0, std::fmin(1.0, component)) + 1.0) *
-                                          127.5);
-    };
-    // Sample by sample, so that no array of 12 bytes a sample is held beside the texels; in
-    // blocks of samples side by side, each sample's normal its own (on a 4096 x 4096 room this
-    // was most of the model's time).
     std::vector<unsigned char> texels(3 * size_t(room.vertex_count));
-    constexpr uint32_t BLOCK = 1 << 14;
-    run_jobs((room.vertex_count + BLOCK - 1) / BLOCK, 0, [&](size_t block) {
-        const uint32_t end = uint32_t(std::min<uint64_t>(room.vertex_count, (block + 1) * BLOCK));
-        for (uint32_t k = uint32_t(block * BLOCK); k < end; ++k) {
+    if (room.columns == 0) {
+        for (uint32_t k = 0; k < room.vertex_count; ++k) {
             float m[3];
             vertex_normal(terrain, normals, room, k, m);
-            unsigned char* const texel = &texels[3 * size_t(k)];
-            texel[0] = byte(double(m[0]) * t[0] + double(m[1]) * t[1] + double(m[2]) * t[2]);
-            texel[1] = byte(double(m[0]) * b[0] + double(m[1]) * b[1] + double(m[2]) * b[2]);
-            texel[2] = byte(double(m[0]) * n[0] + double(m[1]) * n[1] + double(m[2]) * n[2]);
+            put_texel(m, t, b, n, &texels[3 * size_t(k)]);
         }
+        return texels;
+    }
+    // A grid room's in bands of rows side by side.
+    const uint32_t columns = room.columns;
+    const uint32_t band = std::max<uint32_t>(1, (1u << 16) / columns);
+    run_jobs((room.rows + band - 1) / band, 0, [&](size_t job) {
+        const uint32_t first = uint32_t(job) * band;
+        normal_texel_rows(terrain, normals, room, frame, first, std::min(room.rows, first + band),
+                          &texels[3 * size_t(first) * columns]);
     });
     return texels;
+}
+
+void normal_texel_rows(const Terrain& terrain, const TerrainNormals& normals,
+                       const TerrainRoom& room, const FlatFrame& frame, uint32_t first,
+                       uint32_t end, unsigned char* out)
+{
+    const float* const t = frame.tangent;
+    const float* const n = frame.normal;
+    const float b[3] = {(n[1] * t[2] - n[2] * t[1]) * t[3], (n[2] * t[0] - n[0] * t[2]) * t[3],
+                        (n[0] * t[1] - n[1] * t[0]) * t[3]};
+    // Row by row, so that each triangle's face normal is found once (sample by sample, each is
+    // found for each of its corners) and no array of 12 bytes a sample is held.
+    const uint32_t columns = room.columns;
+    NormalRows rows;
+    start_normal_rows_at(terrain, normals, room, first, &rows);
+    for (uint32_t row = first; row < end; ++row) {
+        const float* const m = normal_row(&rows, row);
+        unsigned char* const texel = out + 3 * size_t(row - first) * columns;
+        for (uint32_t j = 0; j < columns; ++j)
+            put_texel(m + 3 * size_t(j), t, b, n, texel + 3 * size_t(j));
+    }
 }

@@ -34,3 +34,10 @@ FlatFrame flat_frame(const Terrain& terrain, const TerrainRoom& room);
 // of terrain.rooms.
 std::vector<unsigned char> normal_texels(const Terrain& terrain, const TerrainNormals& normals,
                                          const TerrainRoom& room, const FlatFrame& frame);
+
+// Rows [first, end) of normal_texels of grid room `room`, at `out` (3 * columns bytes a row),
+// for a stage that wants them a few rows at a time. Requires what normal_texels requires,
+// room.columns != 0 and first < end <= room.rows.
+void normal_texel_rows(const Terrain& terrain, const TerrainNormals& normals,
+                       const TerrainRoom& room, const FlatFrame& frame, uint32_t first,
+                       uint32_t end, unsigned char* out);

@@ -83,10 +83,20 @@ struct Strip {
 // Filters rows [first, end) of the picture and compresses them at zlib `level` as one piece of
 // raw deflate, ended by the final block when `last`, else by a sync flush, which leaves the
 // stream byte-aligned for the next strip's bytes.
-void compress_strip(const unsigned char* texels, uint32_t columns, uint32_t first, uint32_t end,
-                    bool last, int level, const PngSettings& settings, Strip* strip)
+void compress_strip(const RgbPicture& picture, uint32_t first, uint32_t end, bool last,
+                    int level, const PngSettings& settings, Strip* strip)
 {
-    const size_t row_bytes = 3 * size_t(columns);
+    const size_t row_bytes = 3 * size_t(picture.columns);
+    // A picture made as it is encoded gives the strip's rows and the one above, which the
+    // filters look at.
+    const uint32_t made_first = first ? first - 1 : 0;
+    std::vector<unsigned char> made;
+    if (!picture.texels) {
+        made.resize(row_bytes * (end - made_first));
+        picture.rows_of(made_first, end, made.data());
+    }
+    const unsigned char* const texels =
+        picture.texels ? picture.texels : made.data() - row_bytes * made_first;
     std::vector<unsigned char> filtered((row_bytes + 1) * (end - first));
     for (uint32_t n = first; n < end; ++n) {
         const unsigned char* const row = texels + row_bytes * n;
@@ -174,8 +184,8 @@ bool encode_rgb_pngs(const std::vector<RgbPicture>& pictures,
         const int level = settings.level > 0
                               ? settings.level
                               : texture_level(uint64_t(picture.columns) * picture.rows);
-        compress_strip(picture.texels, picture.columns, jobs[k].first, jobs[k].end,
-                       jobs[k].end == picture.rows, level, settings, &strips[k]);
+        compress_strip(picture, jobs[k].first, jobs[k].end, jobs[k].end == picture.rows, level,
+                       settings, &strips[k]);
     });
     for (size_t k = 0; k < jobs.size();) {
         const size_t p = jobs[k].picture;
@@ -209,11 +219,19 @@ bool encode_rgb_pngs(const std::vector<RgbPicture>& pictures,
     (void)settings;
     stbi_write_force_png_filter = 1;
     stbi_write_png_compression_level = 5;
-    for (size_t p = 0; p < pictures.size(); ++p)
-        if (!stbi_write_png_to_func(append_bytes, &(*pngs)[p], int(pictures[p].columns),
-                                    int(pictures[p].rows), 3, pictures[p].texels,
-                                    int(3 * pictures[p].columns)))
+    for (size_t p = 0; p < pictures.size(); ++p) {
+        const RgbPicture& picture = pictures[p];
+        std::vector<unsigned char> made;
+        if (!picture.texels) {
+            made.resize(3 * size_t(picture.columns) * picture.rows);
+            picture.rows_of(0, picture.rows, made.data());
+        }
+        if (!stbi_write_png_to_func(append_bytes, &(*pngs)[p], int(picture.columns),
+                                    int(picture.rows), 3,
+                                    picture.texels ? picture.texels : made.data(),
+                                    int(3 * picture.columns)))
             return false;
+    }
     return true;
 #endif
 }

@@ -17,6 +17,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // How the rows are filtered and compressed.
@@ -36,17 +37,23 @@ PngSettings texture_png_settings();
 // them busy, at 6 some 40% smaller than at 1 on smooth terrain.
 int texture_level(uint64_t texels);
 
-// An RGB picture to encode: red, green and blue bytes per texel, row by row, `columns` a row.
+// Sets out[0 .. 3 * columns * (end - first) - 1] to the texels of rows [first, end).
+using TexelRows = std::function<void(uint32_t first, uint32_t end, unsigned char* out)>;
+
+// An RGB picture to encode: red, green and blue bytes per texel, row by row, `columns` a row;
+// either held whole at `texels`, or, when `texels` is null, made strip by strip by `rows_of`
+// as they are encoded, so that no whole copy is held.
 struct RgbPicture {
     const unsigned char* texels;
     uint32_t columns;
     uint32_t rows;
+    TexelRows rows_of = nullptr;
 };
 
 // Sets (*pngs)[k] to the PNG stream of pictures[k] as `settings` say, the strips of all of them
 // deflated by one set of threads. Returns false when a picture is too large to encode (over 2^28
-// bytes of texels). Precondition: every picture's texels point to 3 * columns * rows bytes, and
-// columns and rows are at least 1.
+// bytes of texels). Precondition: every picture's texels point to 3 * columns * rows bytes, or
+// are null and its rows_of makes any rows asked of it, and columns and rows are at least 1.
 bool encode_rgb_pngs(const std::vector<RgbPicture>& pictures,
                      std::vector<std::vector<unsigned char>>* pngs,
                      const PngSettings& settings = texture_png_settings());

@@ -65,6 +65,21 @@ Bounds terrain_bounds(const Terrain& terrain)
 {
     Bounds bounds;
     for (const TerrainRoom& room : terrain.rooms) {
+        if (room.columns != 0 && room.vertex_count != 0) {
+            // A grid room's x and z are its columns' and rows': the same bounds as its samples
+            // give, a column or row taken where its first sample would have been.
+            for (uint32_t j = 0; j < room.columns; ++j) {
+                const float x = terrain.column_x[room.first_column + j];
+                bounds.low_x = std::min(bounds.low_x, x);
+                bounds.high_x = std::max(bounds.high_x, x);
+            }
+            for (uint32_t n = 0; n < room.rows; ++n) {
+                const float z = terrain.row_z[room.first_row + n];
+                bounds.low_z = std::min(bounds.low_z, z);
+                bounds.high_z = std::max(bounds.high_z, z);
+            }
+            continue;
+        }
         for (uint32_t k = 0; k < room.vertex_count; ++k) {
             float at[3];
             room_position(terrain, room, k, at);

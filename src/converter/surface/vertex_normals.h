@@ -57,7 +57,8 @@ void start_normal_rows_at(const Terrain& terrain, const TerrainNormals& normals,
                           const TerrainRoom& room, uint32_t first_row, NormalRows* rows);
 
 // The normals of row `row` of the room, x, y, z per sample, as vertex_normal gives them; valid
-// until the next call. Requires row < room.rows and rows asked for in increasing order.
+// until the next call. Requires first_row <= row < room.rows and rows asked for in increasing
+// order.
 const float* normal_row(NormalRows* rows, uint32_t row);
 
 // Per vertex of `room`, its normal as vertex_normal gives it, x, y, z: a grid room's by
