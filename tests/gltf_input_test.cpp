@@ -797,9 +797,9 @@ TEST(GltfInput, HelpAndVersion)
     }
 }
 
-// The converter has no server: for --watch it runs its live program, found from its own
-// folder where the install puts it (or beside it, as in the build folder). Copied alone,
-// --watch says where it looked, and fails before it converts.
+// The converter has no server: for --watch it runs its live program, found beside it (as in
+// the build folder) or where the install puts it. Copied alone, --watch says where it looked,
+// and fails before it converts.
 TEST(GltfInput, WatchWithoutTheLiveProgramSaysWhereItLooked)
 {
     if (!VORN_LIVE_PREVIEW) GTEST_SKIP() << "this build has no live preview";
@@ -812,13 +812,51 @@ TEST(GltfInput, WatchWithoutTheLiveProgramSaysWhereItLooked)
     const ToolRun run =
         run_program(dir.path, {"timeout", "60", alone, "--watch", "--port=0", "t_0.obj"});
     EXPECT_EQ(run.status, 1);
-    const std::string said = "vorn-terrain-gltf: cannot start the live preview: ";
-    const std::string missing = "/vorn-terrain-gltf-live: No such file or directory\n";
-    EXPECT_EQ(run.err.substr(0, said.size()), said) << run.err;
-    EXPECT_TRUE(run.err.ends_with(missing)) << run.err;
-    EXPECT_EQ(run.err.find("/bin/"), std::string::npos) << run.err;
+    const std::string said = "vorn-terrain-gltf: cannot start the live preview: " +
+                             (dir / "bin/vorn-terrain-gltf-live or ") +
+                             (dir / "libexec/vorn-terrain/vorn-terrain-gltf-live") +
+                             ": No such file or directory\n";
+    EXPECT_EQ(run.err, said);
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(list_files(dir.path), Names({"bin/", "bin/vorn-terrain-gltf", "t_0.mtl", "t_0.obj"}));
+}
+
+// A live program where the install puts it runs only when no other user may have put it
+// there: a copy of the converter in /tmp/x would otherwise run whatever anyone left in
+// /tmp/libexec. The planted program says it ran by its status.
+TEST(GltfInput, WatchRunsAnInstalledLiveProgramOnlyWhenNoOtherUserMayChangeIt)
+{
+    if (!VORN_LIVE_PREVIEW) GTEST_SKIP() << "this build has no live preview";
+    const struct {
+        fs::perms libexec;  // of the folder libexec
+        fs::perms program;
+        int status;
+    } cases[] = {
+        {fs::perms(0755), fs::perms(0755), 7},
+        {fs::perms(0777), fs::perms(0755), 1},
+        {fs::perms(0775), fs::perms(0755), 1},
+        {fs::perms(0755), fs::perms(0757), 1},
+    };
+    for (const auto& c : cases) {
+        const TempDir dir;
+        write_small_terrain(dir);
+        fs::create_directories(dir / "bin");
+        fs::create_directories(dir / "libexec/vorn-terrain");
+        const std::string alone = dir / "bin/vorn-terrain-gltf";
+        const std::string planted = dir / "libexec/vorn-terrain/vorn-terrain-gltf-live";
+        fs::copy_file(VORN_TERRAIN_GLTF_EXE, alone);
+        const std::string script = "#!/bin/sh\nexit 7\n";
+        write_file(planted, Bytes(script.begin(), script.end()));
+        fs::permissions(planted, c.program);
+        fs::permissions(dir / "libexec", c.libexec);
+        const ToolRun run =
+            run_program(dir.path, {"timeout", "60", alone, "--watch", "--port=0", "t_0.obj"});
+        EXPECT_EQ(run.status, c.status) << run.err;
+        if (c.status == 1) {
+            EXPECT_EQ(run.err, "vorn-terrain-gltf: cannot start the live preview: " + planted +
+                                   ": it, or a folder above it, may be changed by another user\n");
+        }
+    }
 }
 
 }  // namespace

@@ -17,6 +17,8 @@
 #include <nlohmann/json.hpp>
 
 #ifdef VORN_HAVE_MESHOPTIMIZER
+#include "meshopt_library.h"
+
 #include <meshoptimizer.h>
 #endif
 
@@ -445,6 +447,30 @@ TEST(GltfQuantized, ACompressedFileDecodesToTheQuantizedOne)
             }
         }
     }
+#endif
+}
+
+// The library --compress loads gives all its functions; one that cannot be loaded is named in
+// the reason, with the loader's own, and gives none.
+TEST(GltfQuantized, TheCompressionLibraryLoadsOrSaysWhyNot)
+{
+#ifndef VORN_HAVE_MESHOPTIMIZER
+    GTEST_SKIP() << "this build has no meshoptimizer, and so no --compress";
+#else
+    std::string why;
+    const MeshoptLibrary* const loaded = meshopt_library(&why);
+    ASSERT_NE(loaded, nullptr) << why;
+    EXPECT_EQ(loaded->encodeVertexBuffer, &meshopt_encodeVertexBuffer);
+    EXPECT_EQ(loaded->encodeIndexVersion, &meshopt_encodeIndexVersion);
+    EXPECT_EQ(loaded->optimizeVertexFetchRemap,
+              static_cast<OptimizeVertexFetchRemap>(&meshopt_optimizeVertexFetchRemap));
+
+    MeshoptLibrary missing;
+    const char* const name = "libvorn-no-such-codec.so.1";
+    EXPECT_FALSE(load_meshopt_library(name, &missing, &why));
+    EXPECT_EQ(why, std::string("cannot load ") + name + ", which --compress needs: " + name +
+                       ": cannot open shared object file: No such file or directory");
+    EXPECT_EQ(missing.encodeVertexBuffer, nullptr);
 #endif
 }
 

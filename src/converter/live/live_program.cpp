@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -25,6 +26,25 @@ std::string program_folder()
     const std::string program(path, size_t(length));
     if (program.front() != '/') return "";
     return program.substr(0, program.rfind('/') + 1);
+}
+
+// Whether `path` is as safe to run as this program: it and each folder above it, up to and
+// with `top`, belong to root or to this user, and no one else may change them (a folder that
+// anyone may write to counts only when it is sticky, as /tmp is, and only above the program's
+// own folders). A copy of the converter in /tmp/x would otherwise run whatever anyone put in
+// /tmp/libexec. Precondition: `path` is absolute and lies under `top`.
+bool safe_to_run(const std::filesystem::path& path, const std::filesystem::path& top)
+{
+    for (std::filesystem::path at = path;; at = at.parent_path()) {
+        struct stat about;
+        if (::lstat(at.c_str(), &about) != 0) return false;
+        if (about.st_uid != 0 && about.st_uid != ::geteuid()) return false;
+        const bool others_write = (about.st_mode & (S_IWGRP | S_IWOTH)) != 0;
+        if (!S_ISLNK(about.st_mode) && others_write &&
+            !(at == top && S_ISDIR(about.st_mode) && (about.st_mode & S_ISVTX)))
+            return false;
+        if (at == top || at == at.parent_path()) return true;
+    }
 }
 
 }  // namespace
@@ -50,20 +70,35 @@ int run_live_preview(const LiveSettings& settings)
                      settings.program);
         return 1;
     }
-    // Where the install puts it (VORN_LIVE_PROGRAM_DIR, relative to the program's folder),
-    // then beside the program, as in the build folder. A failure other than its absence is
-    // the one told.
-    std::string tried = (std::filesystem::path(folder) / VORN_LIVE_PROGRAM_DIR / VORN_LIVE_PROGRAM)
-                            .lexically_normal()
-                            .string();
+    // Beside the program, as in the build folder, then where the install puts it
+    // (VORN_LIVE_PROGRAM_DIR, relative to the program's folder), when that is safe to run. A
+    // failure other than its absence is the one told.
+    std::string tried = folder + VORN_LIVE_PROGRAM;
     ::execv(tried.c_str(), settings.arguments);
     int error = errno;
     if (error == ENOENT) {
-        const std::string beside = folder + VORN_LIVE_PROGRAM;
-        ::execv(beside.c_str(), settings.arguments);
-        if (errno != ENOENT) tried = beside, error = errno;
+        const std::filesystem::path installed =
+            (std::filesystem::path(folder) / VORN_LIVE_PROGRAM_DIR / VORN_LIVE_PROGRAM)
+                .lexically_normal();
+        // The nearest folder above both the program's and the live program's.
+        std::filesystem::path top = installed.parent_path();
+        while (top != top.parent_path() && folder.rfind(top.string() + "/", 0) != 0)
+            top = top.parent_path();
+        tried = installed.string();
+        struct stat about;
+        if (::lstat(installed.c_str(), &about) != 0) {
+            error = errno;
+        } else if (!safe_to_run(installed, top)) {
+            error = EPERM;
+        } else {
+            ::execv(installed.c_str(), settings.arguments);
+            error = errno;
+        }
+        if (error == ENOENT) tried = folder + VORN_LIVE_PROGRAM + " or " + tried;
     }
     std::fprintf(stderr, "%s: cannot start the live preview: %s: %s\n", settings.program,
-                 tried.c_str(), std::strerror(error));
+                 tried.c_str(), error == EPERM ? "it, or a folder above it, may be changed by "
+                                                  "another user"
+                                               : std::strerror(error));
     return 1;
 }

@@ -49,11 +49,6 @@ unsigned char* append_part(tinygltf::Model* model, uint64_t bytes, int target, i
 
 unsigned char* add_part(tinygltf::Model* model, uint64_t bytes, int target, int* view)
 {
-    if (model->buffers.size() == 1) {
-        const std::vector<unsigned char>& data = model->buffers[0].data;
-        if (((data.size() + 3) & ~size_t(3)) + bytes <= data.capacity())
-            return append_part(model, bytes, target, view);
-    }
     if (bytes > LARGEST_BINARY) return nullptr;
     model->buffers.emplace_back();
     model->buffers.back().data.resize(size_t(bytes));

@@ -18,17 +18,13 @@ unsigned char* append_part(tinygltf::Model* model, uint64_t bytes, int target, i
 // Adds a part of `bytes` bytes, zeros, as a buffer of its own in `model`, and a buffer view of
 // all of it for `target` (0 for none). Sets `*view` to the view's index and returns where the
 // part's bytes begin, for the caller to fill before its next add. Returns nullptr, and adds
-// nothing, when the part alone would be larger than one .glb file can hold. While buffer 0 is
-// the only buffer and has room reserved (reserve_parts) for the part, the part is appended
-// there instead: a model of one room, whose parts come in the order of its streams, is then
-// laid out as it is built, without a copy of each part and its pages.
+// nothing, when the part alone would be larger than one .glb file can hold.
 unsigned char* add_part(tinygltf::Model* model, uint64_t bytes, int target, int* view);
 
 // Makes room in buffer 0 of `model` (made when missing, unless `bytes` is 0) for `bytes` bytes
 // in all, so that appending parts up to that size moves none of them: a part moved is a copy
 // of all before it, and pages of a new block to fault in. Room never filled costs address
-// space alone. Precondition: the parts that add_part is to add are of one room, for it then
-// appends them in the order they come (see there).
+// space alone.
 void reserve_parts(tinygltf::Model* model, uint64_t bytes);
 
 // Adds an accessor of `count` elements of `type` and `component_type` over all of view `view`;

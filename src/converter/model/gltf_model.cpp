@@ -114,19 +114,29 @@ void run_fills(tinygltf::Model* model, const std::vector<PartFill>& fills, uint3
     run_jobs(fills.size(), 0, fill);
 }
 
+// A new part of `bytes` zeros for `target` (see add_part): appended to buffer 0 when
+// `in_place`, where a model of one plain full room is laid out as it is made (its parts come
+// in the order of its streams: no copy of each part, and of its pages, at the end), else a
+// buffer of its own. nullptr when the buffer is full.
+unsigned char* new_part(tinygltf::Model* model, bool in_place, uint64_t bytes, int target,
+                        int* view)
+{
+    return in_place ? append_part(model, bytes, target, view)
+                    : add_part(model, bytes, target, view);
+}
+
 // Appends a part of `used` elements of `components` (2 to 4) floats each, the k-th used vertex's set by
 // value(vertex, floats), and its accessor of glTF `type`; the part is filled by run_fills, to
 // which its fill is added. Returns the accessor, or -1 when the buffer is full. The values are
 // made vertex by vertex, straight into the buffer: no array of them over all of a room's
 // samples. Precondition: `numbers` and `value` last until the fill has run.
 template <typename Value>
-int add_float_part(tinygltf::Model* model, const VertexNumbers& numbers, int components,
-                   int type, Value value, std::vector<PartFill>* fills)
+int add_float_part(tinygltf::Model* model, bool in_place, const VertexNumbers& numbers,
+                   int components, int type, Value value, std::vector<PartFill>* fills)
 {
     int view = 0;
-    unsigned char* const bytes =
-        add_part(model, uint64_t(numbers.used) * 4 * components, TINYGLTF_TARGET_ARRAY_BUFFER,
-                    &view);
+    unsigned char* const bytes = new_part(model, in_place, uint64_t(numbers.used) * 4 * components,
+                                          TINYGLTF_TARGET_ARRAY_BUFFER, &view);
     if (!bytes) return -1;
     fills->push_back({view, [&numbers, components, value](unsigned char* at) {
                           if (components == 2) put_values<8>(numbers, at, value);
@@ -153,13 +163,13 @@ void put_indices(const Terrain& terrain, const TerrainRoom& room, const VertexNu
 // the normals found row by row as normal_row gives them, in bands of rows that fill side by
 // side (added to `fills`); -1 when the buffer is full. Precondition: `terrain`, `normals`,
 // `room` and `numbers` last until the fills have run; numbers.dense and room.columns != 0.
-int add_banded_normals(tinygltf::Model* model, const Terrain& terrain,
+int add_banded_normals(tinygltf::Model* model, bool in_place, const Terrain& terrain,
                        const TerrainNormals& normals, const TerrainRoom& room,
                        const VertexNumbers& numbers, std::vector<PartFill>* fills)
 {
     int view = 0;
-    unsigned char* const bytes =
-        add_part(model, uint64_t(numbers.used) * 12, TINYGLTF_TARGET_ARRAY_BUFFER, &view);
+    unsigned char* const bytes = new_part(model, in_place, uint64_t(numbers.used) * 12,
+                                          TINYGLTF_TARGET_ARRAY_BUFFER, &view);
     if (!bytes) return -1;
     // The normals take most of a full mesh's time: four bands keep them off its longest path.
     constexpr uint32_t BANDS = 4;
@@ -188,15 +198,15 @@ int add_banded_normals(tinygltf::Model* model, const Terrain& terrain,
 // Appends the indices of `triangles` of `room`, renumbered by `numbers`, and their accessor, of
 // 2 bytes at least when `shorts_at_least`, their fill added to `fills`; -1 when the buffer is
 // full. Precondition: `terrain`, `room` and `numbers` last until the fill has run.
-int add_index_part(tinygltf::Model* model, const Terrain& terrain, const TerrainRoom& room,
-                   const VertexNumbers& numbers, RoomTriangles triangles, bool shorts_at_least,
-                   std::vector<PartFill>* fills)
+int add_index_part(tinygltf::Model* model, bool in_place, const Terrain& terrain,
+                   const TerrainRoom& room, const VertexNumbers& numbers,
+                   RoomTriangles triangles, bool shorts_at_least, std::vector<PartFill>* fills)
 {
     const int type = index_type(numbers.used, shorts_at_least);
     const uint64_t size = index_size(type);
     int view = 0;
-    unsigned char* const bytes = add_part(model, triangles.corner_count * size,
-                                             TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, &view);
+    unsigned char* const bytes = new_part(model, in_place, triangles.corner_count * size,
+                                          TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, &view);
     if (!bytes) return -1;
     fills->push_back({view, [&terrain, &room, &numbers, triangles, type](unsigned char* at) {
                           if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE)
@@ -236,11 +246,12 @@ struct FrameAccessors {
 using FrameKey = std::pair<uint64_t, std::array<float, 7>>;
 
 // Adds the mesh and node of `room`, made of `triangles`, to `model`, its streams quantized as
-// `options` say; false when the buffer is full. `normals` are the terrain's vertex normals;
-// `frames`, the flat frames' accessors so far, is where a textured room finds or adds its own.
+// `options` say, its float and index parts in place when `in_place` (see new_part); false when
+// the buffer is full. `normals` are the terrain's vertex normals; `frames`, the flat frames'
+// accessors so far, is where a textured room finds or adds its own.
 bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles triangles,
               const TerrainNormals& normals, RoomLooks looks, const ModelOptions& options,
-              std::map<FrameKey, FrameAccessors>* frames, tinygltf::Model* model)
+              bool in_place, std::map<FrameKey, FrameAccessors>* frames, tinygltf::Model* model)
 {
     const VertexNumbers numbers =
         triangles.grid
@@ -252,7 +263,8 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     // The float and index parts' fills, run once all parts are appended.
     std::vector<PartFill> fills;
     const auto add_floats = [&](const char* attribute, int components, int type, auto value) {
-        const int accessor = add_float_part(model, numbers, components, type, value, &fills);
+        const int accessor =
+            add_float_part(model, in_place, numbers, components, type, value, &fills);
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
@@ -396,7 +408,7 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         if (by_rows && numbers.dense && !options.quantize &&
             numbers.used >= THREADED_FILL_VERTICES) {
             primitive.attributes["NORMAL"] =
-                add_banded_normals(model, terrain, normals, room, numbers, &fills);
+                add_banded_normals(model, in_place, terrain, normals, room, numbers, &fills);
             added = primitive.attributes["NORMAL"] >= 0;
         } else {
             added = add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal);
@@ -404,7 +416,8 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         if (!added || !add_colours() || !add_texcoords("TEXCOORD_0")) return false;
     }
     primitive.indices =
-        add_index_part(model, terrain, room, numbers, triangles, options.compress, &fills);
+        add_index_part(model, in_place, terrain, room, numbers, triangles, options.compress,
+                       &fills);
     if (primitive.indices < 0) return false;
     run_fills(model, fills, numbers.used);
     if (!options.grid_positions) {
@@ -577,7 +590,7 @@ uint64_t full_mesh_bytes(const Terrain& terrain)
 }
 
 // Whether the model of `terrain` is one room's plain full mesh, whose parts can be laid out in
-// buffer 0 as they are made (see add_part).
+// buffer 0 as they are made (see new_part).
 bool one_plain_full_room(const Terrain& terrain, const TerrainSurface& surface,
                          const ModelOptions& options)
 {
@@ -599,7 +612,8 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
     model->scenes[0].name = "terrain";
     model->defaultScene = 0;
 
-    if (one_plain_full_room(terrain, surface, options)) reserve_parts(model, full_mesh_bytes(terrain));
+    const bool in_place = one_plain_full_room(terrain, surface, options);
+    if (in_place) reserve_parts(model, full_mesh_bytes(terrain));
     const SimplifiedRooms& simplified = surface.rooms;
     std::string what;
     TextureAtlas atlas;
@@ -662,7 +676,8 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
         } else if (model->materials.empty()) {
             model->materials.push_back(plain_material("vertex colours"));
         }
-        if (!add_room(terrain, room, triangles, surface.normals, looks, options, &frames, model))
+        if (!add_room(terrain, room, triangles, surface.normals, looks, options, in_place,
+                      &frames, model))
             return fail(problem, name, 0, too_large());
     }
     if (!join_streams(model)) return fail(problem, name, 0, too_large());

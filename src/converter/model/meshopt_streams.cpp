@@ -11,7 +11,7 @@
 #include <vector>
 
 #ifdef VORN_HAVE_MESHOPTIMIZER
-#include <meshoptimizer.h>
+#include "meshopt_library.h"
 #endif
 
 uint64_t fallback_length(const tinygltf::Model& model)
@@ -117,8 +117,8 @@ std::vector<unsigned int> walk_triangles(const std::vector<unsigned int>& indice
 // `bytes` change; the triangles and each vertex's values do not.
 // Precondition: an accessor that other primitives read too holds one value (a flat frame), which
 // the reordering leaves as it is; indices of 2 or 4 bytes.
-void reorder_for_codecs(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
-                        std::vector<unsigned char>* bytes)
+void reorder_for_codecs(const MeshoptLibrary& meshopt, const tinygltf::Model& model,
+                        const tinygltf::Primitive& primitive, std::vector<unsigned char>* bytes)
 {
     const tinygltf::Accessor& index_accessor = model.accessors[size_t(primitive.indices)];
     const size_t vertex_count =
@@ -128,14 +128,14 @@ void reorder_for_codecs(const tinygltf::Model& model, const tinygltf::Primitive&
                                                       element_size(index_accessor));
     indices = walk_triangles(indices, vertex_count);
     std::vector<unsigned int> remap(vertex_count);
-    meshopt_optimizeVertexFetchRemap(remap.data(), indices.data(), indices.size(), vertex_count);
-    meshopt_remapIndexBuffer(indices.data(), indices.data(), indices.size(), remap.data());
+    meshopt.optimizeVertexFetchRemap(remap.data(), indices.data(), indices.size(), vertex_count);
+    meshopt.remapIndexBuffer(indices.data(), indices.data(), indices.size(), remap.data());
     std::vector<int> done;  // two attributes may read one accessor
     for (const auto& [name, number] : primitive.attributes) {
         if (std::find(done.begin(), done.end(), number) != done.end()) continue;
         done.push_back(number);
         const tinygltf::Accessor& accessor = model.accessors[size_t(number)];
-        meshopt_remapVertexBuffer(accessor_elements(model, accessor, bytes),
+        meshopt.remapVertexBuffer(accessor_elements(model, accessor, bytes),
                                   accessor_elements(model, accessor, bytes), vertex_count,
                                   element_stride(model, accessor), remap.data());
     }
@@ -176,7 +176,7 @@ std::vector<unsigned char> octahedral_input(const std::vector<unsigned char>& jo
 // `joined` encoded with the codec of its stream: the index codec for indices, else the vertex
 // codec, on normals through the octahedral filter when `filtered` (which is then the filter's
 // input).
-std::vector<unsigned char> encode_stream(const Stream& stream,
+std::vector<unsigned char> encode_stream(const MeshoptLibrary& meshopt, const Stream& stream,
                                          const std::vector<unsigned char>& joined,
                                          const std::vector<unsigned char>& filtered)
 {
@@ -187,12 +187,12 @@ std::vector<unsigned char> encode_stream(const Stream& stream,
         const std::vector<unsigned int> numbers = index_numbers(joined.data(), count, stream.stride);
         const unsigned int largest =
             numbers.empty() ? 0 : *std::max_element(numbers.begin(), numbers.end());
-        encoded.resize(meshopt_encodeIndexBufferBound(count, size_t(largest) + 1));
+        encoded.resize(meshopt.encodeIndexBufferBound(count, size_t(largest) + 1));
         encoded.resize(
-            meshopt_encodeIndexBuffer(encoded.data(), encoded.size(), numbers.data(), count));
+            meshopt.encodeIndexBuffer(encoded.data(), encoded.size(), numbers.data(), count));
     } else {
-        encoded.resize(meshopt_encodeVertexBufferBound(count, stream.stride));
-        encoded.resize(meshopt_encodeVertexBuffer(encoded.data(), encoded.size(), values.data(),
+        encoded.resize(meshopt.encodeVertexBufferBound(count, stream.stride));
+        encoded.resize(meshopt.encodeVertexBuffer(encoded.data(), encoded.size(), values.data(),
                                                   count, stream.stride));
     }
     return encoded;
@@ -212,12 +212,16 @@ int append_bytes(tinygltf::Model* model, const std::vector<unsigned char>& part,
 
 bool have_compression() { return true; }
 
+bool load_compression(std::string* why) { return meshopt_library(why) != nullptr; }
+
 bool compress_streams(tinygltf::Model* model)
 {
     using Value = tinygltf::Value;
+    std::string unused;  // loaded already: see the precondition
+    const MeshoptLibrary& meshopt = *meshopt_library(&unused);
     // The codecs' first versions, which every decoder of the extension reads.
-    meshopt_encodeVertexVersion(0);
-    meshopt_encodeIndexVersion(1);
+    meshopt.encodeVertexVersion(0);
+    meshopt.encodeIndexVersion(1);
     // A terrain without a triangle has no buffer: nothing to compress.
     if (model->buffers.empty()) return true;
     std::vector<unsigned char> old = std::move(model->buffers[0].data);
@@ -228,7 +232,7 @@ bool compress_streams(tinygltf::Model* model)
     if (old.size() > uint64_t(INT32_MAX)) return false;
     for (const tinygltf::Mesh& mesh : model->meshes)
         for (const tinygltf::Primitive& primitive : mesh.primitives)
-            reorder_for_codecs(*model, primitive, &old);
+            reorder_for_codecs(meshopt, *model, primitive, &old);
     const std::vector<Stream> streams = group_streams(*model);
     std::vector<std::vector<unsigned char>> joined;
     for (const Stream& stream : streams) joined.push_back(join_stream(model, stream, &old));
@@ -256,7 +260,7 @@ bool compress_streams(tinygltf::Model* model)
         const std::vector<unsigned char> filtered =
             stream.normals && !one_element(joined[s], stream.stride) ? octahedral_input(joined[s])
                                                                      : std::vector<unsigned char>();
-        const std::vector<unsigned char> encoded = encode_stream(stream, joined[s], filtered);
+        const std::vector<unsigned char> encoded = encode_stream(meshopt, stream, joined[s], filtered);
         const int target = stream.indices ? TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER
                                           : TINYGLTF_TARGET_ARRAY_BUFFER;
         const int view = append_bytes(model, encoded, target);
@@ -287,6 +291,12 @@ bool compress_streams(tinygltf::Model* model)
 #else
 
 bool have_compression() { return false; }
+
+bool load_compression(std::string* why)
+{
+    *why = "this build has no meshoptimizer";
+    return false;
+}
 
 bool compress_streams(tinygltf::Model*) { return false; }
 

@@ -7,13 +7,20 @@
 
 #include <tiny_gltf.h>
 
+#include <string>
+
 // True when this build has meshoptimizer, and so --compress.
 bool have_compression();
+
+// Loads meshoptimizer's shared library, which compress_streams calls (see meshopt_library.h);
+// false with `why` set, naming the library and the loader's reason, when it cannot.
+// Precondition: `why` is valid.
+bool load_compression(std::string* why);
 
 // Encodes every vertex stream (a buffer view of target ARRAY_BUFFER) of `model` in the
 // extension's ATTRIBUTES mode and every index stream (ELEMENT_ARRAY_BUFFER) in its TRIANGLES
 // mode, and rebuilds buffer 0. Returns false when the result would not fit in one .glb file.
-// Precondition: have_compression(); `model` has the one buffer that build_model makes, its
+// Precondition: load_compression() succeeded; `model` has the one buffer that build_model makes, its
 // vertex streams' elements of at most 256 bytes, each a multiple of 4, and its indices of 2
 // or 4 bytes, three a triangle.
 bool compress_streams(tinygltf::Model* model);

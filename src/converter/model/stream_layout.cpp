@@ -62,7 +62,8 @@ std::vector<Stream> group_streams(const tinygltf::Model& model)
             for (const auto& [name, number] : primitive.attributes) add(name, number, false);
             add("", primitive.indices, true);
         }
-    // In the order the accessors were made, as a model of one room has them (see add_part).
+    // In the order the accessors were made, as a model of one room has them (see new_part in
+    // gltf_model.cpp).
     std::stable_sort(streams.begin(), streams.end(), [](const Stream& a, const Stream& b) {
         return a.accessors[0] < b.accessors[0];
     });
@@ -142,8 +143,8 @@ bool join_streams(tinygltf::Model* model)
 {
     if (model->bufferViews.empty()) return true;  // no triangle, no picture: nothing to lay out
     if (model->buffers.size() == 1) {
-        // The parts of one room, laid out as they were made (add_part): each stream is its one
-        // part already, and wants only the stride.
+        // The parts of one room, laid out as they were made (new_part in gltf_model.cpp), or
+        // of one part: each stream is its one part already, and wants only the stride.
         for (const Stream& stream : group_streams(*model))
             if (!stream.indices)
                 for (const int number : stream.accessors)

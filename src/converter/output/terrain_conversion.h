@@ -11,7 +11,7 @@
 
 // How the .glb's streams are stored: with `quantize`, KHR_mesh_quantization's (see
 // quantized_streams.h); with `compress` too, also EXT_meshopt_compression's (see
-// meshopt_streams.h; requires have_compression()).
+// meshopt_streams.h; requires have_compression(), and loads the library).
 struct StreamOptions {
     bool quantize = false;
     bool compress = false;
@@ -19,7 +19,7 @@ struct StreamOptions {
 
 // Fills `model` with `terrain`, read from `input`, and its `surface`, its streams as `streams`
 // says (build_model, then compress_streams); false with `problem` set when it does not fit in
-// one .glb file. When positions stay floats under `quantize`, `note` (unless null) says why.
+// one .glb file or `compress` finds no meshoptimizer library to load. When positions stay floats under `quantize`, `note` (unless null) says why.
 bool build_stored_model(const Terrain& terrain, const TerrainSurface& surface,
                         const std::string& input, const StreamOptions& streams,
                         tinygltf::Model* model, Problem* problem, std::string* note);

@@ -95,12 +95,15 @@ void compress_strip(const RgbPicture& picture, uint32_t first, uint32_t end, boo
         made.resize(row_bytes * (end - made_first));
         picture.rows_of(made_first, end, made.data());
     }
-    const unsigned char* const texels =
-        picture.texels ? picture.texels : made.data() - row_bytes * made_first;
+    // Row n of the picture, made or whole; n >= made_first.
+    const auto row_at = [&](uint32_t n) {
+        return picture.texels ? picture.texels + row_bytes * n
+                              : made.data() + row_bytes * (n - made_first);
+    };
     std::vector<unsigned char> filtered((row_bytes + 1) * (end - first));
     for (uint32_t n = first; n < end; ++n) {
-        const unsigned char* const row = texels + row_bytes * n;
-        filter_row(row, n ? row - row_bytes : nullptr, row_bytes, settings.filter,
+        const unsigned char* const row = row_at(n);
+        filter_row(row, n ? row_at(n - 1) : nullptr, row_bytes, settings.filter,
                    filtered.data() + (row_bytes + 1) * (n - first));
     }
     strip->filtered = filtered.size();
