@@ -170,10 +170,12 @@ bool measure_file(const std::string& file, const std::vector<HeightGrid>& grids,
     for (const HeightGrid& grid : grids) keeps.emplace_back(grid.heights.size(), 0);
     double best = INFINITY;
     std::vector<std::vector<uint32_t>> results(grids.size());
+    // As the converter does: a lone room's large triangles scanned on several threads.
+    const int scan_threads = grids.size() == 1 ? 4 : 1;
     for (int round = 0; round < repeats; ++round) {
         const auto start = std::chrono::steady_clock::now();
         for (size_t r = 0; r < grids.size(); ++r)
-            results[r] = simplify_room(grids[r], keeps[r], max_error);
+            results[r] = simplify_room(grids[r], keeps[r], max_error, scan_threads);
         best = std::min(best, seconds_since(start));
     }
     size_t triangles = 0;

@@ -269,6 +269,18 @@ TEST(HeightSimplifier, LargeFieldWithHoles)
     }
 }
 
+// A field of a million samples has its large triangles scanned on several threads: the same
+// triangles as on one.
+TEST(HeightSimplifier, ScansOnThreadsGiveTheSameTriangles)
+{
+    const HeightGrid grid = hills_with_holes(1024, 23);
+    const std::vector<uint8_t> keep(grid.heights.size(), 0);
+    for (const double max_error : {0.5, 4.0}) {
+        const std::vector<uint32_t> one = simplify_room(grid, keep, max_error, 1);
+        EXPECT_EQ(simplify_room(grid, keep, max_error, 4), one) << max_error;
+    }
+}
+
 TEST(HeightSimplifier, RoomsThatShareBordersStitch)
 {
     // 2 x 2 rooms of 33 x 33 samples cut from one 65 x 65 field; neighbours share a line.

@@ -13,6 +13,7 @@
 
 #include "grid_triangulation.h"
 #include "terrain.h"
+#include "job_pool.h"
 #include "worst_sample.h"
 
 #include <algorithm>
@@ -286,20 +287,65 @@ size_t bucket_of(double error)
     return scaled < double(BUCKETS - 1) ? size_t(scaled) : BUCKETS - 1;
 }
 
+// A triangle whose twice area reaches this holds about half as many samples or more, enough for
+// its scan to be worth a thread of its own: taking a waiting thread costs about a microsecond,
+// and such a scan tens of them unless its blocks rule out most of it.
+constexpr int64_t LARGE_TWICE_AREA = 10000;
+
+// Twice the area of triangle t.
+int64_t twice_area_of(const GridTriangulation& tr, uint32_t t)
+{
+    const uint32_t* v = &tr.start[size_t(t) * 3];
+    const int64_t x0 = column_of(tr, v[0]), y0 = row_of(tr, v[0]);
+    const int64_t x1 = column_of(tr, v[1]) - x0, y1 = row_of(tr, v[1]) - y0;
+    const int64_t x2 = column_of(tr, v[2]) - x0, y2 = row_of(tr, v[2]) - y0;
+    return x1 * y2 - y1 * x2;
+}
+
+// Room for requeue_changed, kept from call to call.
+struct RequeueSpace {
+    JobPool pool;                   // waiting threads for the scans of large triangles
+    std::vector<ScanSpace> scans;   // per thread of the pool
+    std::vector<uint32_t> triangles;  // the changed ones, each once, in the order changed
+    std::vector<Worst> worsts;      // and the worst sample of each
+};
+
 // Finds the worst sample of every triangle changed since the last call, and queues those
-// beyond `limit`; their older entries go stale.
+// beyond `limit`, in the order changed; their older entries go stale. When two or more of the
+// changed triangles are large, they are scanned side by side on the pool's threads, each
+// scan writing only its own slot of space->worsts: the scans only read the triangulation,
+// the grid and the candidates, so the results, and the queue, are those of one thread.
 void requeue_changed(GridTriangulation* tr, const HeightField& grid,
                      const std::vector<uint8_t>& candidate, const SampleBlocks& blocks,
-                     double limit, ScanSpace* space, TriangleQueue* q)
+                     double limit, RequeueSpace* space, TriangleQueue* q)
 {
     const size_t triangles = tr->start.size() / 3;
     q->worst.resize(triangles, -1);
     q->round.resize(triangles, 0);
     ++q->rounds;
+    space->triangles.clear();
+    int large = 0;
+    const bool pooled = job_pool_threads(space->pool) > 1;
     for (uint32_t t : tr->changed) {
         if (q->round[t] == q->rounds) continue;  // changed twice
         q->round[t] = q->rounds;
-        const Worst worst = worst_sample(*tr, grid, candidate, blocks, t, limit, space);
+        space->triangles.push_back(t);
+        if (pooled && twice_area_of(*tr, t) >= LARGE_TWICE_AREA) ++large;
+    }
+    tr->changed.clear();
+    const size_t count = space->triangles.size();
+    space->worsts.resize(count);
+    const GridTriangulation& scanned = *tr;
+    const auto scan = [&](size_t k, int thread) {
+        space->worsts[k] = worst_sample(scanned, grid, candidate, blocks, space->triangles[k],
+                                        limit, &space->scans[size_t(thread)]);
+    };
+    if (large >= 2) run_pool_jobs(&space->pool, count, scan);
+    else
+        for (size_t k = 0; k < count; ++k) scan(k, 0);
+    for (size_t k = 0; k < count; ++k) {
+        const uint32_t t = space->triangles[k];
+        const Worst worst = space->worsts[k];
         q->worst[t] = worst.sample;
         if (worst.sample < 0) continue;
         const size_t bucket = bucket_of(worst.error);
@@ -307,7 +353,6 @@ void requeue_changed(GridTriangulation* tr, const HeightField& grid,
         q->filled[bucket / 64] |= uint64_t(1) << (bucket % 64);
         q->filled_words |= uint64_t(1) << (bucket / 64);
     }
-    tr->changed.clear();
 }
 
 // The index of the highest bit set in `bits`, which is not 0.
@@ -434,19 +479,20 @@ std::vector<uint8_t> outline_corners(const HeightField& grid)
 }
 
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<uint8_t>& keep,
-                                    double max_error)
+                                    double max_error, int scan_threads)
 {
-    return simplify_room(grid, squares_of_triangles(grid), keep, max_error);
+    return simplify_room(grid, squares_of_triangles(grid), keep, max_error, scan_threads);
 }
 
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const GridSquares& squares,
-                                    const std::vector<uint8_t>& keep, double max_error)
+                                    const std::vector<uint8_t>& keep, double max_error,
+                                    int scan_threads)
 {
-    return simplify_room(height_field(grid, squares), keep, max_error);
+    return simplify_room(height_field(grid, squares), keep, max_error, scan_threads);
 }
 
 std::vector<uint32_t> simplify_room(const HeightField& grid, std::vector<uint8_t> keep,
-                                    double max_error)
+                                    double max_error, int scan_threads)
 {
     if (!grid.halves) return {};
     const double limit = max_error + rounding_tolerance;
@@ -475,7 +521,10 @@ std::vector<uint32_t> simplify_room(const HeightField& grid, std::vector<uint8_t
     end_vertex_lookup(&tr);
 
     const SampleBlocks blocks = sample_blocks(grid, candidate);
-    ScanSpace space;
+    RequeueSpace space;
+    // A smaller field has too few large triangles to pay for starting the threads.
+    start_job_pool(&space.pool, grid.samples >= (size_t(1) << 20) ? scan_threads : 1);
+    space.scans.resize(size_t(job_pool_threads(space.pool)));
     TriangleQueue queue;
     queue.worst.reserve(tr.start.capacity() / 3);
     queue.round.reserve(tr.start.capacity() / 3);

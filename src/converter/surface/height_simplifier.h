@@ -72,16 +72,19 @@ std::vector<uint8_t> outline_corners(const HeightField& field);
 // uses stay vertices (a neighbour's outline corners on a shared border, or a whole border kept
 // as it is). The same inputs along a border line give the same vertices on it, so that two
 // rooms that share a border and pass each other's outline corners there stitch exactly.
-// Requires is_height_grid(grid) and keep.size() == columns * rows.
+// The scans of large triangles for their worst samples run on up to `scan_threads` threads
+// (the same result on any number): more than 1 only where no other room is simplified at the
+// same time. Requires is_height_grid(grid) and keep.size() == columns * rows.
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const std::vector<uint8_t>& keep,
-                                    double max_error);
+                                    double max_error, int scan_threads = 1);
 
 // The same for `grid`'s heights with the full mesh `squares`, whatever grid.triangles holds;
 // the grid needs 2 to 16384 columns and rows when it has a triangle.
 std::vector<uint32_t> simplify_room(const HeightGrid& grid, const GridSquares& squares,
-                                    const std::vector<uint8_t>& keep, double max_error);
+                                    const std::vector<uint8_t>& keep, double max_error,
+                                    int scan_threads = 1);
 
 // The same for `field`, which needs 2 to 16384 columns and rows when it has a triangle. `keep`
 // is taken, to be let go as soon as it is read.
 std::vector<uint32_t> simplify_room(const HeightField& field, std::vector<uint8_t> keep,
-                                    double max_error);
+                                    double max_error, int scan_threads = 1);

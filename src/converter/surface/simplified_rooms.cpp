@@ -11,6 +11,9 @@ namespace {
 // Threads that simplify rooms at once, each holding one room's working arrays at a time.
 constexpr int ROOM_THREADS = 8;
 
+// Threads that scan a room's large triangles at once, when it is the only room to simplify.
+constexpr int SCAN_THREADS = 4;
+
 }  // namespace
 
 bool simplify_rooms(const Terrain& terrain, double max_error, const std::string& name,
@@ -51,10 +54,12 @@ bool simplify_rooms(const Terrain& terrain, double max_error, const std::string&
     std::stable_sort(order.begin(), order.end(), [&fields](uint32_t a, uint32_t b) {
         return fields[a].samples > fields[b].samples;
     });
+    const int scan_threads = order.size() == 1 ? SCAN_THREADS : 1;
     run_jobs(order.size(), ROOM_THREADS, [&](size_t i) {
         const uint32_t k = order[i];
-        rooms->triangles[k] = simplify_room(
-            fields[k], room_keep_bytes(sides, rooms->shapes, corners, k), max_error);
+        rooms->triangles[k] = simplify_room(fields[k],
+                                            room_keep_bytes(sides, rooms->shapes, corners, k),
+                                            max_error, scan_threads);
         grids[k] = HeightGrid{};
         squares[k] = GridSquares{};
     });
