@@ -821,21 +821,29 @@ TEST(GltfInput, WatchWithoutTheLiveProgramSaysWhereItLooked)
     EXPECT_EQ(list_files(dir.path), Names({"bin/", "bin/vorn-terrain-gltf", "t_0.mtl", "t_0.obj"}));
 }
 
-// A live program where the install puts it runs only when no other user may have put it
-// there: a copy of the converter in /tmp/x would otherwise run whatever anyone left in
-// /tmp/libexec. The planted program says it ran by its status.
-TEST(GltfInput, WatchRunsAnInstalledLiveProgramOnlyWhenNoOtherUserMayChangeIt)
+// A live program, beside the converter or where the install puts it, runs only when no other
+// user may have put it there: a copy of the converter in a shared folder, or in /tmp/x, would
+// otherwise run whatever anyone left beside it or in /tmp/libexec. The planted program says it
+// ran by its status.
+TEST(GltfInput, WatchRunsALiveProgramOnlyWhenNoOtherUserMayChangeIt)
 {
     if (!VORN_LIVE_PREVIEW) GTEST_SKIP() << "this build has no live preview";
     const struct {
-        fs::perms libexec;  // of the folder libexec
+        const char* planted;  // where the live program is put
+        fs::perms bin;        // of the converter's folder
+        fs::perms libexec;    // of the folder libexec
         fs::perms program;
+        bool link;  // the planted program a symbolic link to one in the temporary folder
         int status;
     } cases[] = {
-        {fs::perms(0755), fs::perms(0755), 7},
-        {fs::perms(0777), fs::perms(0755), 1},
-        {fs::perms(0775), fs::perms(0755), 1},
-        {fs::perms(0755), fs::perms(0757), 1},
+        {"libexec/vorn-terrain", fs::perms(0755), fs::perms(0755), fs::perms(0755), false, 7},
+        {"libexec/vorn-terrain", fs::perms(0755), fs::perms(0777), fs::perms(0755), false, 1},
+        {"libexec/vorn-terrain", fs::perms(0755), fs::perms(0775), fs::perms(0755), false, 1},
+        {"libexec/vorn-terrain", fs::perms(0755), fs::perms(0755), fs::perms(0757), false, 1},
+        {"libexec/vorn-terrain", fs::perms(0755), fs::perms(0755), fs::perms(0755), true, 1},
+        {"bin", fs::perms(0755), fs::perms(0755), fs::perms(0755), false, 7},
+        {"bin", fs::perms(01777), fs::perms(0755), fs::perms(0755), false, 1},
+        {"bin", fs::perms(0755), fs::perms(0755), fs::perms(0755), true, 1},
     };
     for (const auto& c : cases) {
         const TempDir dir;
@@ -843,18 +851,22 @@ TEST(GltfInput, WatchRunsAnInstalledLiveProgramOnlyWhenNoOtherUserMayChangeIt)
         fs::create_directories(dir / "bin");
         fs::create_directories(dir / "libexec/vorn-terrain");
         const std::string alone = dir / "bin/vorn-terrain-gltf";
-        const std::string planted = dir / "libexec/vorn-terrain/vorn-terrain-gltf-live";
+        const std::string planted = dir / (std::string(c.planted) + "/vorn-terrain-gltf-live");
         fs::copy_file(VORN_TERRAIN_GLTF_EXE, alone);
         const std::string script = "#!/bin/sh\nexit 7\n";
-        write_file(planted, Bytes(script.begin(), script.end()));
-        fs::permissions(planted, c.program);
+        const std::string made = c.link ? dir / "elsewhere" : planted;
+        write_file(made, Bytes(script.begin(), script.end()));
+        fs::permissions(made, c.program);
+        if (c.link) fs::create_symlink(made, planted);
         fs::permissions(dir / "libexec", c.libexec);
+        fs::permissions(dir / "bin", c.bin);
         const ToolRun run =
             run_program(dir.path, {"timeout", "60", alone, "--watch", "--port=0", "t_0.obj"});
-        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_EQ(run.status, c.status) << c.planted << " " << run.err;
         if (c.status == 1) {
             EXPECT_EQ(run.err, "vorn-terrain-gltf: cannot start the live preview: " + planted +
-                                   ": it, or a folder above it, may be changed by another user\n");
+                                   ": it, or a folder above it, is a symbolic link or may be "
+                                   "changed by another user\n");
         }
     }
 }

@@ -23,10 +23,12 @@ template <typename Function>
 bool find_function(void* handle, const char* name, const char* symbol, Function* function,
                    std::string* why)
 {
-    dlerror();  // a null symbol is told from a missing one by dlerror alone
+    dlerror();  // clears an earlier error, so that this lookup's is the one read
     void* const address = dlsym(handle, symbol);
-    if (const char* error = dlerror()) {
-        *why = std::string("cannot find ") + symbol + " in " + name + ": " + error;
+    const char* const error = dlerror();
+    if (error || !address) {
+        *why = std::string("cannot find ") + symbol + " in " + name + ": " +
+               (error ? error : "it is null");
         return false;
     }
     *function = reinterpret_cast<Function>(address);

@@ -27,7 +27,7 @@ bool build_stored_model(const Terrain& terrain, const TerrainSurface& surface,
     options.quantize = streams.quantize || streams.compress;
     options.compress = streams.compress;
     std::string why;
-    // Before any work, so that a run without the library stops with nothing made or written.
+    // Before the model is built, so that a run without the library stops with nothing written.
     if (streams.compress && !load_compression(&why)) return fail(problem, input, 0, why);
     if (options.quantize) {
         options.grid_positions = find_position_grid(terrain, &options.grid, &why);
