@@ -1,6 +1,7 @@
 #include "gltf_buffer.h"
 
 #include <algorithm>
+#include <cstring>
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
@@ -45,6 +46,15 @@ unsigned char* append_part(tinygltf::Model* model, uint64_t bytes, int target, i
     model->bufferViews.push_back(part);
     *view = int(model->bufferViews.size() - 1);
     return data.data() + offset;
+}
+
+int append_bytes(tinygltf::Model* model, const unsigned char* part, size_t size, int target)
+{
+    int view = 0;
+    unsigned char* const to = append_part(model, size, target, &view);
+    if (!to) return -1;
+    if (size != 0) std::memcpy(to, part, size);
+    return view;
 }
 
 unsigned char* add_part(tinygltf::Model* model, uint64_t bytes, int target, int* view)

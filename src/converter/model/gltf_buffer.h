@@ -15,6 +15,10 @@
 // beyond what one .glb file can hold.
 unsigned char* append_part(tinygltf::Model* model, uint64_t bytes, int target, int* view);
 
+// Appends a copy of the `size` bytes at `part` as append_part does; the view's index, or -1
+// when the buffer is full.
+int append_bytes(tinygltf::Model* model, const unsigned char* part, size_t size, int target);
+
 // Adds a part of `bytes` bytes, zeros, as a buffer of its own in `model`, and a buffer view of
 // all of it for `target` (0 for none). Sets `*view` to the view's index and returns where the
 // part's bytes begin, for the caller to fill before its next add. Returns nullptr, and adds

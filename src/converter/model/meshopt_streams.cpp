@@ -198,16 +198,6 @@ std::vector<unsigned char> encode_stream(const MeshoptLibrary& meshopt, const St
     return encoded;
 }
 
-// Appends `part` to buffer 0 of `model` as a view; its index, or -1 when the buffer is full.
-int append_bytes(tinygltf::Model* model, const std::vector<unsigned char>& part, int target)
-{
-    int view = 0;
-    unsigned char* const to = append_part(model, part.size(), target, &view);
-    if (!to) return -1;
-    std::memcpy(to, part.data(), part.size());
-    return view;
-}
-
 }  // namespace
 
 bool have_compression() { return true; }
@@ -243,11 +233,7 @@ bool compress_streams(tinygltf::Model* model)
     for (size_t k = 0; k < old_views.size(); ++k) {
         const tinygltf::BufferView& view = old_views[k];
         if (view.target != 0) continue;
-        moved[k] = append_bytes(
-            model,
-            std::vector<unsigned char>(old.begin() + long(view.byteOffset),
-                                       old.begin() + long(view.byteOffset + view.byteLength)),
-            0);
+        moved[k] = append_bytes(model, old.data() + view.byteOffset, view.byteLength, 0);
         if (moved[k] < 0) return false;
     }
     for (tinygltf::Image& image : model->images)
@@ -263,7 +249,7 @@ bool compress_streams(tinygltf::Model* model)
         const std::vector<unsigned char> encoded = encode_stream(meshopt, stream, joined[s], filtered);
         const int target = stream.indices ? TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER
                                           : TINYGLTF_TARGET_ARRAY_BUFFER;
-        const int view = append_bytes(model, encoded, target);
+        const int view = append_bytes(model, encoded.data(), encoded.size(), target);
         if (view < 0 || fallback > uint64_t(INT32_MAX) - joined[s].size()) return false;
         tinygltf::BufferView& part = model->bufferViews[size_t(view)];
         Value::Object compression{

@@ -87,21 +87,6 @@ bool constant_stream(const tinygltf::Model& model, const Stream& stream,
     return true;
 }
 
-// Appends `part` to buffer 0 of `model` as a view for `target`; its index, or -1 when the
-// buffer is full.
-int append_bytes(tinygltf::Model* model, const unsigned char* part, size_t size, int target)
-{
-    int view = 0;
-    unsigned char* const to = append_part(model, size, target, &view);
-    if (!to) return -1;
-    if (size != 0) std::memcpy(to, part, size);
-    return view;
-}
-
-}  // namespace
-
-namespace {
-
 // join_stream of the elements in `buffers`, the bytes of the model's buffers.
 std::vector<unsigned char> join_stream_in(tinygltf::Model* model, const Stream& stream,
                                           std::vector<tinygltf::Buffer>* buffers)
