@@ -100,9 +100,11 @@ std::vector<unsigned char> normal_texels(const Terrain& terrain, const TerrainNo
         }
         return texels;
     }
-    // A grid room's in bands of rows side by side.
+    // A grid room's in bands of rows side by side: some 8192 texels a band, enough for a small
+    // room's to spread over the threads, and at least 16 rows, so that the square row that each
+    // band's start adds once more is a small part of its work.
     const uint32_t columns = room.columns;
-    const uint32_t band = std::max<uint32_t>(1, (1u << 16) / columns);
+    const uint32_t band = std::max<uint32_t>(16, (1u << 13) / columns);
     run_jobs((room.rows + band - 1) / band, 0, [&](size_t job) {
         const uint32_t first = uint32_t(job) * band;
         normal_texel_rows(terrain, normals, room, frame, first, std::min(room.rows, first + band),
