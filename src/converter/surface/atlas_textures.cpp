@@ -4,7 +4,6 @@
 #include "png_stream.h"
 #include "room_texture.h"
 
-#include <cstdint>
 
 namespace {
 
@@ -38,6 +37,13 @@ std::vector<RoomShape> grid_room_shapes(const Terrain& terrain)
         shapes[k] = RoomShape{room.columns, room.rows};
     }
     return shapes;
+}
+
+uint64_t atlas_texels(const std::vector<RoomShape>& shapes)
+{
+    uint64_t texels = 0;
+    for (const RoomShape shape : shapes) texels += uint64_t(shape.columns) * shape.rows;
+    return texels;
 }
 
 void make_atlas_textures(const Terrain& terrain, const TerrainNormals& normals,

@@ -10,6 +10,7 @@
 #include "vertex_normals.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 struct AtlasTextures {
@@ -31,6 +32,10 @@ std::vector<RoomShape> atlas_shapes(const Terrain& terrain, const std::vector<Ro
 // before it is simplified; empty when a room with triangles is no grid room, whose grid only
 // the simplifier finds.
 std::vector<RoomShape> grid_room_shapes(const Terrain& terrain);
+
+// The texels of the rooms of `shapes`, summed: 6 bytes a texel to encode, and up to that much
+// of PNG streams to hold.
+uint64_t atlas_texels(const std::vector<RoomShape>& shapes);
 
 // Sets `textures` to the atlas of `shapes` (as atlas_shapes gives them) and the PNG streams of
 // its pages, page after page until one is too large. Requires `normals` made by

@@ -7,6 +7,9 @@
 
 namespace {
 
+// The most texels whose textures are made beside the simplifier: a 1024 x 1024 picture's.
+constexpr uint64_t LARGEST_TEXTURES_BESIDE = uint64_t(1) << 20;
+
 // True when the shapes a and b are the same, room for room.
 bool same_shapes(const std::vector<RoomShape>& a, const std::vector<RoomShape>& b)
 {
@@ -32,8 +35,10 @@ bool make_surface(const Terrain& terrain, const SurfaceOptions& options, const s
     // terrain of a few rooms. The grids of grid rooms are known; the simplifier finds those of
     // others, and it finds the same for grid rooms (checked after), else the textures are made
     // again. Whatever goes wrong on the side (memory) is left for the stages after, which then
-    // do the work, and fail, where they would have.
-    const std::vector<RoomShape> shapes = grid_room_shapes(terrain);
+    // do the work, and fail, where they would have. A large terrain's are made after, as its
+    // PNG streams, up to 6 bytes a texel, would add to the simplifier's peak.
+    std::vector<RoomShape> shapes = grid_room_shapes(terrain);
+    if (atlas_texels(shapes) > LARGEST_TEXTURES_BESIDE) shapes.clear();
     bool simplified = false, normals_made = false, textures_made = false;
     const auto simplify = [&] {
         simplified = simplify_rooms(terrain, options.max_error, name, &surface->rooms, problem);
