@@ -61,14 +61,16 @@ FlatFrame flat_frame(const Terrain& terrain, const TerrainRoom& room)
 
 namespace {
 
-// The texel byte of a normal's component `component`, from -1 to 1 (beyond it, its end) to 0
-// to 255, rounded half away from zero as std::lround rounds, without its call: v less its
-// whole part is exact for v from 0 to 255.
+// The texel byte of a normal's component `component`, from -1 to 1 (beyond it, its end; NaN
+// as 1, as std::fmax(-1, std::fmin(1, NaN)) takes it) to 0 to 255, rounded half away from zero
+// as std::lround rounds, without its call: v less its whole part is exact for v from 0 to 255.
+// No call and no branch: it runs three times a texel, on values that round either way.
 inline unsigned char texel_byte(double component)
 {
-    const double v = (std::fmax(-1.0, std::fmin(1.0, component)) + 1.0) * 127.5;
+    const double clamped = !(component <= 1.0) ? 1.0 : component < -1.0 ? -1.0 : component;
+    const double v = (clamped + 1.0) * 127.5;
     const int whole = int(v);
-    return (unsigned char)(v - double(whole) >= 0.5 ? whole + 1 : whole);
+    return (unsigned char)(whole + int(v - double(whole) >= 0.5));
 }
 
 // Sets the texel `texel` (three bytes) to the normal `m` in the frame of tangent `t`,
