@@ -559,17 +559,21 @@ uint64_t full_mesh_bytes(const Terrain& terrain)
 // The most bytes that the parts of simplified `surface` of `terrain` take in the buffer, with
 // `textures` its atlas textures: the pictures, and for each room POSITION and NORMAL in 12
 // bytes a vertex, TANGENT in 16, TEXCOORD_0 and TEXCOORD_1 in 8, 4-byte indices and the
-// padding before each part.
+// padding before each part. A room's used vertices are at most its corners, far fewer than
+// its samples where the simplifier kept few: room reserved and never used is address space
+// alone, but a 2 MiB page once it is touched.
 uint64_t simplified_bytes(const Terrain& terrain, const TerrainSurface& surface,
                           const AtlasTextures& textures)
 {
     uint64_t bytes = 0;
     for (size_t p = 0; p < textures.made; ++p)
         bytes += textures.colours[p].size() + textures.normals[p].size() + 2 * 3;
-    for (size_t k = 0; k < terrain.rooms.size(); ++k)
-        if (terrain.rooms[k].corner_count != 0)
-            bytes += 56 * uint64_t(terrain.rooms[k].vertex_count) +
-                     4 * uint64_t(surface.rooms.triangles[k].size()) + 6 * 3;
+    for (size_t k = 0; k < terrain.rooms.size(); ++k) {
+        if (terrain.rooms[k].corner_count == 0) continue;
+        const uint64_t corners = surface.rooms.triangles[k].size();
+        bytes += 56 * std::min<uint64_t>(terrain.rooms[k].vertex_count, corners) + 4 * corners +
+                 6 * 3;
+    }
     return bytes;
 }
 
