@@ -37,8 +37,13 @@ bool make_surface(const Terrain& terrain, const SurfaceOptions& options, const s
     // again. Whatever goes wrong on the side (memory) is left for the stages after, which then
     // do the work, and fail, where they would have. A large terrain's are made after, as its
     // PNG streams, up to 6 bytes a texel, would add to the simplifier's peak.
-    std::vector<RoomShape> shapes = grid_room_shapes(terrain);
-    if (atlas_texels(shapes) > LARGEST_TEXTURES_BESIDE) shapes.clear();
+    const std::vector<RoomShape> shapes = grid_room_shapes(terrain);
+    if (shapes.empty() || atlas_texels(shapes) > LARGEST_TEXTURES_BESIDE) {
+        if (!simplify_rooms(terrain, options.max_error, name, &surface->rooms, problem))
+            return false;
+        surface->normals = terrain_normals(terrain);
+        return true;
+    }
     bool simplified = false, normals_made = false, textures_made = false;
     const auto simplify = [&] {
         simplified = simplify_rooms(terrain, options.max_error, name, &surface->rooms, problem);
@@ -49,7 +54,6 @@ bool make_surface(const Terrain& terrain, const SurfaceOptions& options, const s
         try {
             surface->normals = terrain_normals(terrain);
             normals_made = true;
-            if (shapes.empty()) return;
             make_atlas_textures(terrain, surface->normals, shapes, &surface->textures);
             textures_made = true;
         } catch (...) {
