@@ -220,6 +220,28 @@ int add_index_part(tinygltf::Model* model, const PartPlacement& placement, const
     return add_accessor(model, view, type, TINYGLTF_TYPE_SCALAR, triangles.corner_count);
 }
 
+// Widens `low` and `high` (x, y, z) to the positions of the used vertices of grid room `room`
+// as the POSITION fill of add_room widens them, vertex after vertex. Precondition: numbers is
+// dense.
+void widen_to_grid_room(const Terrain& terrain, const TerrainRoom& room,
+                        const VertexNumbers& numbers, double* low, double* high)
+{
+    const float* const x = terrain.column_x.data() + room.first_column;
+    const float* const z = terrain.row_z.data() + room.first_row;
+    const float* const heights = terrain.heights.data() + room.first_sample;
+    const uint32_t* number = numbers.numbers.data();
+    for (uint32_t n = 0; n < room.rows; ++n) {
+        for (uint32_t j = 0; j < room.columns; ++j, ++number) {
+            if (*number == NOT_WRITTEN) continue;
+            const double xyz[3] = {x[j], heights[number - numbers.numbers.data()], z[n]};
+            for (int axis = 0; axis < 3; ++axis) {
+                low[axis] = std::min(low[axis], xyz[axis]);
+                high[axis] = std::max(high[axis], xyz[axis]);
+            }
+        }
+    }
+}
+
 // Leaves the buffer of the plain full grid room `room` of `terrain`, whose parts `primitive`
 // reads, to `unfilled`: its vertices numbered by `numbers` (taken), its normals from `normals`,
 // row by row when `by_rows`, as add_room would have filled it.
@@ -340,11 +362,7 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         };
         if (!add_floats("POSITION", 3, TINYGLTF_TYPE_VEC3, position)) return false;
         // The bounds go in the model before the positions are made.
-        if (placement.unfilled)
-            visit_used(numbers, [&position](uint32_t vertex, uint32_t) {
-                float xyz[3];
-                position(vertex, xyz);
-            });
+        if (placement.unfilled) widen_to_grid_room(terrain, room, numbers, low, high);
     }
     GridWalk texcoord_walk{room.columns};
     const auto texcoord = [&](uint32_t vertex, float* st) {

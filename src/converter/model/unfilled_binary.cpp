@@ -112,17 +112,48 @@ void put_colours(const UnfilledBinary& binary, Cursor* cursor)
     });
 }
 
-// The indices of the full mesh as Index values.
+// The indices of the full mesh as Index values, as visit_grid_triangles gives the triangles.
+// A square's two triangles are written whether it has them or not, and the cursor moves on
+// past those it has: the squares' halves, as a picture's transparent pixels leave them, follow
+// no pattern that a branch on them could learn.
 template <typename Index>
 void put_indices(const UnfilledBinary& binary, Cursor* cursor)
 {
+    const Terrain& terrain = *binary.terrain;
+    const TerrainRoom& room = *binary.room;
     const uint32_t* const number = binary.numbers.numbers.data();
-    visit_grid_triangles(*binary.terrain, *binary.room,
-                         [cursor, number](uint32_t a, uint32_t b, uint32_t c) {
-                             const Index corners[3] = {Index(number[a]), Index(number[b]),
-                                                       Index(number[c])};
-                             put_bytes(cursor, corners, sizeof corners);
-                         });
+    const uint32_t columns = room.columns;
+    const uint8_t* square = terrain.squares.data() + room.first_square;
+    // Per halves byte, its triangles' corners as square_triangles gives them, and their count.
+    uint8_t triangles[256][4][3] = {};
+    int counts[256] = {};
+    for (int halves = 1; halves < 256; ++halves)
+        counts[halves] = square_triangles(uint8_t(halves), terrain.clockwise, triangles[halves]);
+    constexpr size_t SQUARE_BYTES = 6 * sizeof(Index);
+    for (uint32_t n = 1; n < room.rows; ++n) {
+        for (uint32_t j = 1; j < columns; ++j, ++square) {
+            const uint8_t halves = *square;
+            const uint8_t(*const corners)[3] = triangles[halves];
+            const Index at[4] = {Index(number[n * columns + j]), Index(number[n * columns + j - 1]),
+                                 Index(number[(n - 1) * columns + j]),
+                                 Index(number[(n - 1) * columns + j - 1])};
+            const Index values[6] = {at[corners[0][0]], at[corners[0][1]], at[corners[0][2]],
+                                     at[corners[1][0]], at[corners[1][1]], at[corners[1][2]]};
+            if (counts[halves] > 2) {
+                // Halves of both diagonals, which a geometry file may give.
+                for (int t = 0; t < counts[halves]; ++t) {
+                    const Index triangle[3] = {at[corners[t][0]], at[corners[t][1]],
+                                               at[corners[t][2]]};
+                    put_bytes(cursor, triangle, sizeof triangle);
+                }
+                continue;
+            }
+            if (size_t(cursor->end - cursor->at) < SQUARE_BYTES)
+                cursor->at = flush(cursor->block, cursor->at);
+            std::memcpy(cursor->at, values, SQUARE_BYTES);
+            cursor->at += 3 * sizeof(Index) * size_t(counts[halves]);
+        }
+    }
 }
 
 // The bytes of `part` of `binary`.

@@ -341,6 +341,9 @@ void start_normal_rows(const Terrain& terrain, const TerrainNormals& normals,
     rows->next_row = 0;
     rows->sums.assign(6 * size_t(room.columns), 0.0);
     rows->finished.assign(3 * size_t(room.columns), 0.0f);
+    for (int halves = 0; halves < 16; ++halves)
+        rows->counts[halves] =
+            square_triangles(uint8_t(halves), terrain.clockwise, rows->triangles[halves]);
 }
 
 namespace {
@@ -382,11 +385,6 @@ void add_wound_square_row(NormalRows* rows, uint32_t row)
     const double previous_z = terrain.row_z[room.first_row + row - 1];
     double* const current_sums = rows->sums.data() + 3 * size_t(row % 2) * c;
     double* const previous_sums = rows->sums.data() + 3 * size_t((row - 1) % 2) * c;
-    // The triangles of each other halves byte, as square_triangles gives them.
-    uint8_t triangles[16][4][3];
-    int counts[16];
-    for (int halves = 1; halves < 16; ++halves)
-        counts[halves] = square_triangles(uint8_t(halves), CLOCKWISE, triangles[halves]);
     // The corners cc, cp, pc, pp, as square_triangles numbers them; cc and pc of one square are
     // cp and pp of the next.
     double places[4][3] = {{x[0], current_heights[0], current_z}, {},
@@ -415,8 +413,11 @@ void add_wound_square_row(NormalRows* rows, uint32_t row)
             add_corner_normals(places[C], places[1], places[A], sums[C], sums[1], sums[A]);
             continue;
         }
-        for (int t = 0; t < counts[halves]; ++t) {
-            const uint8_t* const corner = triangles[halves][t];
+        uint8_t own[4][3];
+        const bool known = halves < 16;
+        const int count = known ? rows->counts[halves] : square_triangles(halves, CLOCKWISE, own);
+        for (int t = 0; t < count; ++t) {
+            const uint8_t* const corner = known ? rows->triangles[halves][t] : own[t];
             add_corner_normals(places[corner[0]], places[corner[1]], places[corner[2]],
                                sums[corner[0]], sums[corner[1]], sums[corner[2]]);
         }
