@@ -445,19 +445,15 @@ void finish_row(NormalRows* rows)
     if (row + 1 < room.rows) add_square_row(rows, row + 1);
     double* const sums = &rows->sums[3 * size_t(row % 2) * c];
     const uint64_t first = room.first_vertex + uint64_t(row) * c;
+    float* const finished = rows->finished.data();
+    for (uint32_t j = 0; j < c; ++j) unit_normal(&sums[3 * size_t(j)], &finished[3 * size_t(j)]);
     // The shared vertices of the row, in increasing order like its samples, take their held
-    // normals.
-    auto held = std::lower_bound(shared.begin(), shared.end(), first);
-    for (uint32_t j = 0; j < c; ++j) {
-        float* const normal = &rows->finished[3 * size_t(j)];
-        if (held != shared.end() && *held == first + j) {
-            const float* const value =
-                &rows->normals->shared_normals[3 * size_t(held - shared.begin())];
-            normal[0] = value[0], normal[1] = value[1], normal[2] = value[2];
-            ++held;
-        } else {
-            unit_normal(&sums[3 * size_t(j)], normal);
-        }
+    // normals instead.
+    for (auto held = std::lower_bound(shared.begin(), shared.end(), first);
+         held != shared.end() && *held < first + c; ++held) {
+        const float* const value = &rows->normals->shared_normals[3 * size_t(held - shared.begin())];
+        float* const normal = &finished[3 * size_t(*held - first)];
+        normal[0] = value[0], normal[1] = value[1], normal[2] = value[2];
     }
     // The slot is row + 2's now.
     std::fill(sums, sums + 3 * size_t(c), 0.0);
