@@ -69,6 +69,28 @@ void visit_used_samples(const UnfilledBinary& binary, Visit visit)
             if (number[vertex] != NOT_WRITTEN) visit(vertex, j, n);
 }
 
+// Puts value(vertex, j, n, floats), SIZE bytes of floats, for each used vertex of the grid
+// room, in vertex order. Every vertex's value is made, and the cursor moves on past the used
+// ones': which vertices a picture's transparent pixels leave unused follows no pattern that a
+// branch could learn. Precondition: value may be asked for any vertex.
+template <size_t SIZE, typename Value>
+void put_used_values(const UnfilledBinary& binary, Cursor* cursor, Value value)
+{
+    const TerrainRoom& room = *binary.room;
+    const uint32_t* number = binary.numbers.numbers.data();
+    uint32_t vertex = 0;
+    for (uint32_t n = 0; n < room.rows; ++n) {
+        for (uint32_t j = 0; j < room.columns; ++j, ++vertex) {
+            float floats[SIZE / 4];
+            value(vertex, j, n, floats);
+            if (size_t(cursor->end - cursor->at) < SIZE)
+                cursor->at = flush(cursor->block, cursor->at);
+            std::memcpy(cursor->at, floats, SIZE);
+            cursor->at += number[vertex] != NOT_WRITTEN ? SIZE : 0;
+        }
+    }
+}
+
 // The normals of the used vertices, as build_model's NORMAL stream holds them.
 void put_normals(const UnfilledBinary& binary, Cursor* cursor)
 {
@@ -84,12 +106,11 @@ void put_normals(const UnfilledBinary& binary, Cursor* cursor)
     }
     NormalRows rows;
     start_normal_rows(terrain, *binary.normals, room, &rows);
-    const uint32_t* number = binary.numbers.numbers.data();
-    for (uint32_t n = 0; n < room.rows; ++n, number += room.columns) {
-        const float* const row = normal_row(&rows, n);
-        for (uint32_t j = 0; j < room.columns; ++j)
-            if (number[j] != NOT_WRITTEN) put_bytes(cursor, row + 3 * size_t(j), 12);
-    }
+    const float* row = nullptr;
+    put_used_values<12>(binary, cursor, [&](uint32_t, uint32_t j, uint32_t n, float* xyz) {
+        if (j == 0) row = normal_row(&rows, n);
+        std::memcpy(xyz, row + 3 * size_t(j), 12);
+    });
 }
 
 // The linear colours of the used vertices, as build_model's COLOR_0 stream holds them.
@@ -98,8 +119,7 @@ void put_colours(const UnfilledBinary& binary, Cursor* cursor)
     const Terrain& terrain = *binary.terrain;
     const TerrainRoom& room = *binary.room;
     const float* const linear = linear_byte_values().data();
-    visit_used_samples(binary, [&](uint32_t vertex, uint32_t, uint32_t) {
-        float rgb[3];
+    put_used_values<12>(binary, cursor, [&](uint32_t vertex, uint32_t, uint32_t, float* rgb) {
         if (terrain.colour_values.empty()) {
             const uint8_t* const bytes = &terrain.colour_bytes[3 * (room.first_colour + vertex)];
             rgb[0] = linear[bytes[0]], rgb[1] = linear[bytes[1]], rgb[2] = linear[bytes[2]];
@@ -108,7 +128,6 @@ void put_colours(const UnfilledBinary& binary, Cursor* cursor)
                 rgb[channel] =
                     srgb_to_linear(colour_value(terrain, room.first_colour + vertex, channel));
         }
-        put_bytes(cursor, rgb, sizeof rgb);
     });
 }
 
@@ -171,9 +190,8 @@ void put_part(const UnfilledBinary& binary, const UnfilledPart& part, Cursor* ou
     const float* const heights = terrain.heights.data() + room.first_sample;
     switch (part.stream) {
     case UnfilledStream::POSITION:
-        visit_used_samples(binary, [&](uint32_t vertex, uint32_t j, uint32_t n) {
-            const float xyz[3] = {x[j], heights[vertex], z[n]};
-            put_bytes(cursor, xyz, sizeof xyz);
+        put_used_values<12>(binary, cursor, [&](uint32_t vertex, uint32_t j, uint32_t n, float* xyz) {
+            xyz[0] = x[j], xyz[1] = heights[vertex], xyz[2] = z[n];
         });
         break;
     case UnfilledStream::NORMAL:
@@ -183,9 +201,8 @@ void put_part(const UnfilledBinary& binary, const UnfilledPart& part, Cursor* ou
         put_colours(binary, cursor);
         break;
     case UnfilledStream::TEXCOORD:
-        visit_used_samples(binary, [&](uint32_t, uint32_t j, uint32_t n) {
-            const float st[2] = {s[j], t[n]};
-            put_bytes(cursor, st, sizeof st);
+        put_used_values<8>(binary, cursor, [&](uint32_t, uint32_t j, uint32_t n, float* st) {
+            st[0] = s[j], st[1] = t[n];
         });
         break;
     case UnfilledStream::INDICES:
