@@ -580,7 +580,8 @@ TEST(GltfInput, HtmlOptionWritesThePageNamedAfterTheGlb)
 // memory (for the page), and the model whole again afterwards. A binary chunk whose length is
 // no multiple of 4 (its padding), a model without a buffer and a simplified one are among them.
 // A plain full room's buffer left unfilled, made as the file is written or filled in later,
-// must hold the same bytes: with one clear pixel in eleven, clockwise, in blocks.
+// must hold the same bytes: with one clear pixel in eleven, clockwise, in blocks, and with a
+// square of four triangles, the halves of both diagonals, as a geometry file may give them.
 TEST(GltfInput, TheGlbIsWhatTinygltfWritesOfTheModel)
 {
     struct Case {
@@ -589,6 +590,7 @@ TEST(GltfInput, TheGlbIsWhatTinygltfWritesOfTheModel)
         std::vector<uint8_t> alpha;  // per pixel, top row first
         SurfaceOptions surface;
         bool clockwise;
+        bool both_diagonals = false;  // the first square's four halves triangles
     };
     std::vector<uint8_t> scattered(260 * 260);
     for (size_t k = 0; k < scattered.size(); ++k)
@@ -598,6 +600,7 @@ TEST(GltfInput, TheGlbIsWhatTinygltfWritesOfTheModel)
         {"all clear", 2, 2, {0, 0, 0, 0}, {}, false},
         {"simplified", 4, 3, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {true, 0.5}, false},
         {"scattered clear pixels, 4-byte indices", 260, 260, scattered, {}, true},
+        {"halves of both diagonals", 3, 2, {9, 40, 50, 200, 255, 1}, {}, false, true},
     };
     bool padded = false;  // a binary chunk padded
     for (const Case& c : cases) {
@@ -613,6 +616,12 @@ TEST(GltfInput, TheGlbIsWhatTinygltfWritesOfTheModel)
         PictureOptions options;
         options.clockwise = c.clockwise;
         picture_terrain(picture, options, &terrain, &frame);
+        if (c.both_diagonals) {
+            terrain.squares[0] = 0xF;
+            std::vector<uint32_t> corners;
+            room_triangles(terrain, terrain.rooms[0], &corners);
+            terrain.rooms[0].corner_count = corners.size();
+        }
         TerrainSurface surface;
         Problem problem;
         ASSERT_TRUE(make_surface(terrain, c.surface, "p.png", &surface, &problem)) << problem.what;
