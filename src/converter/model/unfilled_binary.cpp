@@ -40,8 +40,8 @@ Cursor start_cursor(Block* block)
     return Cursor{block, block->bytes.data(), block->bytes.data() + block->bytes.size()};
 }
 
-// Appends the `count` bytes at `data`. Precondition: count <= BLOCK_BYTES. Inline: it runs for
-// every value.
+// Appends the `count` bytes at `data`. Precondition: count is at most the block's size.
+// Inline: it runs for every value.
 inline void put_bytes(Cursor* cursor, const void* data, size_t count)
 {
     if (size_t(cursor->end - cursor->at) < count) cursor->at = flush(cursor->block, cursor->at);
@@ -190,9 +190,10 @@ void put_part(const UnfilledBinary& binary, const UnfilledPart& part, Cursor* ou
     const float* const heights = terrain.heights.data() + room.first_sample;
     switch (part.stream) {
     case UnfilledStream::POSITION:
-        put_used_values<12>(binary, cursor, [&](uint32_t vertex, uint32_t j, uint32_t n, float* xyz) {
-            xyz[0] = x[j], xyz[1] = heights[vertex], xyz[2] = z[n];
-        });
+        put_used_values<12>(binary, cursor,
+                            [&](uint32_t vertex, uint32_t j, uint32_t n, float* xyz) {
+                                xyz[0] = x[j], xyz[1] = heights[vertex], xyz[2] = z[n];
+                            });
         break;
     case UnfilledStream::NORMAL:
         put_normals(binary, cursor);
@@ -223,7 +224,9 @@ bool put_unfilled_binary(const UnfilledBinary& binary,
                          const std::function<bool(const unsigned char*, size_t)>& put)
 {
     Block block;
-    block.bytes.resize(size_t(std::min<uint64_t>(binary.length, BLOCK_BYTES)));
+    // At least the most that one value or square puts at once.
+    block.bytes.resize(
+        size_t(std::max<uint64_t>(std::min<uint64_t>(binary.length, BLOCK_BYTES), 64)));
     block.put = &put;
     Cursor cursor = start_cursor(&block);
     uint64_t at = 0;

@@ -48,5 +48,6 @@ bool put_unfilled_binary(const UnfilledBinary& binary,
                          const std::function<bool(const unsigned char*, size_t)>& put);
 
 // Fills buffer 0 of `model` with the bytes of `binary`, as build_model would have, for a stage
-// that wants them in memory; does nothing unless binary->in_use, which it then sets false. Precondition: `binary` is the record build_model left for `model`.
+// that wants them in memory; does nothing unless binary->in_use, which it then sets false.
+// Precondition: `binary` is the record build_model left for `model`.
 void fill_unfilled_binary(tinygltf::Model* model, UnfilledBinary* binary);

@@ -451,7 +451,8 @@ void finish_row(NormalRows* rows)
     // normals instead.
     for (auto held = std::lower_bound(shared.begin(), shared.end(), first);
          held != shared.end() && *held < first + c; ++held) {
-        const float* const value = &rows->normals->shared_normals[3 * size_t(held - shared.begin())];
+        const float* const value =
+            &rows->normals->shared_normals[3 * size_t(held - shared.begin())];
         float* const normal = &finished[3 * size_t(*held - first)];
         normal[0] = value[0], normal[1] = value[1], normal[2] = value[2];
     }
