@@ -154,27 +154,52 @@ void scan_row(const HeightField& grid, const std::vector<uint8_t>& candidate, si
 
 // Sets space->low[n - row_low] and space->high[n - row_low] to the first and last column of
 // the samples of the triangle with corners (x[k], y[k]), counter-clockwise, in each row n from
-// row_low to row_high; high < low where a row holds none.
+// row_low to row_high; high < low where a row holds none. Each edge bounds the columns by a
+// floor of a quotient that grows by a fixed step from row to row: its quotient and remainder
+// are carried along, which costs two divisions an edge instead of one a row.
 void triangle_spans(const int64_t* x, const int64_t* y, int64_t row_low, int64_t row_high,
                     ScanSpace* space)
 {
     const size_t count = size_t(row_high - row_low + 1);
-    space->low.resize(count);
-    space->high.resize(count);
-    const int64_t left = std::min({x[0], x[1], x[2]}), right = std::max({x[0], x[1], x[2]});
-    for (int64_t n = row_low; n <= row_high; ++n) {
-        // Each edge a-b keeps the samples with (bx - ax)(n - ay) - (by - ay)(j - ax) >= 0.
-        int64_t low = left, high = right;
-        for (int k = 0; k < 3; ++k) {
-            const int k1 = (k + 1) % 3;
-            const int64_t slope = -(y[k1] - y[k]);
-            const int64_t rest = (x[k1] - x[k]) * (n - y[k]) + (y[k1] - y[k]) * x[k];
-            if (slope > 0) low = std::max(low, -floor_div(rest, slope));
-            else if (slope < 0) high = std::min(high, floor_div(rest, -slope));
-            else if (rest < 0) high = low - 1;
+    space->low.assign(count, std::min({x[0], x[1], x[2]}));
+    space->high.assign(count, std::max({x[0], x[1], x[2]}));
+    int64_t* const low = space->low.data();
+    int64_t* const high = space->high.data();
+    bool empty_rows = false;
+    for (int k = 0; k < 3; ++k) {
+        const int k1 = (k + 1) % 3;
+        // The edge keeps the samples with rest - dy j >= 0, rest = dx (n - y[k]) + dy x[k].
+        const int64_t dx = x[k1] - x[k], dy = y[k1] - y[k];
+        const int64_t rest = dx * (row_low - y[k]) + dy * x[k];
+        if (dy == 0) {
+            empty_rows = empty_rows || rest < 0 || rest + dx * int64_t(count - 1) < 0;
+            continue;
         }
-        space->low[size_t(n - row_low)] = low;
-        space->high[size_t(n - row_low)] = high;
+        // floor((rest + dx i) / |dy|) for row row_low + i.
+        const int64_t d = dy < 0 ? -dy : dy;
+        int64_t quotient = floor_div(rest, d), remainder = rest - quotient * d;
+        const int64_t step = floor_div(dx, d), step_remainder = dx - step * d;
+        if (dy < 0) {
+            for (size_t i = 0; i < count; ++i) {
+                low[i] = std::max(low[i], -quotient);
+                remainder += step_remainder, quotient += step;
+                if (remainder >= d) remainder -= d, ++quotient;
+            }
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                high[i] = std::min(high[i], quotient);
+                remainder += step_remainder, quotient += step;
+                if (remainder >= d) remainder -= d, ++quotient;
+            }
+        }
+    }
+    if (!empty_rows) return;
+    // A level edge keeps the rows on its inner side: the others are empty.
+    for (int k = 0; k < 3; ++k) {
+        const int k1 = (k + 1) % 3;
+        if (y[k1] != y[k]) continue;
+        for (size_t i = 0; i < count; ++i)
+            if ((x[k1] - x[k]) * (row_low + int64_t(i) - y[k]) < 0) high[i] = low[i] - 1;
     }
 }
 
