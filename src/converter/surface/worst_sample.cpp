@@ -152,6 +152,32 @@ void scan_row(const HeightField& grid, const std::vector<uint8_t>& candidate, si
     worst->error = largest, worst->sample = sample;
 }
 
+// Takes into `worst` the candidate farthest from the plane, the first in sample order of
+// equally far ones, among the samples of rows row_low to row_high between space->low and
+// space->high, when it lies farther than worst->error: one pass in sample order, for a small
+// triangle, whose rows hold a few samples each. Each error is the one scan_row computes, so
+// the sample is the one it would take.
+void scan_small(const HeightField& grid, const std::vector<uint8_t>& candidate,
+                int64_t row_low, int64_t row_high, double h0, int64_t x0, int64_t y0,
+                double gx, double gy, const ScanSpace& space, Worst* worst)
+{
+    double largest = worst->error;
+    int64_t found = -1;
+    for (int64_t n = row_low; n <= row_high; ++n) {
+        const size_t row = size_t(n) * grid.columns;
+        const float* const heights = grid.heights + row;
+        const uint8_t* const candidates = candidate.data() + row;
+        const double base = h0 + gy * double(n - y0) - gx * double(x0);
+        const int64_t high = space.high[size_t(n - row_low)];
+        for (int64_t j = space.low[size_t(n - row_low)]; j <= high; ++j) {
+            const double error = std::fabs(base + gx * double(j) - double(heights[j])) *
+                                 double(int32_t(candidates[j]));
+            if (error > largest) largest = error, found = int64_t(row) + j;
+        }
+    }
+    if (found >= 0) worst->error = largest, worst->sample = int32_t(found);
+}
+
 // Sets space->low[n - row_low] and space->high[n - row_low] to the first and last column of
 // the samples of the triangle with corners (x[k], y[k]), counter-clockwise, in each row n from
 // row_low to row_high; high < low where a row holds none. Each edge bounds the columns by a
@@ -226,7 +252,7 @@ Worst worst_sample(const GridTriangulation& tr, const HeightField& grid,
                    const std::vector<uint8_t>& candidate, const SampleBlocks& blocks, uint32_t t,
                    double floor, ScanSpace* space)
 {
-    const uint32_t* v = &tr.start[size_t(t) * 3];
+    const uint32_t* v = tr.slots[t].start;
     int64_t x[3], y[3];
     for (int k = 0; k < 3; ++k) x[k] = column_of(tr, v[k]), y[k] = row_of(tr, v[k]);
     const int64_t x1 = x[1] - x[0], y1 = y[1] - y[0], x2 = x[2] - x[0], y2 = y[2] - y[0];
@@ -277,7 +303,7 @@ Worst worst_sample(const GridTriangulation& tr, const HeightField& grid,
                            twice_area >= int64_t(8 * BLOCK_SIDE * BLOCK_SIDE) &&
                            std::isfinite(c0) && std::isfinite(gx) && std::isfinite(gy);
     if (!by_blocks) {
-        scan_rows(row_low, row_high, 0, int64_t(grid.columns) - 1);
+        scan_small(grid, candidate, row_low, row_high, h[0], x[0], y[0], gx, gy, *space, &worst);
         return worst;
     }
     const double magnitude = std::fabs(h[0]) + (std::fabs(gx) + std::fabs(gy)) *
