@@ -50,24 +50,33 @@ void set_constrained(GridTriangulation* tr, uint32_t e, uint32_t constrained)
     word = (word & ~uint32_t(1)) | constrained;
 }
 
-// Makes e and other the two halves of one edge; other == -1 puts e on the hull. The edge's
-// constraint is the one that `other` carries.
-void link(GridTriangulation* tr, uint32_t e, int32_t other)
+// The link word of half-edge e: the other half of its edge and its constraint.
+uint32_t link_word_of(const GridTriangulation& tr, uint32_t e)
 {
-    uint32_t constrained = 0;
-    if (other >= 0) {
-        uint32_t& back = tr->slots[uint32_t(other) >> 2].link[uint32_t(other) & 3];
-        constrained = back & 1;
-        back = link_word(int32_t(e), constrained);
-    }
-    tr->slots[e >> 2].link[e & 3] = link_word(other, constrained);
+    return tr.slots[e >> 2].link[e & 3];
 }
 
-// Writes triangle a, b, c (counter-clockwise) whose edges ab, bc, ca have the given twins into
-// the slot of half-edge `slot`, or into a new slot when slot is -1. Returns its first
+// The link word of a new, unconstrained edge whose other half is e.
+uint32_t inner_edge(uint32_t e) { return link_word(int32_t(e), 0); }
+
+// Gives half-edge e the link word `word`, 0 on the hull, and links the other half of its edge
+// back to e with the same constraint: both halves of an edge always carry the same, so `word`
+// is the one of the half-edge that e takes the place of, read from its own triangle, and the
+// other half is only written. A neighbour's triangle is mostly out of the cache, and a write
+// need not wait for it as a read would.
+void link(GridTriangulation* tr, uint32_t e, uint32_t word)
+{
+    tr->slots[e >> 2].link[e & 3] = word;
+    if (word < 2) return;
+    const uint32_t other = (word >> 1) - 1;
+    tr->slots[other >> 2].link[other & 3] = link_word(int32_t(e), word & 1);
+}
+
+// Writes triangle a, b, c (counter-clockwise) whose edges ab, bc, ca have the given link words
+// into the slot of half-edge `slot`, or into a new slot when slot is -1. Returns its first
 // half-edge.
-uint32_t put_triangle(GridTriangulation* tr, uint32_t a, uint32_t b, uint32_t c, int32_t ab,
-                      int32_t bc, int32_t ca, int32_t slot = -1)
+uint32_t put_triangle(GridTriangulation* tr, uint32_t a, uint32_t b, uint32_t c, uint32_t ab,
+                      uint32_t bc, uint32_t ca, int32_t slot = -1)
 {
     const uint32_t e = slot < 0 ? first_edge(uint32_t(tr->slots.size())) : uint32_t(slot);
     if (slot < 0) tr->slots.emplace_back();
@@ -95,10 +104,10 @@ std::pair<uint32_t, uint32_t> flip(GridTriangulation* tr, uint32_t a)
     const uint32_t bl = previous_edge(b), br = next_edge(b);
     const uint32_t p0 = start_of(*tr, ar), pr = start_of(*tr, a), pl = start_of(*tr, al);
     const uint32_t p1 = start_of(*tr, bl);
-    const int32_t hal = twin_of(*tr, al), har = twin_of(*tr, ar);
-    const int32_t hbl = twin_of(*tr, bl), hbr = twin_of(*tr, br);
-    const uint32_t t0 = put_triangle(tr, p0, p1, pl, -1, hbl, hal, int32_t(a & ~3u));
-    const uint32_t t1 = put_triangle(tr, p1, p0, pr, int32_t(t0), har, hbr, int32_t(b & ~3u));
+    const uint32_t hal = link_word_of(*tr, al), har = link_word_of(*tr, ar);
+    const uint32_t hbl = link_word_of(*tr, bl), hbr = link_word_of(*tr, br);
+    const uint32_t t0 = put_triangle(tr, p0, p1, pl, 0, hbl, hal, int32_t(a & ~3u));
+    const uint32_t t1 = put_triangle(tr, p1, p0, pr, inner_edge(t0), har, hbr, int32_t(b & ~3u));
     return {t0, t1};
 }
 
@@ -128,24 +137,24 @@ void split_edge(GridTriangulation* tr, uint32_t pn, uint32_t a)
 {
     const uint32_t al = next_edge(a), ar = previous_edge(a);
     const uint32_t p0 = start_of(*tr, ar), pr = start_of(*tr, a), pl = start_of(*tr, al);
-    const int32_t hal = twin_of(*tr, al), har = twin_of(*tr, ar);
+    const uint32_t hal = link_word_of(*tr, al), har = link_word_of(*tr, ar);
     const int32_t b = twin_of(*tr, a);
     const uint32_t constrained = is_constrained(*tr, a);
     if (b < 0) {
-        const uint32_t t0 = put_triangle(tr, pn, p0, pr, -1, har, -1, int32_t(a & ~3u));
-        const uint32_t t1 = put_triangle(tr, p0, pn, pl, int32_t(t0), -1, hal);
+        const uint32_t t0 = put_triangle(tr, pn, p0, pr, 0, har, 0, int32_t(a & ~3u));
+        const uint32_t t1 = put_triangle(tr, p0, pn, pl, inner_edge(t0), 0, hal);
         legalize(tr, t0 + 1);
         legalize(tr, t1 + 2);
         return;
     }
     const uint32_t bl = previous_edge(uint32_t(b)), br = next_edge(uint32_t(b));
     const uint32_t p1 = start_of(*tr, bl);
-    const int32_t hbl = twin_of(*tr, bl), hbr = twin_of(*tr, br);
-    const uint32_t t0 = put_triangle(tr, p0, pr, pn, har, -1, -1, int32_t(a & ~3u));
-    const uint32_t t1 = put_triangle(tr, pr, p1, pn, hbr, -1, int32_t(t0 + 1),
+    const uint32_t hbl = link_word_of(*tr, bl), hbr = link_word_of(*tr, br);
+    const uint32_t t0 = put_triangle(tr, p0, pr, pn, har, 0, 0, int32_t(a & ~3u));
+    const uint32_t t1 = put_triangle(tr, pr, p1, pn, hbr, 0, inner_edge(t0 + 1),
                                      int32_t(uint32_t(b) & ~3u));
-    const uint32_t t2 = put_triangle(tr, p1, pl, pn, hbl, -1, int32_t(t1 + 1));
-    const uint32_t t3 = put_triangle(tr, pl, p0, pn, hal, int32_t(t0 + 2), int32_t(t2 + 1));
+    const uint32_t t2 = put_triangle(tr, p1, pl, pn, hbl, 0, inner_edge(t1 + 1));
+    const uint32_t t3 = put_triangle(tr, pl, p0, pn, hal, inner_edge(t0 + 2), inner_edge(t2 + 1));
     // The two halves of the split edge: pr-pn and pn-pl.
     for (uint32_t e : {t0 + 1, t1 + 2, t2 + 1, t3 + 2}) set_constrained(tr, e, constrained);
     legalize(tr, t0);
@@ -250,8 +259,8 @@ void start_rectangle(GridTriangulation* tr, uint32_t columns, uint32_t rows, siz
     tr->slots.reserve(2 * size_t(columns) * rows);
     const uint32_t p00 = 0, p10 = columns - 1, p01 = (rows - 1) * columns;
     const uint32_t p11 = p01 + columns - 1;
-    const uint32_t t0 = put_triangle(tr, p00, p10, p11, -1, -1, -1);
-    put_triangle(tr, p00, p11, p01, int32_t(t0 + 2), -1, -1);
+    const uint32_t t0 = put_triangle(tr, p00, p10, p11, 0, 0, 0);
+    put_triangle(tr, p00, p11, p01, inner_edge(t0 + 2), 0, 0);
 }
 
 void insert_point(GridTriangulation* tr, uint32_t sample)
@@ -268,10 +277,11 @@ void insert_point_in(GridTriangulation* tr, uint32_t t, uint32_t sample)
     if (orientation(*tr, p0, p1, sample) == 0) return split_edge(tr, sample, e0);
     if (orientation(*tr, p1, p2, sample) == 0) return split_edge(tr, sample, e1);
     if (orientation(*tr, p2, p0, sample) == 0) return split_edge(tr, sample, e2);
-    const int32_t h0 = twin_of(*tr, e0), h1 = twin_of(*tr, e1), h2 = twin_of(*tr, e2);
-    const uint32_t t0 = put_triangle(tr, p0, p1, sample, h0, -1, -1, int32_t(e0));
-    const uint32_t t1 = put_triangle(tr, p1, p2, sample, h1, -1, int32_t(t0 + 1));
-    const uint32_t t2 = put_triangle(tr, p2, p0, sample, h2, int32_t(t0 + 2), int32_t(t1 + 1));
+    const uint32_t h0 = link_word_of(*tr, e0), h1 = link_word_of(*tr, e1);
+    const uint32_t h2 = link_word_of(*tr, e2);
+    const uint32_t t0 = put_triangle(tr, p0, p1, sample, h0, 0, 0, int32_t(e0));
+    const uint32_t t1 = put_triangle(tr, p1, p2, sample, h1, 0, inner_edge(t0 + 1));
+    const uint32_t t2 = put_triangle(tr, p2, p0, sample, h2, inner_edge(t0 + 2), inner_edge(t1 + 1));
     legalize(tr, t0);
     legalize(tr, t1);
     legalize(tr, t2);
