@@ -283,12 +283,6 @@ Worst worst_sample(const GridTriangulation& tr, const HeightField& grid,
     }
     const int64_t row_low = std::min({y[0], y[1], y[2]}), row_high = std::max({y[0], y[1], y[2]});
     triangle_spans(x, y, row_low, row_high, space);
-    // The rows' first samples, each in a line of its own, all asked for at once.
-    for (int64_t n = row_low; n <= row_high; ++n) {
-        const size_t first = size_t(n) * grid.columns + size_t(space->low[size_t(n - row_low)]);
-        __builtin_prefetch(grid.heights + first);
-        __builtin_prefetch(candidate.data() + first);
-    }
     const auto scan_rows = [&](int64_t first, int64_t last, int64_t left, int64_t right) {
         for (int64_t n = first; n <= last; ++n) {
             const int64_t low = std::max(left, space->low[size_t(n - row_low)]);
@@ -303,6 +297,14 @@ Worst worst_sample(const GridTriangulation& tr, const HeightField& grid,
                            twice_area >= int64_t(8 * BLOCK_SIDE * BLOCK_SIDE) &&
                            std::isfinite(c0) && std::isfinite(gx) && std::isfinite(gy);
     if (!by_blocks) {
+        // The rows' first samples, each in a line of its own, all asked for at once (a large
+        // triangle's blocks mostly go unscanned, and so would most of its rows).
+        for (int64_t n = row_low; n <= row_high; ++n) {
+            const size_t first =
+                size_t(n) * grid.columns + size_t(space->low[size_t(n - row_low)]);
+            __builtin_prefetch(grid.heights + first);
+            __builtin_prefetch(candidate.data() + first);
+        }
         scan_small(grid, candidate, row_low, row_high, h[0], x[0], y[0], gx, gy, *space, &worst);
         return worst;
     }
