@@ -579,6 +579,9 @@ TEST(GltfInput, HtmlOptionWritesThePageNamedAfterTheGlb)
 // without it: the bytes must be those tinygltf writes of the whole model, in the file and in
 // memory (for the page), and the model whole again afterwards. A binary chunk whose length is
 // no multiple of 4 (its padding), a model without a buffer and a simplified one are among them.
+// A plain full room's buffer left unfilled, made as the file is written or filled in later,
+// must hold the same bytes: with one clear pixel in eleven, clockwise, in blocks, and with a
+// square of four triangles, the halves of both diagonals, as a geometry file may give them.
 TEST(GltfInput, TheGlbIsWhatTinygltfWritesOfTheModel)
 {
     struct Case {
@@ -586,11 +589,18 @@ TEST(GltfInput, TheGlbIsWhatTinygltfWritesOfTheModel)
         uint32_t width, height;
         std::vector<uint8_t> alpha;  // per pixel, top row first
         SurfaceOptions surface;
+        bool clockwise;
+        bool both_diagonals = false;  // the first square's four halves triangles
     };
+    std::vector<uint8_t> scattered(260 * 260);
+    for (size_t k = 0; k < scattered.size(); ++k)
+        scattered[k] = k * 7919 % 11 == 0 ? 0 : uint8_t(1 + k % 250);
     const Case cases[] = {
-        {"one corner clear, byte indices", 3, 2, {9, 40, 0, 200, 255, 1}, {}},
-        {"all clear", 2, 2, {0, 0, 0, 0}, {}},
-        {"simplified", 4, 3, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {true, 0.5}},
+        {"one corner clear, byte indices", 3, 2, {9, 40, 0, 200, 255, 1}, {}, false},
+        {"all clear", 2, 2, {0, 0, 0, 0}, {}, false},
+        {"simplified", 4, 3, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {true, 0.5}, false},
+        {"scattered clear pixels, 4-byte indices", 260, 260, scattered, {}, true},
+        {"halves of both diagonals", 3, 2, {9, 40, 50, 200, 255, 1}, {}, false, true},
     };
     bool padded = false;  // a binary chunk padded
     for (const Case& c : cases) {
@@ -603,7 +613,15 @@ TEST(GltfInput, TheGlbIsWhatTinygltfWritesOfTheModel)
                                 {uint8_t(17 * k), uint8_t(255 - 3 * k), uint8_t(k), c.alpha[k]});
         Terrain terrain;
         PictureFrame frame;
-        picture_terrain(picture, PictureOptions{}, &terrain, &frame);
+        PictureOptions options;
+        options.clockwise = c.clockwise;
+        picture_terrain(picture, options, &terrain, &frame);
+        if (c.both_diagonals) {
+            terrain.squares[0] = 0xF;
+            std::vector<uint32_t> corners;
+            room_triangles(terrain, terrain.rooms[0], &corners);
+            terrain.rooms[0].corner_count = corners.size();
+        }
         TerrainSurface surface;
         Problem problem;
         ASSERT_TRUE(make_surface(terrain, c.surface, "p.png", &surface, &problem)) << problem.what;
@@ -624,6 +642,16 @@ TEST(GltfInput, TheGlbIsWhatTinygltfWritesOfTheModel)
         ASSERT_TRUE(write_glb_file(&model, dir / "p.glb", &problem)) << problem.what;
         EXPECT_TRUE(read_file(dir / "p.glb") == expected);
         EXPECT_TRUE(model == before);
+
+        tinygltf::Model left;
+        UnfilledBinary unfilled;
+        ASSERT_TRUE(build_model(terrain, surface, "p.png", &left, &problem, {}, &unfilled));
+        EXPECT_EQ(unfilled.in_use, !c.surface.simplify && !model.bufferViews.empty());
+        ASSERT_TRUE(write_glb_file(&left, dir / "u.glb", &problem, &unfilled)) << problem.what;
+        EXPECT_TRUE(read_file(dir / "u.glb") == expected);
+        fill_unfilled_binary(&left, &unfilled);
+        EXPECT_FALSE(unfilled.in_use);
+        EXPECT_TRUE(left == before);
     }
     EXPECT_TRUE(padded);
 }

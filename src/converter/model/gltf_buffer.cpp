@@ -28,16 +28,15 @@ void advise_huge_pages(unsigned char* start, size_t bytes)
 #endif
 }
 
-}  // namespace
-
-unsigned char* append_part(tinygltf::Model* model, uint64_t bytes, int target, int* view)
+// Appends a buffer view of `bytes` bytes of buffer 0 of `model` for `target`, after the
+// buffer's first `length` bytes padded to a multiple of 4; sets `*view` to its index and
+// returns its offset, or returns -1, appending nothing, when the buffer would be too long.
+int64_t append_view(tinygltf::Model* model, uint64_t length, uint64_t bytes, int target,
+                    int* view)
 {
-    if (model->buffers.empty()) model->buffers.resize(1);
-    std::vector<unsigned char>& data = model->buffers[0].data;
     // Every accessor's components are at most 4 bytes, so 4-byte alignment serves them all.
-    const uint64_t offset = (data.size() + 3) & ~uint64_t(3);
-    if (offset + bytes > LARGEST_BINARY) return nullptr;
-    data.resize(size_t(offset + bytes));
+    const uint64_t offset = (length + 3) & ~uint64_t(3);
+    if (offset + bytes > LARGEST_BINARY) return -1;
     tinygltf::BufferView part;
     part.buffer = 0;
     part.byteOffset = size_t(offset);
@@ -45,7 +44,29 @@ unsigned char* append_part(tinygltf::Model* model, uint64_t bytes, int target, i
     part.target = target;
     model->bufferViews.push_back(part);
     *view = int(model->bufferViews.size() - 1);
+    return int64_t(offset);
+}
+
+}  // namespace
+
+unsigned char* append_part(tinygltf::Model* model, uint64_t bytes, int target, int* view)
+{
+    if (model->buffers.empty()) model->buffers.resize(1);
+    std::vector<unsigned char>& data = model->buffers[0].data;
+    const int64_t offset = append_view(model, data.size(), bytes, target, view);
+    if (offset < 0) return nullptr;
+    data.resize(size_t(uint64_t(offset) + bytes));
     return data.data() + offset;
+}
+
+bool append_unfilled_part(tinygltf::Model* model, uint64_t* length, uint64_t bytes, int target,
+                          int* view)
+{
+    if (model->buffers.empty()) model->buffers.resize(1);
+    const int64_t offset = append_view(model, *length, bytes, target, view);
+    if (offset < 0) return false;
+    *length = uint64_t(offset) + bytes;
+    return true;
 }
 
 int append_bytes(tinygltf::Model* model, const unsigned char* part, size_t size, int target)

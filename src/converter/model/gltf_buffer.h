@@ -15,6 +15,14 @@
 // beyond what one .glb file can hold.
 unsigned char* append_part(tinygltf::Model* model, uint64_t bytes, int target, int* view);
 
+// Appends a part of `bytes` bytes to buffer 0 of `model` (made when missing) as append_part
+// does, but its bytes to come elsewhere (see unfilled_binary.h): the buffer's bytes stay as they
+// are, and `*length`, the length that the buffer has with its parts so far, grows instead of
+// the buffer. False, appending nothing, when the buffer would grow beyond what one .glb file
+// can hold.
+bool append_unfilled_part(tinygltf::Model* model, uint64_t* length, uint64_t bytes, int target,
+                          int* view);
+
 // Appends a copy of the `size` bytes at `part` as append_part does; the view's index, or -1
 // when the buffer is full.
 int append_bytes(tinygltf::Model* model, const unsigned char* part, size_t size, int target);

@@ -9,6 +9,7 @@
 #include "srgb.h"
 #include "stream_layout.h"
 #include "texture_atlas.h"
+#include "unfilled_binary.h"
 #include "vertex_normals.h"
 
 #include <algorithm>
@@ -62,18 +63,6 @@ void visit_corners(const Terrain& terrain, const TerrainRoom& room, RoomTriangle
     for (uint64_t k = 0; k < triangles.corner_count; ++k) put(triangles.corners[k]);
 }
 
-// The linear value of each colour byte's value, srgb_to_linear(byte_colour_value(b)).
-const std::array<float, 256>& linear_byte_values()
-{
-    static const std::array<float, 256> table = [] {
-        std::array<float, 256> values{};
-        for (int b = 0; b < 256; ++b)
-            values[size_t(b)] = srgb_to_linear(byte_colour_value(uint8_t(b)));
-        return values;
-    }();
-    return table;
-}
-
 // Puts the values of the used vertices, value(vertex, floats), SIZE bytes each, at `bytes` in
 // the order of their numbers. Bytes, not floats: the buffer holds no float objects, so every
 // value is copied in, in a copy of a size known here.
@@ -114,15 +103,25 @@ void run_fills(tinygltf::Model* model, const std::vector<PartFill>& fills, uint3
     run_jobs(fills.size(), 0, fill);
 }
 
-// A new part of `bytes` zeros for `target` (see add_part): appended to buffer 0 when
-// `in_place`, where a model of one plain full room is laid out as it is made (its parts come
-// in the order of its streams: no copy of each part, and of its pages, at the end), else a
-// buffer of its own. nullptr when the buffer is full.
-unsigned char* new_part(tinygltf::Model* model, bool in_place, uint64_t bytes, int target,
-                        int* view)
+// Where a room's parts go (see new_part): appended to buffer 0 when `in_place`, where a model
+// of one plain full room is laid out as it is made (its parts come in the order of its
+// streams: no copy of each part, and of its pages, at the end), else each a buffer of its own.
+// With `unfilled` too, only their places are taken in buffer 0, their bytes left to that record
+// (see unfilled_binary.h).
+struct PartPlacement {
+    bool in_place;
+    UnfilledBinary* unfilled;
+};
+
+// A new part of `bytes` zeros for `target` (see add_part), placed as `placement` says; false
+// when the buffer is full.
+bool new_part(tinygltf::Model* model, const PartPlacement& placement, uint64_t bytes, int target,
+              int* view)
 {
-    return in_place ? append_part(model, bytes, target, view)
-                    : add_part(model, bytes, target, view);
+    if (placement.unfilled)
+        return append_unfilled_part(model, &placement.unfilled->length, bytes, target, view);
+    return (placement.in_place ? append_part(model, bytes, target, view)
+                               : add_part(model, bytes, target, view)) != nullptr;
 }
 
 // Appends a part of `used` elements of `components` (2 to 4) floats each, the k-th used vertex's set by
@@ -131,13 +130,14 @@ unsigned char* new_part(tinygltf::Model* model, bool in_place, uint64_t bytes, i
 // made vertex by vertex, straight into the buffer: no array of them over all of a room's
 // samples. Precondition: `numbers` and `value` last until the fill has run.
 template <typename Value>
-int add_float_part(tinygltf::Model* model, bool in_place, const VertexNumbers& numbers,
-                   int components, int type, Value value, std::vector<PartFill>* fills)
+int add_float_part(tinygltf::Model* model, const PartPlacement& placement,
+                   const VertexNumbers& numbers, int components, int type, Value value,
+                   std::vector<PartFill>* fills)
 {
     int view = 0;
-    unsigned char* const bytes = new_part(model, in_place, uint64_t(numbers.used) * 4 * components,
-                                          TINYGLTF_TARGET_ARRAY_BUFFER, &view);
-    if (!bytes) return -1;
+    if (!new_part(model, placement, uint64_t(numbers.used) * 4 * components,
+                  TINYGLTF_TARGET_ARRAY_BUFFER, &view))
+        return -1;
     fills->push_back({view, [&numbers, components, value](unsigned char* at) {
                           if (components == 2) put_values<8>(numbers, at, value);
                           else if (components == 3) put_values<12>(numbers, at, value);
@@ -163,14 +163,15 @@ void put_indices(const Terrain& terrain, const TerrainRoom& room, const VertexNu
 // the normals found row by row as normal_row gives them, in bands of rows that fill side by
 // side (added to `fills`); -1 when the buffer is full. Precondition: `terrain`, `normals`,
 // `room` and `numbers` last until the fills have run; numbers.dense and room.columns != 0.
-int add_banded_normals(tinygltf::Model* model, bool in_place, const Terrain& terrain,
+int add_banded_normals(tinygltf::Model* model, const PartPlacement& placement,
+                       const Terrain& terrain,
                        const TerrainNormals& normals, const TerrainRoom& room,
                        const VertexNumbers& numbers, std::vector<PartFill>* fills)
 {
     int view = 0;
-    unsigned char* const bytes = new_part(model, in_place, uint64_t(numbers.used) * 12,
-                                          TINYGLTF_TARGET_ARRAY_BUFFER, &view);
-    if (!bytes) return -1;
+    if (!new_part(model, placement, uint64_t(numbers.used) * 12, TINYGLTF_TARGET_ARRAY_BUFFER,
+                  &view))
+        return -1;
     // The normals take most of a full mesh's time: four bands keep them off its longest path.
     constexpr uint32_t BANDS = 4;
     for (uint32_t band = 0; band < BANDS; ++band) {
@@ -198,16 +199,16 @@ int add_banded_normals(tinygltf::Model* model, bool in_place, const Terrain& ter
 // Appends the indices of `triangles` of `room`, renumbered by `numbers`, and their accessor, of
 // 2 bytes at least when `shorts_at_least`, their fill added to `fills`; -1 when the buffer is
 // full. Precondition: `terrain`, `room` and `numbers` last until the fill has run.
-int add_index_part(tinygltf::Model* model, bool in_place, const Terrain& terrain,
+int add_index_part(tinygltf::Model* model, const PartPlacement& placement, const Terrain& terrain,
                    const TerrainRoom& room, const VertexNumbers& numbers,
                    RoomTriangles triangles, bool shorts_at_least, std::vector<PartFill>* fills)
 {
     const int type = index_type(numbers.used, shorts_at_least);
     const uint64_t size = index_size(type);
     int view = 0;
-    unsigned char* const bytes = new_part(model, in_place, triangles.corner_count * size,
-                                          TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, &view);
-    if (!bytes) return -1;
+    if (!new_part(model, placement, triangles.corner_count * size,
+                  TINYGLTF_TARGET_ELEMENT_ARRAY_BUFFER, &view))
+        return -1;
     fills->push_back({view, [&terrain, &room, &numbers, triangles, type](unsigned char* at) {
                           if (type == TINYGLTF_COMPONENT_TYPE_UNSIGNED_BYTE)
                               put_indices<uint8_t>(terrain, room, numbers, triangles, at);
@@ -217,6 +218,57 @@ int add_index_part(tinygltf::Model* model, bool in_place, const Terrain& terrain
                               put_indices<uint32_t>(terrain, room, numbers, triangles, at);
                       }});
     return add_accessor(model, view, type, TINYGLTF_TYPE_SCALAR, triangles.corner_count);
+}
+
+// Widens `low` and `high` (x, y, z) to the positions of the used vertices of grid room `room`
+// as the POSITION fill of add_room widens them, vertex after vertex. Precondition: numbers is
+// dense.
+void widen_to_grid_room(const Terrain& terrain, const TerrainRoom& room,
+                        const VertexNumbers& numbers, double* low, double* high)
+{
+    const float* const x = terrain.column_x.data() + room.first_column;
+    const float* const z = terrain.row_z.data() + room.first_row;
+    const float* const heights = terrain.heights.data() + room.first_sample;
+    const uint32_t* number = numbers.numbers.data();
+    for (uint32_t n = 0; n < room.rows; ++n) {
+        for (uint32_t j = 0; j < room.columns; ++j, ++number) {
+            if (*number == NOT_WRITTEN) continue;
+            const double xyz[3] = {x[j], heights[number - numbers.numbers.data()], z[n]};
+            for (int axis = 0; axis < 3; ++axis) {
+                low[axis] = std::min(low[axis], xyz[axis]);
+                high[axis] = std::max(high[axis], xyz[axis]);
+            }
+        }
+    }
+}
+
+// Leaves the buffer of the plain full grid room `room` of `terrain`, whose parts `primitive`
+// reads, to `unfilled`: its vertices numbered by `numbers` (taken), its normals from `normals`,
+// row by row when `by_rows`, as add_room would have filled it.
+void leave_unfilled(const tinygltf::Model& model, const tinygltf::Primitive& primitive,
+                    const Terrain& terrain, const TerrainRoom& room,
+                    const TerrainNormals& normals, bool by_rows, VertexNumbers* numbers,
+                    UnfilledBinary* unfilled)
+{
+    const auto part_of = [&model](int accessor, UnfilledStream stream) {
+        const tinygltf::BufferView& view =
+            model.bufferViews[size_t(model.accessors[size_t(accessor)].bufferView)];
+        return UnfilledPart{stream, view.byteOffset, view.byteLength};
+    };
+    unfilled->parts = {part_of(primitive.attributes.at("POSITION"), UnfilledStream::POSITION),
+                       part_of(primitive.attributes.at("NORMAL"), UnfilledStream::NORMAL),
+                       part_of(primitive.attributes.at("COLOR_0"), UnfilledStream::COLOR),
+                       part_of(primitive.attributes.at("TEXCOORD_0"), UnfilledStream::TEXCOORD),
+                       part_of(primitive.indices, UnfilledStream::INDICES)};
+    std::sort(unfilled->parts.begin(), unfilled->parts.end(),
+              [](const UnfilledPart& a, const UnfilledPart& b) { return a.offset < b.offset; });
+    unfilled->terrain = &terrain;
+    unfilled->room = &room;
+    unfilled->normals = &normals;
+    unfilled->numbers = std::move(*numbers);
+    unfilled->by_rows = by_rows;
+    unfilled->index_type = model.accessors[size_t(primitive.indices)].componentType;
+    unfilled->in_use = true;
 }
 
 // How a room's mesh shows its colours: as vertex colours with `material`, or, when `texture`
@@ -246,14 +298,15 @@ struct FrameAccessors {
 using FrameKey = std::pair<uint64_t, std::array<float, 7>>;
 
 // Adds the mesh and node of `room`, made of `triangles`, to `model`, its streams quantized as
-// `options` say, its float and index parts in place when `in_place` (see new_part); false when
+// `options` say, its float and index parts placed as `placement` says; false when
 // the buffer is full. `normals` are the terrain's vertex normals; `frames`, the flat frames'
 // accessors so far, is where a textured room finds or adds its own.
 bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles triangles,
               const TerrainNormals& normals, RoomLooks looks, const ModelOptions& options,
-              bool in_place, std::map<FrameKey, FrameAccessors>* frames, tinygltf::Model* model)
+              const PartPlacement& placement, std::map<FrameKey, FrameAccessors>* frames,
+              tinygltf::Model* model)
 {
-    const VertexNumbers numbers =
+    VertexNumbers numbers =
         triangles.grid
             ? number_grid_vertices(terrain, room)
             : number_used_vertices(triangles.corners, triangles.corner_count, room.vertex_count);
@@ -264,7 +317,7 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
     std::vector<PartFill> fills;
     const auto add_floats = [&](const char* attribute, int components, int type, auto value) {
         const int accessor =
-            add_float_part(model, in_place, numbers, components, type, value, &fills);
+            add_float_part(model, placement, numbers, components, type, value, &fills);
         primitive.attributes[attribute] = accessor;
         return accessor >= 0;
     };
@@ -308,6 +361,8 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
             }
         };
         if (!add_floats("POSITION", 3, TINYGLTF_TYPE_VEC3, position)) return false;
+        // The bounds go in the model before the positions are made.
+        if (placement.unfilled) widen_to_grid_room(terrain, room, numbers, low, high);
     }
     GridWalk texcoord_walk{room.columns};
     const auto texcoord = [&](uint32_t vertex, float* st) {
@@ -408,7 +463,7 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         if (by_rows && numbers.dense && !options.quantize &&
             numbers.used >= THREADED_FILL_VERTICES) {
             primitive.attributes["NORMAL"] =
-                add_banded_normals(model, in_place, terrain, normals, room, numbers, &fills);
+                add_banded_normals(model, placement, terrain, normals, room, numbers, &fills);
             added = primitive.attributes["NORMAL"] >= 0;
         } else {
             added = add_unit("NORMAL", 3, TINYGLTF_TYPE_VEC3, normal);
@@ -416,10 +471,14 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         if (!added || !add_colours() || !add_texcoords("TEXCOORD_0")) return false;
     }
     primitive.indices =
-        add_index_part(model, in_place, terrain, room, numbers, triangles, options.compress,
+        add_index_part(model, placement, terrain, room, numbers, triangles, options.compress,
                        &fills);
     if (primitive.indices < 0) return false;
-    run_fills(model, fills, numbers.used);
+    if (placement.unfilled)
+        leave_unfilled(*model, primitive, terrain, room, normals, by_rows, &numbers,
+                       placement.unfilled);
+    else
+        run_fills(model, fills, numbers.used);
     if (!options.grid_positions) {
         tinygltf::Accessor& position_accessor =
             model->accessors[size_t(primitive.attributes["POSITION"])];
@@ -600,10 +659,19 @@ bool one_plain_full_room(const Terrain& terrain, const TerrainSurface& surface,
     return rooms == 1;
 }
 
+// True when every room of `terrain` that has triangles is a grid room.
+bool grid_rooms_only(const Terrain& terrain)
+{
+    return std::all_of(terrain.rooms.begin(), terrain.rooms.end(), [](const TerrainRoom& room) {
+        return room.corner_count == 0 || room.columns != 0;
+    });
+}
+
 }  // namespace
 
 bool build_model(const Terrain& terrain, const TerrainSurface& surface, const std::string& name,
-                 tinygltf::Model* model, Problem* problem, const ModelOptions& options)
+                 tinygltf::Model* model, Problem* problem, const ModelOptions& options,
+                 UnfilledBinary* unfilled)
 {
     model->asset.version = "2.0";
     model->asset.generator = "vorn-terrain-gltf " VORN_VERSION;
@@ -613,7 +681,9 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
     model->defaultScene = 0;
 
     const bool in_place = one_plain_full_room(terrain, surface, options);
-    if (in_place) reserve_parts(model, full_mesh_bytes(terrain));
+    const PartPlacement placement{
+        in_place, in_place && unfilled && grid_rooms_only(terrain) ? unfilled : nullptr};
+    if (in_place && !placement.unfilled) reserve_parts(model, full_mesh_bytes(terrain));
     const SimplifiedRooms& simplified = surface.rooms;
     std::string what;
     TextureAtlas atlas;
@@ -676,7 +746,7 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
         } else if (model->materials.empty()) {
             model->materials.push_back(plain_material("vertex colours"));
         }
-        if (!add_room(terrain, room, triangles, surface.normals, looks, options, in_place,
+        if (!add_room(terrain, room, triangles, surface.normals, looks, options, placement,
                       &frames, model))
             return fail(problem, name, 0, too_large());
     }

@@ -18,6 +18,7 @@
 #include "quantized_streams.h"
 #include "terrain.h"
 #include "terrain_surface.h"
+#include "unfilled_binary.h"
 
 #include <tiny_gltf.h>
 
@@ -34,6 +35,9 @@ struct ModelOptions {
 // Fills `model`, which must be empty, with `terrain`, read from the geometry file `name`, and
 // its `surface` (make_surface), as `options` say. Vertices no triangle uses are left out; the
 // others keep their order. Returns false with `problem` set when the terrain does not fit in
-// one .glb file.
+// one .glb file. With `unfilled`, a model of one plain full grid room leaves its buffer's bytes
+// to that record, which then makes them as the file is written (see unfilled_binary.h), and
+// `terrain` and `surface` must last until then; unfilled->in_use tells whether it did.
 bool build_model(const Terrain& terrain, const TerrainSurface& surface, const std::string& name,
-                 tinygltf::Model* model, Problem* problem, const ModelOptions& options = {});
+                 tinygltf::Model* model, Problem* problem, const ModelOptions& options = {},
+                 UnfilledBinary* unfilled = nullptr);

@@ -1,5 +1,7 @@
 #include "srgb.h"
 
+#include "terrain.h"
+
 #include <array>
 #include <cmath>
 
@@ -30,4 +32,15 @@ float srgb_to_linear(float encoded)
     const float nearest = std::nearbyint(scaled);
     if (std::fabs(scaled - nearest) < 0.001f) return table[size_t(nearest)];
     return float(decode(encoded));
+}
+
+const std::array<float, 256>& linear_byte_values()
+{
+    static const std::array<float, 256> table = [] {
+        std::array<float, 256> values{};
+        for (int b = 0; b < 256; ++b)
+            values[size_t(b)] = srgb_to_linear(byte_colour_value(uint8_t(b)));
+        return values;
+    }();
+    return table;
 }

@@ -28,13 +28,38 @@ VertexNumbers number_grid_vertices(const Terrain& terrain, const TerrainRoom& ro
     // Dense whatever the count: a full mesh of so few triangles that number_used_vertices
     // would list its vertices is rare, and these numbers take less than the record's samples.
     VertexNumbers numbers;
-    numbers.numbers.assign(room.vertex_count, NOT_WRITTEN);
-    uint32_t* const number = numbers.numbers.data();
-    visit_grid_triangles(terrain, room, [number](uint32_t a, uint32_t b, uint32_t c) {
-        number[a] = number[b] = number[c] = 0;
-    });
-    for (uint32_t& value : numbers.numbers)
-        if (value != NOT_WRITTEN) value = numbers.used++;
+    numbers.numbers.assign(room.vertex_count, 0);
+    uint32_t* const used = numbers.numbers.data();
+    // Per halves byte, the corners cc, cp, pc, pp (bits 0 to 3) that its triangles use.
+    uint32_t corners_used[256] = {};
+    for (int halves = 1; halves < 256; ++halves) {
+        uint8_t triangles[4][3];
+        const int count = square_triangles(uint8_t(halves), terrain.clockwise, triangles);
+        for (int t = 0; t < count; ++t)
+            for (const uint8_t corner : triangles[t]) corners_used[halves] |= 1u << corner;
+    }
+    // Each square marks its corners, without a branch: the squares of a picture's transparent
+    // pixels follow no pattern.
+    const uint8_t* square = terrain.squares.data() + room.first_square;
+    const uint32_t columns = room.columns;
+    for (uint32_t n = 1; n < room.rows; ++n) {
+        uint32_t* const current = used + size_t(n) * columns;
+        uint32_t* const previous = current - columns;
+        for (uint32_t j = 1; j < columns; ++j, ++square) {
+            const uint32_t corners = corners_used[*square];
+            current[j] |= corners & 1;
+            current[j - 1] |= corners >> 1 & 1;
+            previous[j] |= corners >> 2 & 1;
+            previous[j - 1] |= corners >> 3 & 1;
+        }
+    }
+    uint32_t next = 0;
+    for (uint32_t& value : numbers.numbers) {
+        const uint32_t mark = value;
+        value = mark != 0 ? next : NOT_WRITTEN;
+        next += mark;
+    }
+    numbers.used = next;
     return numbers;
 }
 

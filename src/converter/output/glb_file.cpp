@@ -64,10 +64,10 @@ bool make_fallback_buffer(const tinygltf::Model& model, std::string* glb, uint64
 
 // Sets `json` to the JSON chunk's text, without its padding, of the .glb of `model`, as
 // tinygltf writes it, without tinygltf's copy of buffer 0: the buffer's bytes are lent out
-// while tinygltf writes the rest, and the length it then gives the buffer, 0, is set to theirs.
-// False when tinygltf cannot write the model. Precondition: `model` has a buffer 0 and no
-// other buffer.
-bool glb_json(tinygltf::Model* model, std::string* json)
+// while tinygltf writes the rest, and the length it then gives the buffer, 0, is set to
+// `length`, theirs. False when tinygltf cannot write the model. Precondition: `model` has a
+// buffer 0 and no other buffer.
+bool glb_json(tinygltf::Model* model, uint64_t length, std::string* json)
 {
     std::vector<unsigned char> bytes;
     bytes.swap(model->buffers[0].data);
@@ -85,34 +85,45 @@ bool glb_json(tinygltf::Model* model, std::string* json)
     const std::string empty = "\"buffers\":[{\"byteLength\":0";
     const size_t at = json->find(empty);
     if (at == std::string::npos) return false;
-    json->replace(at + empty.size() - 1, 1, std::to_string(model->buffers[0].data.size()));
+    json->replace(at + empty.size() - 1, 1, std::to_string(length));
     return true;
 }
 
-// Calls put(bytes, count) with the bytes of the .glb file of the JSON text `json` and the
-// binary chunk `binary`, part by part: the header, the JSON chunk padded with spaces and, when
-// there are bytes, the binary chunk padded with zeros, each padded to a multiple of 4 bytes.
-// False when the file would be longer than its 32-bit length can say.
-template <typename Put>
-bool put_glb(const std::string& json, const std::vector<unsigned char>& binary, Put put)
+// Calls put(bytes, count) with the bytes of the .glb file of the JSON text `json` and a binary
+// chunk of `binary_size` bytes, part by part: the header, the JSON chunk padded with spaces
+// and, when there are bytes, the binary chunk, whose bytes put_binary() puts, padded with
+// zeros, each padded to a multiple of 4 bytes. False when the file would be longer than its
+// 32-bit length can say, or put_binary() returns false.
+template <typename Put, typename PutBinary>
+bool put_glb(const std::string& json, uint64_t binary_size, Put put, PutBinary put_binary)
 {
     const uint64_t json_padded = (json.size() + 3) & ~uint64_t(3);
-    const uint64_t binary_padded = (binary.size() + 3) & ~uint64_t(3);
-    const uint64_t total = 12 + 8 + json_padded + (binary.empty() ? 0 : 8 + binary_padded);
+    const uint64_t binary_padded = (binary_size + 3) & ~uint64_t(3);
+    const uint64_t total = 12 + 8 + json_padded + (binary_size == 0 ? 0 : 8 + binary_padded);
     if (total > UINT32_MAX) return false;
     const std::string spaces(size_t(json_padded - json.size()), ' ');
-    const std::string zeros(size_t(binary_padded - binary.size()), '\0');
+    const std::string zeros(size_t(binary_padded - binary_size), '\0');
     const std::string head = "glTF" + u32_bytes(2) + u32_bytes(uint32_t(total)) +
                              u32_bytes(uint32_t(json_padded)) + "JSON";
     put(head.data(), head.size());
     put(json.data(), json.size());
     put(spaces.data(), spaces.size());
-    if (binary.empty()) return true;
+    if (binary_size == 0) return true;
     const std::string binary_head = u32_bytes(uint32_t(binary_padded)) + std::string("BIN\0", 4);
     put(binary_head.data(), binary_head.size());
-    put(reinterpret_cast<const char*>(binary.data()), binary.size());
+    if (!put_binary()) return false;
     put(zeros.data(), zeros.size());
     return true;
+}
+
+// put_glb of the JSON text `json` and the binary chunk `binary`.
+template <typename Put>
+bool put_glb(const std::string& json, const std::vector<unsigned char>& binary, Put put)
+{
+    return put_glb(json, binary.size(), put, [&put, &binary] {
+        put(reinterpret_cast<const char*>(binary.data()), binary.size());
+        return true;
+    });
 }
 
 // True when the .glb of `model` is written by put_glb: it has one buffer, not compressed.
@@ -139,30 +150,42 @@ bool glb_bytes(tinygltf::Model* model, std::string* bytes)
 {
     if (!one_plain_buffer(*model)) return tinygltf_glb_bytes(*model, bytes);
     std::string json;
-    if (!glb_json(model, &json)) return false;
+    if (!glb_json(model, model->buffers[0].data.size(), &json)) return false;
     bytes->clear();
     bytes->reserve(json.size() + model->buffers[0].data.size() + 36);
     return put_glb(json, model->buffers[0].data,
                    [bytes](const char* part, size_t count) { bytes->append(part, count); });
 }
 
-bool write_glb_file(tinygltf::Model* model, const std::string& path, Problem* problem)
+bool write_glb_file(tinygltf::Model* model, const std::string& path, Problem* problem,
+                    const UnfilledBinary* unfilled)
 {
     // Straight into the file: a copy of the whole .glb in memory would raise the peak by its
     // size. A compressed model's is small, and its JSON needs the fallback buffer set.
-    const auto write = [model](std::ostream& stream) {
+    const auto write = [model, unfilled](std::ostream& stream) {
         if (!one_plain_buffer(*model)) {
             std::string bytes;
             if (!tinygltf_glb_bytes(*model, &bytes)) return false;
             return write_bytes(stream, bytes);
         }
+        const auto put = [&stream](const char* part, size_t count) {
+            stream.write(part, std::streamsize(count));
+        };
         std::string json;
-        if (!glb_json(model, &json)) return false;
-        return put_glb(json, model->buffers[0].data,
-                       [&stream](const char* part, size_t count) {
-                           stream.write(part, std::streamsize(count));
-                       }) &&
-               bool(stream);
+        if (unfilled && unfilled->in_use) {
+            if (!glb_json(model, unfilled->length, &json)) return false;
+            return put_glb(json, unfilled->length, put, [&stream, unfilled] {
+                       return put_unfilled_binary(
+                           *unfilled, [&stream](const unsigned char* bytes, size_t count) {
+                               stream.write(reinterpret_cast<const char*>(bytes),
+                                            std::streamsize(count));
+                               return bool(stream);
+                           });
+                   }) &&
+                   bool(stream);
+        }
+        if (!glb_json(model, model->buffers[0].data.size(), &json)) return false;
+        return put_glb(json, model->buffers[0].data, put) && bool(stream);
     };
     return write_files_whole({{path, write}}, problem);
 }

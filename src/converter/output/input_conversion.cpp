@@ -75,13 +75,17 @@ bool convert_picture(Picture* picture, const std::string& input,
         TerrainSurface surface;
         if (!make_surface(terrain, settings.surface, input, &surface, problem)) return false;
         std::string note;
+        UnfilledBinary unfilled;
         const bool built = build_stored_model(terrain, surface, input, settings.streams, &model,
-                                              problem, &note);
+                                              problem, &note, page.empty() ? &unfilled : nullptr);
         if (!note.empty()) std::fprintf(stderr, "%s: %s\n", settings.program, note.c_str());
         if (!built) return false;
+        // With the tool's axes the file is the one the tool's geometry file gives, byte for
+        // byte.
+        if (!settings.picture.tool_axes) model.scenes[0].extras = frame_value(frame);
+        // A plain full room's buffer is made from the terrain as the file is written.
+        if (unfilled.in_use) return write_glb_file(&model, output, problem, &unfilled);
     }
-    // With the tool's axes the file is the one the tool's geometry file gives, byte for byte.
-    if (!settings.picture.tool_axes) model.scenes[0].extras = frame_value(frame);
     return write_model(&model, output, page, problem);
 }
 

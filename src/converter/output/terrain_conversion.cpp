@@ -21,7 +21,8 @@ bool same_file(const std::string& a, const std::string& b)
 
 bool build_stored_model(const Terrain& terrain, const TerrainSurface& surface,
                         const std::string& input, const StreamOptions& streams,
-                        tinygltf::Model* model, Problem* problem, std::string* note)
+                        tinygltf::Model* model, Problem* problem, std::string* note,
+                        UnfilledBinary* unfilled)
 {
     ModelOptions options;
     options.quantize = streams.quantize || streams.compress;
@@ -34,7 +35,7 @@ bool build_stored_model(const Terrain& terrain, const TerrainSurface& surface,
         if (!options.grid_positions && note)
             *note = input + ": the positions stay floats: " + why;
     }
-    if (!build_model(terrain, surface, input, model, problem, options)) return false;
+    if (!build_model(terrain, surface, input, model, problem, options, unfilled)) return false;
     if (streams.compress && !compress_streams(model))
         return fail(problem, input, 0,
                     "the terrain is too large for one compressed .glb file (2 GiB at most)");
@@ -63,8 +64,12 @@ bool convert_terrain_file(const std::string& input, const std::string& output,
                                 input);
         TerrainSurface surface;
         if (!make_surface(terrain, options, input, &surface, problem)) return false;
-        if (!build_stored_model(terrain, surface, input, streams, &model, problem, note))
+        UnfilledBinary unfilled;
+        if (!build_stored_model(terrain, surface, input, streams, &model, problem, note,
+                                page.empty() ? &unfilled : nullptr))
             return false;
+        // A plain full room's buffer is made from the terrain as the file is written.
+        if (unfilled.in_use) return write_glb_file(&model, output, problem, &unfilled);
     }
     if (page.empty()) return write_glb_file(&model, output, problem);
     return write_glb_file_and_page(&model, output, page, problem);

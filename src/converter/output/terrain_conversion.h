@@ -4,6 +4,7 @@
 
 #include "problem.h"
 #include "terrain_surface.h"
+#include "unfilled_binary.h"
 
 #include <tiny_gltf.h>
 
@@ -20,9 +21,12 @@ struct StreamOptions {
 // Fills `model` with `terrain`, read from `input`, and its `surface`, its streams as `streams`
 // says (build_model, then compress_streams); false with `problem` set when it does not fit in
 // one .glb file or `compress` finds no meshoptimizer library to load. When positions stay floats under `quantize`, `note` (unless null) says why.
+// With `unfilled`, the buffer of one plain full grid room is left to it, as build_model leaves
+// it.
 bool build_stored_model(const Terrain& terrain, const TerrainSurface& surface,
                         const std::string& input, const StreamOptions& streams,
-                        tinygltf::Model* model, Problem* problem, std::string* note);
+                        tinygltf::Model* model, Problem* problem, std::string* note,
+                        UnfilledBinary* unfilled = nullptr);
 
 // Converts `input` to `output`, and to the page `page` unless it is ""; false with `problem`
 // set when it cannot. Its streams are as `streams` says; when positions stay floats under

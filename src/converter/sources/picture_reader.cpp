@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace {
 
@@ -33,18 +34,25 @@ std::vector<uint8_t> bytes_at(const FileBytes& file, int64_t offset, int64_t cou
 void read_bitmap_pixels(const FileBytes& file, const ImageEntry& entry, Picture* picture)
 {
     const size_t width = entry.width, height = entry.height;
-    const std::vector<uint8_t> stored = bytes_at(file, entry.pixel_offset, int64_t(width * height * 4));
-    picture->rgba.resize(stored.size());
-    for (size_t row = 0; row < height; ++row) {
-        const uint8_t* from = stored.data() + (height - 1 - row) * width * 4;
-        uint8_t* to = picture->rgba.data() + row * width * 4;
-        for (size_t k = 0; k < width; ++k, from += 4, to += 4) {
-            to[0] = from[2];
-            to[1] = from[1];
-            to[2] = from[0];
-            to[3] = from[3];
+    // Read where they stay, then turned in place: no second copy of the pixels to map.
+    std::vector<uint8_t>& rgba = picture->rgba;
+    rgba.resize(width * height * 4);
+    if (!rgba.empty()) read_bytes_at(file, entry.pixel_offset, rgba.data(), rgba.size());
+    const auto to_rgba = [](uint8_t* pixel) { std::swap(pixel[0], pixel[2]); };
+    for (size_t top = 0, bottom = height - 1; top < height / 2; ++top, --bottom) {
+        uint8_t* a = rgba.data() + top * width * 4;
+        uint8_t* b = rgba.data() + bottom * width * 4;
+        for (size_t k = 0; k < width * 4; k += 4) {
+            uint8_t pixel[4];
+            std::memcpy(pixel, a + k, 4);
+            std::memcpy(a + k, b + k, 4);
+            std::memcpy(b + k, pixel, 4);
+            to_rgba(a + k);
+            to_rgba(b + k);
         }
     }
+    if (height % 2 == 1)
+        for (size_t k = 0; k < width * 4; k += 4) to_rgba(rgba.data() + height / 2 * width * 4 + k);
 }
 
 // An image whose data is no bitmap: a PNG stream from its data offset, which lies inside the

@@ -79,6 +79,17 @@ void add_squares(Terrain* terrain, uint64_t squares)
     terrain->squares.reserve(squares);
     map_pages_ahead(terrain->squares.data(), terrain->squares.capacity());
     terrain->squares.resize(squares);
+    // Per cover of a square's corners (bit 0 pp, 1 pc, 2 cp, 3 cc), its halves byte and its
+    // triangles' corners: looked up, as a picture's transparent pixels follow no pattern that
+    // a branch could learn.
+    uint8_t halves_of[16];
+    uint8_t corners_of[16];
+    for (int cover = 0; cover < 16; ++cover) {
+        halves_of[cover] = square_halves_of_cover(cover & 1, cover & 2, cover & 4, cover & 8);
+        corners_of[cover] = halves_of[cover] == FULL_SQUARE_HALVES ? 6
+                            : halves_of[cover] != 0                ? 3
+                                                                    : 0;
+    }
     for (TerrainRoom& room : terrain->rooms) {
         const uint32_t L = room.columns, Q = room.rows;
         if (Q < 2) continue;
@@ -97,13 +108,12 @@ void add_squares(Terrain* terrain, uint64_t squares)
                 const float* const previous = height + size_t(n - 1) * L;
                 const float* const current = previous + L;
                 for (uint32_t j = 1; j < L; ++j, ++square) {
-                    const bool pp = previous[j - 1] != -127.0f, pc = previous[j] != -127.0f,
-                               cp = current[j - 1] != -127.0f, cc = current[j] != -127.0f;
-                    const uint8_t halves = pp && pc && cp && cc
-                                               ? FULL_SQUARE_HALVES
-                                               : square_halves_of_cover(pp, pc, cp, cc);
-                    *square = halves;
-                    count += halves == FULL_SQUARE_HALVES ? 6 : halves != 0 ? 3 : 0;
+                    const int cover = int(previous[j - 1] != -127.0f) |
+                                      int(previous[j] != -127.0f) << 1 |
+                                      int(current[j - 1] != -127.0f) << 2 |
+                                      int(current[j] != -127.0f) << 3;
+                    *square = halves_of[cover];
+                    count += corners_of[cover];
                 }
             }
             corners[job] = count;

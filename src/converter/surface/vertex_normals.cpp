@@ -341,59 +341,98 @@ void start_normal_rows(const Terrain& terrain, const TerrainNormals& normals,
     rows->next_row = 0;
     rows->sums.assign(6 * size_t(room.columns), 0.0);
     rows->finished.assign(3 * size_t(room.columns), 0.0f);
+    for (int halves = 0; halves < 16; ++halves)
+        rows->counts[halves] =
+            square_triangles(uint8_t(halves), terrain.clockwise, rows->triangles[halves]);
 }
 
 namespace {
 
-// Adds the face normals of the triangles of square row `row` (its squares' cc corners in that
-// row) to the sums of `rows`, triangle after triangle as room_triangles gives them, so that
-// each sample's sum adds them in the order of a sum over all triangles.
-void add_square_row(NormalRows* rows, uint32_t row)
+// The normal of the triangle at pa, pb, pc, as long as twice its area, added to `sums` of each
+// of its corners: add_face_normal of places already in doubles. Inline: it runs for every
+// triangle.
+inline void add_corner_normals(const double* pa, const double* pb, const double* pc, double* sa,
+                               double* sb, double* sc)
+{
+    double u[3], v[3];
+    for (int axis = 0; axis < 3; ++axis) {
+        u[axis] = pb[axis] - pa[axis];
+        v[axis] = pc[axis] - pa[axis];
+    }
+    const double normal[3] = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2],
+                              u[0] * v[1] - u[1] * v[0]};
+    for (int axis = 0; axis < 3; ++axis) sa[axis] += normal[axis];
+    for (int axis = 0; axis < 3; ++axis) sb[axis] += normal[axis];
+    for (int axis = 0; axis < 3; ++axis) sc[axis] += normal[axis];
+}
+
+// add_square_row of a terrain whose triangles run clockwise when CLOCKWISE: the full squares'
+// corners known here, so that most squares take no look-up.
+template <bool CLOCKWISE>
+void add_wound_square_row(NormalRows* rows, uint32_t row)
 {
     const Terrain& terrain = *rows->terrain;
     const TerrainRoom& room = *rows->room;
     const uint32_t c = room.columns;
-    const uint8_t* square =
+    const uint8_t* const squares =
         terrain.squares.data() + room.first_square + uint64_t(row - 1) * (c - 1);
     // The places of the squares' corners, as room_position gives them, and their sums, by row.
     const float* const x = terrain.column_x.data() + room.first_column;
     const float* const heights = terrain.heights.data() + room.first_sample;
     const float* const current_heights = heights + size_t(row) * c;
     const float* const previous_heights = heights + size_t(row - 1) * c;
-    const float current_z = terrain.row_z[room.first_row + row];
-    const float previous_z = terrain.row_z[room.first_row + row - 1];
+    const double current_z = terrain.row_z[room.first_row + row];
+    const double previous_z = terrain.row_z[room.first_row + row - 1];
     double* const current_sums = rows->sums.data() + 3 * size_t(row % 2) * c;
     double* const previous_sums = rows->sums.data() + 3 * size_t((row - 1) % 2) * c;
-    // Most squares are full: their triangles are looked up once.
-    uint8_t full[4][3];
-    square_triangles(FULL_SQUARE_HALVES, terrain.clockwise, full);
-    for (uint32_t column = 1; column < c; ++column, ++square) {
-        const uint8_t halves = *square;
+    // The corners cc, cp, pc, pp, as square_triangles numbers them; cc and pc of one square are
+    // cp and pp of the next.
+    double places[4][3] = {{x[0], current_heights[0], current_z}, {},
+                           {x[0], previous_heights[0], previous_z}, {}};
+    for (uint32_t column = 1; column < c; ++column) {
+        for (int axis = 0; axis < 3; ++axis) {
+            places[1][axis] = places[0][axis];
+            places[3][axis] = places[2][axis];
+        }
+        places[0][0] = places[2][0] = x[column];
+        places[0][1] = current_heights[column];
+        places[0][2] = current_z;
+        places[2][1] = previous_heights[column];
+        places[2][2] = previous_z;
+        const uint8_t halves = squares[column - 1];
         if (halves == 0) continue;
-        // The corners cc, cp, pc, pp, as square_triangles numbers them.
-        const float places[4][3] = {{x[column], current_heights[column], current_z},
-                                    {x[column - 1], current_heights[column - 1], current_z},
-                                    {x[column], previous_heights[column], previous_z},
-                                    {x[column - 1], previous_heights[column - 1], previous_z}};
         double* const sums[4] = {current_sums + 3 * size_t(column),
                                  current_sums + 3 * size_t(column - 1),
                                  previous_sums + 3 * size_t(column),
                                  previous_sums + 3 * size_t(column - 1)};
-        uint8_t own[4][3];
-        const uint8_t(*triangles)[3] = full;
-        int count = 2;
-        if (halves != FULL_SQUARE_HALVES) {
-            count = square_triangles(halves, terrain.clockwise, own);
-            triangles = own;
+        if (halves == FULL_SQUARE_HALVES) {
+            // The full square's triangles: cc, pc, pp and pp, cp, cc, or pp, pc, cc and cc,
+            // cp, pp when clockwise.
+            constexpr int A = CLOCKWISE ? 3 : 0, B = 2, C = CLOCKWISE ? 0 : 3;
+            add_corner_normals(places[A], places[B], places[C], sums[A], sums[B], sums[C]);
+            add_corner_normals(places[C], places[1], places[A], sums[C], sums[1], sums[A]);
+            continue;
         }
+        uint8_t own[4][3];
+        const bool known = halves < 16;
+        const int count = known ? rows->counts[halves] : square_triangles(halves, CLOCKWISE, own);
         for (int t = 0; t < count; ++t) {
-            const uint8_t* const corner = triangles[t];
-            double normal[3] = {0.0, 0.0, 0.0};
-            add_face_normal(places[corner[0]], places[corner[1]], places[corner[2]], normal);
-            for (int k = 0; k < 3; ++k)
-                for (int axis = 0; axis < 3; ++axis) sums[corner[k]][axis] += normal[axis];
+            const uint8_t* const corner = known ? rows->triangles[halves][t] : own[t];
+            add_corner_normals(places[corner[0]], places[corner[1]], places[corner[2]],
+                               sums[corner[0]], sums[corner[1]], sums[corner[2]]);
         }
     }
+}
+
+// Adds the face normals of the triangles of square row `row` (its squares' cc corners in that
+// row) to the sums of `rows`, triangle after triangle as room_triangles gives them, so that
+// each sample's sum adds them in the order of a sum over all triangles.
+void add_square_row(NormalRows* rows, uint32_t row)
+{
+    if (rows->terrain->clockwise)
+        add_wound_square_row<true>(rows, row);
+    else
+        add_wound_square_row<false>(rows, row);
 }
 
 // Finishes row rows->next_row into rows->finished and moves on to the next.
@@ -406,19 +445,16 @@ void finish_row(NormalRows* rows)
     if (row + 1 < room.rows) add_square_row(rows, row + 1);
     double* const sums = &rows->sums[3 * size_t(row % 2) * c];
     const uint64_t first = room.first_vertex + uint64_t(row) * c;
+    float* const finished = rows->finished.data();
+    for (uint32_t j = 0; j < c; ++j) unit_normal(&sums[3 * size_t(j)], &finished[3 * size_t(j)]);
     // The shared vertices of the row, in increasing order like its samples, take their held
-    // normals.
-    auto held = std::lower_bound(shared.begin(), shared.end(), first);
-    for (uint32_t j = 0; j < c; ++j) {
-        float* const normal = &rows->finished[3 * size_t(j)];
-        if (held != shared.end() && *held == first + j) {
-            const float* const value =
-                &rows->normals->shared_normals[3 * size_t(held - shared.begin())];
-            normal[0] = value[0], normal[1] = value[1], normal[2] = value[2];
-            ++held;
-        } else {
-            unit_normal(&sums[3 * size_t(j)], normal);
-        }
+    // normals instead.
+    for (auto held = std::lower_bound(shared.begin(), shared.end(), first);
+         held != shared.end() && *held < first + c; ++held) {
+        const float* const value =
+            &rows->normals->shared_normals[3 * size_t(held - shared.begin())];
+        float* const normal = &finished[3 * size_t(*held - first)];
+        normal[0] = value[0], normal[1] = value[1], normal[2] = value[2];
     }
     // The slot is row + 2's now.
     std::fill(sums, sums + 3 * size_t(c), 0.0);

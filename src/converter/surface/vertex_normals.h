@@ -43,6 +43,8 @@ struct NormalRows {
     std::vector<double> sums;   // x, y, z per sample of rows next_row and next_row + 1, which
                                 // take the slots (row % 2) * columns + column
     std::vector<float> finished;  // x, y, z per sample of row next_row - 1
+    uint8_t triangles[16][4][3];  // per halves byte, its triangles as square_triangles gives
+    int counts[16];               // them, and how many
 };
 
 // Starts `rows` on grid room `room` of `terrain`. Requires `normals` made by terrain_normals of
