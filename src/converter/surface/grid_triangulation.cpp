@@ -117,7 +117,8 @@ bool is_illegal(const GridTriangulation& tr, uint32_t a)
 {
     const int32_t b = twin_of(tr, a);
     if (b < 0 || is_constrained(tr, a)) return false;
-    return in_circle(tr, start_of(tr, previous_edge(a)), start_of(tr, a), start_of(tr, next_edge(a)),
+    return in_circle(tr, start_of(tr, previous_edge(a)), start_of(tr, a),
+                     start_of(tr, next_edge(a)),
                      start_of(tr, previous_edge(uint32_t(b))));
 }
 
@@ -184,7 +185,8 @@ uint32_t locate(const GridTriangulation& tr, uint32_t t, uint32_t sample)
     for (uint32_t u = 0; u < triangles; ++u) {
         bool inside = true;
         for (uint32_t e = first_edge(u); e < first_edge(u) + 3; ++e) {
-            inside = inside && orientation(tr, start_of(tr, e), start_of(tr, next_edge(e)), sample) >= 0;
+            inside = inside &&
+                     orientation(tr, start_of(tr, e), start_of(tr, next_edge(e)), sample) >= 0;
         }
         if (inside) return u;
     }
@@ -281,7 +283,8 @@ void insert_point_in(GridTriangulation* tr, uint32_t t, uint32_t sample)
     const uint32_t h2 = link_word_of(*tr, e2);
     const uint32_t t0 = put_triangle(tr, p0, p1, sample, h0, 0, 0, int32_t(e0));
     const uint32_t t1 = put_triangle(tr, p1, p2, sample, h1, 0, inner_edge(t0 + 1));
-    const uint32_t t2 = put_triangle(tr, p2, p0, sample, h2, inner_edge(t0 + 2), inner_edge(t1 + 1));
+    const uint32_t t2 =
+        put_triangle(tr, p2, p0, sample, h2, inner_edge(t0 + 2), inner_edge(t1 + 1));
     legalize(tr, t0);
     legalize(tr, t1);
     legalize(tr, t2);
@@ -312,7 +315,8 @@ void constrain_segment(GridTriangulation* tr, uint32_t a, uint32_t b)
         while (on_segment == a && crossed >= 0) {
             const uint32_t right = start_of(*tr, uint32_t(crossed));
             crossing.push_back({right, start_of(*tr, next_edge(uint32_t(crossed)))});
-            const uint32_t beyond = uint32_t(twin_of(*tr, uint32_t(crossed)));  // from left to right
+            // From left to right.
+            const uint32_t beyond = uint32_t(twin_of(*tr, uint32_t(crossed)));
             const uint32_t w = start_of(*tr, previous_edge(beyond));
             if (w == b) break;
             const int64_t side = orientation(*tr, a, b, w);
@@ -348,7 +352,8 @@ void constrain_segment(GridTriangulation* tr, uint32_t a, uint32_t b)
     const int32_t edge = find_edge(*tr, a, b);
     if (edge < 0) return;
     set_constrained(tr, uint32_t(edge), 1);
-    if (twin_of(*tr, uint32_t(edge)) >= 0) set_constrained(tr, uint32_t(twin_of(*tr, uint32_t(edge))), 1);
+    const int32_t other = twin_of(*tr, uint32_t(edge));
+    if (other >= 0) set_constrained(tr, uint32_t(other), 1);
 }
 
 void restore_delaunay(GridTriangulation* tr)

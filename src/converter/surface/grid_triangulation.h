@@ -3,9 +3,9 @@
 // the coordinates are small integers, so every predicate is exact in 64-bit arithmetic.
 //
 // Triangle t is half-edges 4t, 4t + 1, 4t + 2, counter-clockwise in (j, n) (a positive
-// orientation below), numbered so that a shift finds a half-edge's triangle; half-edge e runs from its start to the start of the next half-edge of its
-// triangle. Triangle slots are reused when triangles are split or flipped, so triangles only
-// ever grow in number.
+// orientation below), numbered so that a shift finds a half-edge's triangle; half-edge e runs
+// from its start to the start of the next half-edge of its triangle. Triangle slots are reused
+// when triangles are split or flipped, so triangles only ever grow in number.
 #pragma once
 
 #include <cstddef>
