@@ -4,6 +4,9 @@
 #     against vorn-terrain writing its .obj and .mtl (hyperfine medians; goals: the plain
 #     conversion faster than the tool, the simplified one within 1.5 times the tool), and a
 #     run of each program that does nothing but start, which both times include;
+#   - the same race at --max-error=1 on an icon image as people draw one (terrain_bench's
+#     drawn.ico: flat plateaus, steps, a slope, a dome, transparent corners): random noise is
+#     the simplifier's worst case, a drawing its typical one;
 #   - a smooth 4096 x 4096 and a rough 2048 x 2048 PNG height map at --max-error=1: the whole
 #     run (GNU time) against delatin building and running on the same heights in Node.js
 #     (bench/delatin_bench.mjs, best of REPEATS; goal: at most half delatin's time), and the
@@ -28,6 +31,9 @@ hyperfine --warmup 3 --runs "${RUNS:-20}" --export-json icon.json \
   --prepare 'rm -f one_0.obj one_0.mtl one_0.glb' "$build/vorn-terrain one.ico" \
   "$build/vorn-terrain-gltf --scale=16 one.ico" \
   "$build/vorn-terrain-gltf --scale=16 --max-error=1 one.ico" >/dev/null
+hyperfine --warmup 3 --runs "${RUNS:-20}" --export-json drawn.json \
+  --prepare 'rm -f drawn_0.obj drawn_0.mtl drawn_0.glb' "$build/vorn-terrain drawn.ico" \
+  "$build/vorn-terrain-gltf --scale=16 --max-error=1 drawn.ico" >/dev/null
 # vorn-terrain asks for a file when it has none; hyperfine's empty standard input ends it (with
 # its status for that, hence -i, and hyperfine's warning about it left out).
 hyperfine -N --warmup 3 --runs "${RUNS:-20}" --export-json start.json -i \
@@ -41,6 +47,9 @@ print(f"  medians: vorn-terrain {tool * 1e3:.1f} ms, plain .glb {plain * 1e3:.1f
       f"({simplified / tool:.2f} x, goal <= 1.5)")
 print(f"  a run that only starts: vorn-terrain {tool_start * 1e3:.1f} ms, "
       f"vorn-terrain-gltf --version {start * 1e3:.1f} ms")
+drawn_tool, drawn = (r["median"] for r in json.load(open("drawn.json"))["results"])
+print(f"  drawn icon image: vorn-terrain {drawn_tool * 1e3:.1f} ms, --max-error=1 "
+      f"{drawn * 1e3:.1f} ms ({drawn / drawn_tool:.2f} x, goal <= 1.5)")
 PYTHON
 
 # Runs the converter at --max-error=1 on PICTURE; prints seconds, peak KiB and triangles.

@@ -2,7 +2,8 @@
 //
 //   terrain_bench [--repeats N] [DIR]     the measurements; DIR defaults to a new directory
 //                                         under $TMPDIR (or /tmp)
-//   terrain_bench --icons DIR             only writes DIR/one.ico and DIR/eight.ico
+//   terrain_bench --icons DIR             only writes DIR/one.ico and DIR/eight.ico, random, and
+//                                         DIR/drawn.ico, as drawn (see drawn_image)
 //
 // The workload is one icon of eight 256 x 256 32-bit images with random colours and heights and
 // about one transparent pixel in seven. For rooms 1 and 4 and both windings, three writers put
@@ -21,6 +22,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,6 +71,48 @@ std::vector<uint32_t> random_image(std::mt19937* random)
         const uint32_t colour = (*random)() & 0x00FFFFFF;
         const uint32_t alpha = (*random)() % 7 == 0 ? 0 : 1 + (*random)() % 255;
         pixel = colour | alpha << 24;
+    }
+    return pixels;
+}
+
+// A 256 x 256 image as people draw one, heights in alpha: a ground of one colour and height
+// inside a disc, transparent outside it; on it a plateau with a sharp step up and a second one
+// on top, a smooth slope and a dome, each shaded with a gradient, and a flat dark rim round the
+// plateaus. Random noise is the simplifier's worst case; this is its typical one.
+std::vector<uint32_t> drawn_image()
+{
+    const auto rgb = [](uint32_t r, uint32_t g, uint32_t b) { return r << 16 | g << 8 | b; };
+    std::vector<uint32_t> pixels(size_t(IMAGE_SIZE) * IMAGE_SIZE);
+    for (int y = 0; y < IMAGE_SIZE; ++y) {
+        for (int x = 0; x < IMAGE_SIZE; ++x) {
+            const double cx = x - 127.5, cy = y - 127.5;
+            uint32_t height = 40, colour = rgb(70, 140, 60);  // the ground
+            if (cx * cx + cy * cy > 126.0 * 126.0) {
+                height = 0, colour = 0;  // transparent
+            } else if (x >= 24 && x < 120 && y >= 24 && y < 110) {
+                const bool rim = x < 27 || x >= 117 || y < 27 || y >= 107;
+                const bool top = x >= 50 && x < 96 && y >= 46 && y < 88;
+                height = rim ? 110 : top ? 190 : 120;
+                colour = rim ? rgb(40, 40, 48) : top ? rgb(230, 230, 235) : rgb(150, 150, 160);
+            } else if (x >= 140 && x < 232 && y >= 30 && y < 100) {
+                // A slope rising evenly to the right, lighter as it rises.
+                const uint32_t rise = uint32_t(x - 140);
+                height = 40 + rise * 110 / 91;
+                colour = rgb(180 + rise * 60 / 91, 150 + rise * 50 / 91, 90);
+            } else {
+                const double dx = x - 150.0, dy = y - 170.0, r2 = dx * dx + dy * dy;
+                if (r2 < 60.0 * 60.0) {
+                    // A dome of radius 60, lit from the upper left.
+                    const double dome = std::sqrt(60.0 * 60.0 - r2);
+                    height = 40 + uint32_t(std::lround(dome * 2.5));
+                    const double light = 0.5 + 0.5 * (-dx - dy + dome) / (60.0 * 1.8);
+                    colour = rgb(uint32_t(60 + 150 * light), uint32_t(90 + 120 * light),
+                                 uint32_t(170 + 80 * light));
+                }
+            }
+            // Stored bottom row first.
+            pixels[size_t(IMAGE_SIZE - 1 - y) * IMAGE_SIZE + size_t(x)] = colour | height << 24;
+        }
     }
     return pixels;
 }
@@ -251,6 +295,8 @@ int main(int argc, char** argv)
         if (dir.empty()) return usage();
         write_file(dir + "/one.ico", workload_icon(1));
         write_file(dir + "/eight.ico", workload_icon(IMAGE_COUNT));
+        write_file(dir + "/drawn.ico",
+                   icon_file(1, {icon_bitmap(IMAGE_SIZE, IMAGE_SIZE, drawn_image())}));
         return 0;
     }
     const bool own_dir = dir.empty();

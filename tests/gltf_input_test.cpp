@@ -3,10 +3,12 @@
 #include "glb_file.h"
 #include "gltf_model.h"
 #include "gltf_output.h"
+#include "hand_terrain.h"
 #include "html_page.h"
 #include "meshopt_streams.h"
 #include "icon_builder.h"
 #include "picture_terrain.h"
+#include "stream_layout.h"
 #include "terrain_surface.h"
 #include "tool_run.h"
 
@@ -654,6 +656,95 @@ TEST(GltfInput, TheGlbIsWhatTinygltfWritesOfTheModel)
         EXPECT_TRUE(left == before);
     }
     EXPECT_TRUE(padded);
+}
+
+// A simplified terrain's model is the same bytes whether its surface made the textures beside
+// the simplifier or the model's stage made them after it; and a model of one room, laid out in
+// buffer 0 as its parts are made, is the one join_streams lays out of the same parts each in a
+// buffer of its own.
+TEST(GltfInput, AModelIsTheSameWhereverItsTexturesAndItsLayoutAreMade)
+{
+    struct Case {
+        const char* name;
+        int rooms;               // per side of a 23 x 17 picture; 0 for a hand-made room
+        SurfaceOptions surface;
+        ModelOptions model;
+        bool beside;             // the surface makes the textures
+    };
+    const Case cases[] = {
+        {"one room", 1, {true, 1}, {}, true},
+        {"3 x 3 rooms, one without triangles", 3, {true, 1}, {}, true},
+        {"one room, quantized", 1, {true, 2}, {true, false, false, {}}, true},
+        {"one room in full", 1, {}, {}, false},
+        {"a hand-made room that is no grid room", 0, {true, 0.25}, {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Terrain terrain;
+        if (c.rooms > 0) {
+            // Plateaus, a slope, pixels that differ, and a transparent corner.
+            Picture picture;
+            picture.width = 23;
+            picture.height = 17;
+            for (uint32_t y = 0; y < picture.height; ++y)
+                for (uint32_t x = 0; x < picture.width; ++x) {
+                    const uint8_t height = x < 8 && y < 6   ? 0
+                                           : x > 15         ? uint8_t(200)
+                                           : y > 10         ? uint8_t(40 + 9 * x)
+                                                            : uint8_t(1 + (x * 37 + y * 11) % 90);
+                    picture.rgba.insert(picture.rgba.end(), {uint8_t(11 * x), uint8_t(7 * y),
+                                                             uint8_t(x * y), height});
+                }
+            PictureOptions options;
+            options.rooms = c.rooms;
+            PictureFrame frame;
+            picture_terrain(picture, options, &terrain, &frame);
+        } else {
+            HandRoom room;
+            room.columns = 5, room.rows = 4;
+            room.squares = {"#/#/", "/#/#", "##//"};
+            Problem problem;
+            ASSERT_TRUE(hand_terrain({room}, [](double x, double z) { return x * x - z; },
+                                     &terrain, &problem))
+                << problem.what;
+        }
+        Problem problem;
+        TerrainSurface surface;
+        ASSERT_TRUE(make_surface(terrain, c.surface, "p.png", &surface, &problem)) << problem.what;
+        EXPECT_EQ(surface.textured, c.beside);
+        tinygltf::Model model;
+        ASSERT_TRUE(build_model(terrain, surface, "p.png", &model, &problem, c.model))
+            << problem.what;
+        std::string bytes;
+        ASSERT_TRUE(glb_bytes(&model, &bytes));
+
+        if (c.surface.simplify) {
+            TerrainSurface after = surface;
+            after.textured = false;
+            after.textures = AtlasTextures{};
+            tinygltf::Model made_after;
+            ASSERT_TRUE(build_model(terrain, after, "p.png", &made_after, &problem, c.model));
+            std::string after_bytes;
+            ASSERT_TRUE(glb_bytes(&made_after, &after_bytes));
+            EXPECT_TRUE(after_bytes == bytes);
+        }
+        if (c.rooms > 1 || c.model.quantize) continue;  // their parts are no longer apart
+        ASSERT_EQ(model.buffers.size(), 1u);
+        tinygltf::Model parts = model;
+        parts.buffers.assign(model.bufferViews.size(), tinygltf::Buffer{});
+        for (size_t k = 0; k < model.bufferViews.size(); ++k) {
+            tinygltf::BufferView& view = parts.bufferViews[k];
+            const auto from = model.buffers[0].data.begin() + std::ptrdiff_t(view.byteOffset);
+            parts.buffers[k].data.assign(from, from + std::ptrdiff_t(view.byteLength));
+            view.buffer = int(k);
+            view.byteOffset = 0;
+            view.byteStride = 0;
+        }
+        ASSERT_TRUE(join_streams(&parts));
+        std::string joined;
+        ASSERT_TRUE(glb_bytes(&parts, &joined));
+        EXPECT_TRUE(joined == bytes);
+    }
 }
 
 TEST(GltfInput, PageCarriesEveryByteOfTheGlbInBase64)

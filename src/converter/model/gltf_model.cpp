@@ -1,11 +1,10 @@
 #include "gltf_model.h"
 
+#include "atlas_textures.h"
 #include "gltf_buffer.h"
 #include "normal_texture.h"
 #include "parallel_jobs.h"
-#include "png_stream.h"
 #include "quantized_streams.h"
-#include "room_texture.h"
 #include "srgb.h"
 #include "stream_layout.h"
 #include "texture_atlas.h"
@@ -104,8 +103,9 @@ void run_fills(tinygltf::Model* model, const std::vector<PartFill>& fills, uint3
 }
 
 // Where a room's parts go (see new_part): appended to buffer 0 when `in_place`, where a model
-// of one plain full room is laid out as it is made (its parts come in the order of its
-// streams: no copy of each part, and of its pages, at the end), else each a buffer of its own.
+// of one plain full room, or of one simplified room with float streams after its pictures, is
+// laid out as it is made (its parts come in the order of its streams: no copy of each part,
+// and of its pages, at the end), else each a buffer of its own.
 // With `unfilled` too, only their places are taken in buffer 0, their bytes left to that record
 // (see unfilled_binary.h).
 struct PartPlacement {
@@ -514,13 +514,15 @@ tinygltf::Material plain_material(const std::string& name)
     return material;
 }
 
-// Adds a texture of the PNG stream `png`, its image in the buffer named `name`; returns the
-// texture, or -1 when the buffer is full.
+// Adds a texture of the PNG stream `png`, its image in the buffer named `name`, its part
+// appended to buffer 0 when `in_place` (see PartPlacement), else a buffer of its own; returns
+// the texture, or -1 when the buffer is full.
 int add_png_texture(const std::vector<unsigned char>& png, const std::string& name,
-                    tinygltf::Model* model)
+                    bool in_place, tinygltf::Model* model)
 {
     int view = 0;
-    unsigned char* const bytes = add_part(model, png.size(), 0, &view);
+    unsigned char* const bytes = in_place ? append_part(model, png.size(), 0, &view)
+                                          : add_part(model, png.size(), 0, &view);
     if (!bytes) return -1;
     std::memcpy(bytes, png.data(), png.size());
     if (model->samplers.empty()) {
@@ -551,70 +553,38 @@ struct PageTextures {
     int normals;
 };
 
-// Adds the atlas of a simplified terrain's textures (see texture_atlas.h): per page, the
-// textures of its rooms' colours and of their full mesh's normals (each room's in its flat
-// frame), set in `pages`; false with `what` set when a page is too large.
-bool add_atlas_textures(const Terrain& terrain, const TerrainSurface& surface,
-                        const TextureAtlas& atlas, tinygltf::Model* model,
+// The atlas textures of simplified `surface` of `terrain` (see atlas_textures.h): the
+// surface's when it made them, else made in `made`.
+const AtlasTextures& atlas_textures_of(const Terrain& terrain, const TerrainSurface& surface,
+                                       AtlasTextures* made)
+{
+    if (surface.textured) return surface.textures;
+    make_atlas_textures(terrain, surface.normals, atlas_shapes(terrain, surface.rooms.shapes),
+                        made);
+    return *made;
+}
+
+// Adds `textures` to `model`, their images' parts in place when `in_place`: per page, the
+// textures of its rooms' colours and of their full mesh's normals, set in `pages`; false with
+// `what` set when a page is too large.
+bool add_atlas_textures(const AtlasTextures& textures, bool in_place, tinygltf::Model* model,
                         std::vector<PageTextures>* pages, std::string* what)
 {
-    const std::vector<RoomShape>& shapes = surface.rooms.shapes;
-    // Page by page, so that one page's texels at a time are held.
-    for (size_t p = 0; p < atlas.pages.size(); ++p) {
-        const RoomShape page = atlas.pages[p];
-        if (3 * uint64_t(page.columns) * page.rows > (uint64_t(1) << 28)) {
+    const size_t count = textures.atlas.pages.size();
+    for (size_t p = 0; p < count; ++p) {
+        if (p == textures.made) {
             *what = "the terrain is too large for its textures";
             return false;
         }
-        // The page's colour and normal texels; a page of one room that fills it is that room's.
-        std::vector<unsigned char> held[2];
-        std::vector<RgbPicture> pictures(2, RgbPicture{nullptr, page.columns, page.rows});
-        for (size_t k = 0; k < terrain.rooms.size(); ++k) {
-            const TerrainRoom& room = terrain.rooms[k];
-            if (room.corner_count == 0 || atlas.places[k].page != p) continue;
-            std::vector<unsigned char> colours;
-            const unsigned char* const colour_texels = room_colour_texels(terrain, room, &colours);
-            const FlatFrame frame = flat_frame(terrain, room);
-            if (page.columns == shapes[k].columns && page.rows == shapes[k].rows) {
-                held[0] = std::move(colours);
-                pictures[0].texels = held[0].empty() ? colour_texels : held[0].data();
-                if (room.columns != 0) {
-                    // Made strip by strip as they are encoded: 3 bytes a sample less held.
-                    const TerrainRoom* const at = &room;
-                    pictures[1].texels = nullptr;
-                    pictures[1].rows_of = [&terrain, &surface, at, frame](
-                                              uint32_t first, uint32_t end, unsigned char* out) {
-                        normal_texel_rows(terrain, surface.normals, *at, frame, first, end, out);
-                    };
-                } else {
-                    held[1] = normal_texels(terrain, surface.normals, room, frame);
-                    pictures[1].texels = held[1].data();
-                }
-                continue;
-            }
-            std::vector<unsigned char> normals =
-                normal_texels(terrain, surface.normals, room, frame);
-            for (size_t side = 0; side < 2; ++side) {
-                if (held[side].empty()) held[side].resize(3 * size_t(page.columns) * page.rows);
-                place_room_texels(atlas, k, shapes[k],
-                                  side == 0 ? colour_texels : normals.data(), held[side].data());
-                pictures[side].texels = held[side].data();
-            }
-        }
-        std::vector<std::vector<unsigned char>> pngs;
-        if (!encode_rgb_pngs(pictures, &pngs)) {
-            *what = "the terrain is too large for its textures";
-            return false;
-        }
-        const std::string name =
-            atlas.pages.size() == 1 ? "terrain" : "terrain " + std::to_string(p + 1);
-        const PageTextures textures{add_png_texture(pngs[0], name, model),
-                                    add_png_texture(pngs[1], name + " normals", model)};
-        if (textures.colours < 0 || textures.normals < 0) {
+        const std::string name = count == 1 ? "terrain" : "terrain " + std::to_string(p + 1);
+        const PageTextures page{
+            add_png_texture(textures.colours[p], name, in_place, model),
+            add_png_texture(textures.normals[p], name + " normals", in_place, model)};
+        if (page.colours < 0 || page.normals < 0) {
             *what = too_large();
             return false;
         }
-        pages->push_back(textures);
+        pages->push_back(page);
     }
     return true;
 }
@@ -646,6 +616,39 @@ uint64_t full_mesh_bytes(const Terrain& terrain)
         if (room.corner_count != 0)
             bytes += 44 * uint64_t(room.vertex_count) + 4 * room.corner_count + 5 * 3;
     return bytes;
+}
+
+// The most bytes that the parts of simplified `surface` of `terrain` take in the buffer, with
+// `textures` its atlas textures: the pictures, and for each room POSITION and NORMAL in 12
+// bytes a vertex, TANGENT in 16, TEXCOORD_0 and TEXCOORD_1 in 8, 4-byte indices and the
+// padding before each part. A room's used vertices are at most its corners, far fewer than
+// its samples where the simplifier kept few: room reserved and never used is address space
+// alone, but a 2 MiB page once it is touched.
+uint64_t simplified_bytes(const Terrain& terrain, const TerrainSurface& surface,
+                          const AtlasTextures& textures)
+{
+    uint64_t bytes = 0;
+    for (size_t p = 0; p < textures.made; ++p)
+        bytes += textures.colours[p].size() + textures.normals[p].size() + 2 * 3;
+    for (size_t k = 0; k < terrain.rooms.size(); ++k) {
+        if (terrain.rooms[k].corner_count == 0) continue;
+        const uint64_t corners = surface.rooms.triangles[k].size();
+        bytes += 56 * std::min<uint64_t>(terrain.rooms[k].vertex_count, corners) + 4 * corners +
+                 6 * 3;
+    }
+    return bytes;
+}
+
+// Whether the model of `terrain` is one simplified room's with float streams, whose parts, its
+// pictures' first, can be laid out in buffer 0 as they are made (see new_part), as
+// join_streams would lay them out: one accessor a stream.
+bool one_simplified_float_room(const Terrain& terrain, const TerrainSurface& surface,
+                               const ModelOptions& options)
+{
+    if (!surface.simplified || options.quantize || options.compress) return false;
+    size_t rooms = 0;
+    for (const TerrainRoom& room : terrain.rooms) rooms += room.corner_count != 0;
+    return rooms == 1;
 }
 
 // Whether the model of `terrain` is one room's plain full mesh, whose parts can be laid out in
@@ -680,22 +683,24 @@ bool build_model(const Terrain& terrain, const TerrainSurface& surface, const st
     model->scenes[0].name = "terrain";
     model->defaultScene = 0;
 
-    const bool in_place = one_plain_full_room(terrain, surface, options);
+    const bool simplified_in_place = one_simplified_float_room(terrain, surface, options);
+    const bool plain_in_place = one_plain_full_room(terrain, surface, options);
+    const bool in_place = plain_in_place || simplified_in_place;
     const PartPlacement placement{
-        in_place, in_place && unfilled && grid_rooms_only(terrain) ? unfilled : nullptr};
-    if (in_place && !placement.unfilled) reserve_parts(model, full_mesh_bytes(terrain));
+        in_place, plain_in_place && unfilled && grid_rooms_only(terrain) ? unfilled : nullptr};
     const SimplifiedRooms& simplified = surface.rooms;
     std::string what;
-    TextureAtlas atlas;
+    AtlasTextures made;
+    const AtlasTextures& textures =
+        surface.simplified ? atlas_textures_of(terrain, surface, &made) : made;
+    if (in_place && !placement.unfilled)
+        reserve_parts(model, simplified_in_place ? simplified_bytes(terrain, surface, textures)
+                                                 : full_mesh_bytes(terrain));
+    const TextureAtlas atlas = textures.atlas;
     std::vector<PageTextures> pages;
-    if (surface.simplified) {
-        std::vector<RoomShape> shapes = simplified.shapes;
-        for (size_t k = 0; k < terrain.rooms.size(); ++k)
-            if (terrain.rooms[k].corner_count == 0) shapes[k] = RoomShape{};
-        atlas = lay_out_atlas(shapes);
-        if (!add_atlas_textures(terrain, surface, atlas, model, &pages, &what))
-            return fail(problem, name, 0, what);
-    }
+    if (surface.simplified && !add_atlas_textures(textures, in_place, model, &pages, &what))
+        return fail(problem, name, 0, what);
+    made = AtlasTextures{};  // the pictures are in the model now
     // Each page's material, made when a room first shows it: the rooms that read their texel
     // centres, or under --quantize their places on the page, share it.
     std::vector<int> page_materials(pages.size(), -1);

@@ -20,6 +20,13 @@ VertexNumbers number_used_vertices(const uint32_t* corners, uint64_t corner_coun
     for (uint64_t k = 0; k < corner_count; ++k) numbers.numbers[corners[k]] = 0;
     for (uint32_t& number : numbers.numbers)
         if (number != NOT_WRITTEN) number = numbers.used++;
+    // A list of a quarter of the vertices at most, a byte a vertex, spares each of the
+    // streams (five of a simplified room) its pass over all of them.
+    if (uint64_t(numbers.used) * 4 <= vertex_count) {
+        numbers.listed.reserve(numbers.used);
+        for (uint32_t vertex = 0; vertex < vertex_count; ++vertex)
+            if (numbers.numbers[vertex] != NOT_WRITTEN) numbers.listed.push_back(vertex);
+    }
     return numbers;
 }
 

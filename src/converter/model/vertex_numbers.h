@@ -16,6 +16,9 @@ struct VertexNumbers {
     bool dense = true;
     std::vector<uint32_t> numbers;  // dense: per vertex of the room; else the used vertices
     uint32_t used = 0;              // how many vertices are used
+    // Dense numbers of few used vertices (a simplified room's) also list them, in increasing
+    // order, so that each stream visits them, not every vertex of the room; else empty.
+    std::vector<uint32_t> listed;
 };
 
 // Numbers the vertices of a room of `vertex_count` vertices that the `corner_count` corners at
@@ -42,8 +45,9 @@ inline uint32_t number_of(const VertexNumbers& numbers, uint32_t vertex)
 template <typename Visit>
 void visit_used(const VertexNumbers& numbers, Visit visit)
 {
-    if (!numbers.dense) {
-        for (uint32_t k = 0; k < numbers.used; ++k) visit(numbers.numbers[k], k);
+    if (!numbers.dense || !numbers.listed.empty()) {
+        const std::vector<uint32_t>& used = numbers.dense ? numbers.listed : numbers.numbers;
+        for (uint32_t k = 0; k < numbers.used; ++k) visit(used[k], k);
         return;
     }
     for (size_t vertex = 0; vertex < numbers.numbers.size(); ++vertex)

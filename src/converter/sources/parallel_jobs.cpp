@@ -51,3 +51,35 @@ void run_jobs(size_t count, int threads, const std::function<void(size_t)>& job)
     for (const std::exception_ptr& failure : failures)
         if (failure) std::rethrow_exception(failure);
 }
+
+void run_beside(const std::function<void()>& main, const std::function<void()>& side)
+{
+    std::exception_ptr side_failure;
+    const auto run_side = [&] {
+        try {
+            side();
+        } catch (...) {
+            side_failure = std::current_exception();
+        }
+    };
+#ifdef VORN_HAVE_THREADS
+    std::thread thread;
+    try {
+        thread = std::thread(run_side);
+    } catch (const std::system_error&) {
+        run_side();  // no thread to be had: one after the other
+    }
+    std::exception_ptr main_failure;
+    try {
+        main();
+    } catch (...) {
+        main_failure = std::current_exception();
+    }
+    if (thread.joinable()) thread.join();
+    if (main_failure) std::rethrow_exception(main_failure);
+#else
+    run_side();
+    main();
+#endif
+    if (side_failure) std::rethrow_exception(side_failure);
+}

@@ -61,14 +61,16 @@ FlatFrame flat_frame(const Terrain& terrain, const TerrainRoom& room)
 
 namespace {
 
-// The texel byte of a normal's component `component`, from -1 to 1 (beyond it, its end) to 0
-// to 255, rounded half away from zero as std::lround rounds, without its call: v less its
-// whole part is exact for v from 0 to 255.
+// The texel byte of a normal's component `component`, from -1 to 1 (beyond it, its end; NaN
+// as 1, as std::fmax(-1, std::fmin(1, NaN)) takes it) to 0 to 255, rounded half away from zero
+// as std::lround rounds, without its call: v less its whole part is exact for v from 0 to 255.
+// No call and no branch: it runs three times a texel, on values that round either way.
 inline unsigned char texel_byte(double component)
 {
-    const double v = (std::fmax(-1.0, std::fmin(1.0, component)) + 1.0) * 127.5;
+    const double clamped = !(component <= 1.0) ? 1.0 : component < -1.0 ? -1.0 : component;
+    const double v = (clamped + 1.0) * 127.5;
     const int whole = int(v);
-    return (unsigned char)(v - double(whole) >= 0.5 ? whole + 1 : whole);
+    return (unsigned char)(whole + int(v - double(whole) >= 0.5));
 }
 
 // Sets the texel `texel` (three bytes) to the normal `m` in the frame of tangent `t`,
@@ -100,9 +102,11 @@ std::vector<unsigned char> normal_texels(const Terrain& terrain, const TerrainNo
         }
         return texels;
     }
-    // A grid room's in bands of rows side by side.
+    // A grid room's in bands of rows side by side: some 8192 texels a band, enough for a small
+    // room's to spread over the threads, and at least 16 rows, so that the square row that each
+    // band's start adds once more is a small part of its work.
     const uint32_t columns = room.columns;
-    const uint32_t band = std::max<uint32_t>(1, (1u << 16) / columns);
+    const uint32_t band = std::max<uint32_t>(16, (1u << 13) / columns);
     run_jobs((room.rows + band - 1) / band, 0, [&](size_t job) {
         const uint32_t first = uint32_t(job) * band;
         normal_texel_rows(terrain, normals, room, frame, first, std::min(room.rows, first + band),
