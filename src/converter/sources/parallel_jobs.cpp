@@ -5,7 +5,19 @@
 #include <exception>
 #include <vector>
 
-#if defined(__GLIBC__)
+// Under a sanitizer the heap is the sanitizer's, and glibc's own, which malloc_trim walks, is
+// never set up: two first trims at once (the textures' jobs beside the simplifier's) read it
+// half made.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORN_SANITIZER_HEAP 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORN_SANITIZER_HEAP 1
+#endif
+#if defined(__GLIBC__) && !defined(VORN_SANITIZER_HEAP)
+#define VORN_TRIM_HEAPS 1
 #include <malloc.h>
 #endif
 #ifdef VORN_HAVE_THREADS
@@ -39,7 +51,7 @@ void run_jobs(size_t count, int threads, const std::function<void(size_t)>& job)
     }
     work();
     for (std::thread& thread : pool) thread.join();
-#if defined(__GLIBC__)
+#if defined(VORN_TRIM_HEAPS)
     // Each thread had a heap of its own, which keeps what was freed in it resident: handed
     // back, it does not add to the peak of the stages after.
     if (!pool.empty()) malloc_trim(0);

@@ -2,10 +2,10 @@
 // with constrained edges that no flip touches. Sample s lies at (s % columns, s / columns);
 // the coordinates are small integers, so every predicate is exact in 64-bit arithmetic.
 //
-// Half-edge arrays: triangle t is half-edges 3t, 3t + 1, 3t + 2, counter-clockwise in (j, n)
-// (a positive orientation below); half-edge e runs from start[e] to the start of the next
-// half-edge of its triangle. Triangle slots are reused when triangles are split or flipped,
-// so triangles only ever grow in number.
+// Triangle t is half-edges 4t, 4t + 1, 4t + 2, counter-clockwise in (j, n) (a positive
+// orientation below), numbered so that a shift finds a half-edge's triangle; half-edge e runs
+// from its start to the start of the next half-edge of its triangle. Triangle slots are reused
+// when triangles are split or flipped, so triangles only ever grow in number.
 #pragma once
 
 #include <cstddef>
@@ -13,12 +13,23 @@
 #include <unordered_map>
 #include <vector>
 
+// One triangle's words side by side, in 32 bytes aligned to 32, so that a triangle lies in one
+// cache line: a flip or a scan reaches a neighbour's triangle at a random place, and one
+// miss there costs more than the rest of the step.
+struct alignas(32) TriangleSlot {
+    uint32_t start[3] = {};  // per half-edge, the sample it starts at
+    uint32_t link[3] = {};   // per half-edge, twice (the other half of its edge + 1), 0 on the
+                             // hull, plus 1 where the edge is constrained: no flip may go
+                             // (fewer than 2^29 triangles on max_grid_side^2 samples keep
+                             // the half-edges below 2^31)
+    uint32_t mark = 0;       // two words for the triangulation's user, which it never reads:
+    int32_t note = 0;        // 0 in a new slot, kept as they are when the slot is reused
+};
+
 struct GridTriangulation {
     uint32_t columns = 1;
     uint64_t row_multiplier = (uint64_t(1) << 42) + 1;  // see row_of
-    std::vector<uint32_t> start;       // per half-edge, the sample it starts at
-    std::vector<int32_t> twin;         // per half-edge, the other half of its edge; -1 on the hull
-    std::vector<uint8_t> constrained;  // per half-edge, 1 where no flip may go
+    std::vector<TriangleSlot> slots;   // per triangle
     // Per vertex, a half-edge that starts there, until end_vertex_lookup: an array over all
     // samples (-1 for no vertex) when many are expected, else a map, so that a grid with a short
     // outline spares 4 bytes a sample.
@@ -28,6 +39,29 @@ struct GridTriangulation {
     bool tracks_vertices = true;       // either is kept
     std::vector<uint32_t> changed;     // triangles made or remade; the caller clears it
 };
+
+// The triangle of half-edge e, and the first half-edge of triangle t.
+inline uint32_t triangle_of(uint32_t e) { return e >> 2; }
+inline uint32_t first_edge(uint32_t t) { return t << 2; }
+
+// The sample that half-edge e starts at. Requires e a half-edge of a triangle of tr.
+inline uint32_t start_of(const GridTriangulation& tr, uint32_t e)
+{
+    return tr.slots[e >> 2].start[e & 3];
+}
+
+// The other half of half-edge e's edge, or -1 on the hull. Requires e a half-edge of a
+// triangle of tr.
+inline int32_t twin_of(const GridTriangulation& tr, uint32_t e)
+{
+    return int32_t(tr.slots[e >> 2].link[e & 3] >> 1) - 1;
+}
+
+// Whether no flip may go across half-edge e. Requires e a half-edge of a triangle of tr.
+inline bool is_constrained(const GridTriangulation& tr, uint32_t e)
+{
+    return (tr.slots[e >> 2].link[e & 3] & 1) != 0;
+}
 
 // The largest number of columns or rows whose in-circle test fits in 64 bits.
 constexpr uint32_t max_grid_side = 16384;

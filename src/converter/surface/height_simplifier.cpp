@@ -275,9 +275,9 @@ struct TriangleQueue {
     std::vector<std::vector<QueueEntry>> buckets = std::vector<std::vector<QueueEntry>>(BUCKETS);
     uint64_t filled[BUCKETS / 64] = {};  // bit k % 64 of word k / 64: bucket k holds entries
     uint64_t filled_words = 0;           // bit w: word w of filled is not 0
-    std::vector<int32_t> worst;          // per triangle, its worst candidate (its error is spent)
-    std::vector<uint32_t> round;         // per triangle, the last round that looked at it
-    uint32_t rounds = 0;
+    uint32_t rounds = 0;                 // per triangle, its slot's mark holds the last round that
+                                         // looked at it, its note its worst candidate (whose
+                                         // error is spent)
 };
 
 // The bucket of an error; errors beyond the last bucket's start all go in the last.
@@ -295,7 +295,7 @@ constexpr int64_t LARGE_TWICE_AREA = 10000;
 // Twice the area of triangle t.
 int64_t twice_area_of(const GridTriangulation& tr, uint32_t t)
 {
-    const uint32_t* v = &tr.start[size_t(t) * 3];
+    const uint32_t* v = tr.slots[t].start;
     const int64_t x0 = column_of(tr, v[0]), y0 = row_of(tr, v[0]);
     const int64_t x1 = column_of(tr, v[1]) - x0, y1 = row_of(tr, v[1]) - y0;
     const int64_t x2 = column_of(tr, v[2]) - x0, y2 = row_of(tr, v[2]) - y0;
@@ -319,16 +319,14 @@ void requeue_changed(GridTriangulation* tr, const HeightField& grid,
                      const std::vector<uint8_t>& candidate, const SampleBlocks& blocks,
                      double limit, RequeueSpace* space, TriangleQueue* q)
 {
-    const size_t triangles = tr->start.size() / 3;
-    q->worst.resize(triangles, -1);
-    q->round.resize(triangles, 0);
     ++q->rounds;
     space->triangles.clear();
     int large = 0;
     const bool pooled = job_pool_threads(space->pool) > 1;
     for (uint32_t t : tr->changed) {
-        if (q->round[t] == q->rounds) continue;  // changed twice
-        q->round[t] = q->rounds;
+        uint32_t& round = tr->slots[t].mark;
+        if (round == q->rounds) continue;  // changed twice
+        round = q->rounds;
         space->triangles.push_back(t);
         if (pooled && twice_area_of(*tr, t) >= LARGE_TWICE_AREA) ++large;
     }
@@ -346,7 +344,7 @@ void requeue_changed(GridTriangulation* tr, const HeightField& grid,
     for (size_t k = 0; k < count; ++k) {
         const uint32_t t = space->triangles[k];
         const Worst worst = space->worsts[k];
-        q->worst[t] = worst.sample;
+        tr->slots[t].note = worst.sample;
         if (worst.sample < 0) continue;
         const size_t bucket = bucket_of(worst.error);
         q->buckets[bucket].push_back(QueueEntry{t, q->rounds});
@@ -359,8 +357,8 @@ void requeue_changed(GridTriangulation* tr, const HeightField& grid,
 size_t highest_bit(uint64_t bits) { return 63 - size_t(__builtin_clzll(bits)); }
 
 // Takes a triangle of the worst bucket off the queue, skipping stale entries; false when none
-// is left.
-bool pop_worst(TriangleQueue* q, uint32_t* triangle)
+// is left. The rounds are those that requeue_changed marked in tr.
+bool pop_worst(const GridTriangulation& tr, TriangleQueue* q, uint32_t* triangle)
 {
     while (q->filled_words != 0) {
         const size_t word = highest_bit(q->filled_words);
@@ -368,11 +366,15 @@ bool pop_worst(TriangleQueue* q, uint32_t* triangle)
         std::vector<QueueEntry>& entries = q->buckets[bucket];
         const QueueEntry entry = entries.back();
         entries.pop_back();
+        // The next two entries of the bucket are most often the next ones taken: their
+        // triangles are asked for now, to be at hand by then.
+        for (size_t k = 1; k <= 2 && k <= entries.size(); ++k)
+            __builtin_prefetch(&tr.slots[entries[entries.size() - k].triangle]);
         if (entries.empty()) {
             q->filled[word] &= ~(uint64_t(1) << (bucket % 64));
             if (q->filled[word] == 0) q->filled_words &= ~(uint64_t(1) << word);
         }
-        if (entry.round == q->round[entry.triangle]) {
+        if (entry.round == tr.slots[entry.triangle].mark) {
             *triangle = entry.triangle;
             return true;
         }
@@ -386,7 +388,7 @@ bool pop_worst(TriangleQueue* q, uint32_t* triangle)
 bool is_covered(const GridTriangulation& tr, const HeightField& grid,
                 const uint8_t* halves, uint32_t t)
 {
-    const uint32_t* v = &tr.start[size_t(t) * 3];
+    const uint32_t* v = tr.slots[t].start;
     uint64_t x = 0, y = 0;
     for (int k = 0; k < 3; ++k) x += column_of(tr, v[k]), y += row_of(tr, v[k]);
     const uint64_t j = x / 3, n = y / 3;
@@ -526,11 +528,16 @@ std::vector<uint32_t> simplify_room(const HeightField& grid, std::vector<uint8_t
     start_job_pool(&space.pool, grid.samples >= (size_t(1) << 20) ? scan_threads : 1);
     space.scans.resize(size_t(job_pool_threads(space.pool)));
     TriangleQueue queue;
-    queue.worst.reserve(tr.start.capacity() / 3);
-    queue.round.reserve(tr.start.capacity() / 3);
     requeue_changed(&tr, grid, candidate, blocks, limit, &space, &queue);
-    for (uint32_t t; pop_worst(&queue, &t);) {
-        const uint32_t s = uint32_t(queue.worst[t]);
+    for (uint32_t t; pop_worst(tr, &queue, &t);) {
+        const uint32_t s = uint32_t(tr.slots[t].note);
+        // The rows about the new vertex, which the scans of its new triangles read once the
+        // flips, each waiting on a neighbour's triangle, are done.
+        for (const size_t row : {size_t(s) - grid.columns, size_t(s), size_t(s) + grid.columns}) {
+            if (row >= grid.samples) continue;
+            __builtin_prefetch(grid.heights + row);
+            __builtin_prefetch(candidate.data() + row);
+        }
         candidate[s] = 0;
         insert_point_in(&tr, t, s);
         requeue_changed(&tr, grid, candidate, blocks, limit, &space, &queue);
@@ -540,10 +547,10 @@ std::vector<uint32_t> simplify_room(const HeightField& grid, std::vector<uint8_t
     std::vector<uint32_t> result;
     // At most every triangle: taken at once, the result is not copied as it grows, and its
     // pages are touched only as they fill (each fresh page costs a fault).
-    result.reserve(tr.start.size());
-    for (uint32_t t = 0; t < tr.start.size() / 3; ++t) {
+    result.reserve(tr.slots.size() * 3);
+    for (uint32_t t = 0; t < tr.slots.size(); ++t) {
         if (!is_covered(tr, grid, halves, t)) continue;
-        const uint32_t* v = &tr.start[size_t(t) * 3];
+        const uint32_t* v = tr.slots[t].start;
         if (clockwise) result.insert(result.end(), {v[0], v[2], v[1]});
         else result.insert(result.end(), {v[0], v[1], v[2]});
     }

@@ -152,29 +152,80 @@ void scan_row(const HeightField& grid, const std::vector<uint8_t>& candidate, si
     worst->error = largest, worst->sample = sample;
 }
 
+// Takes into `worst` the candidate farthest from the plane, the first in sample order of
+// equally far ones, among the samples of rows row_low to row_high between space->low and
+// space->high, when it lies farther than worst->error: one pass in sample order, for a small
+// triangle, whose rows hold a few samples each. Each error is the one scan_row computes, so
+// the sample is the one it would take.
+void scan_small(const HeightField& grid, const std::vector<uint8_t>& candidate,
+                int64_t row_low, int64_t row_high, double h0, int64_t x0, int64_t y0,
+                double gx, double gy, const ScanSpace& space, Worst* worst)
+{
+    double largest = worst->error;
+    int64_t found = -1;
+    for (int64_t n = row_low; n <= row_high; ++n) {
+        const size_t row = size_t(n) * grid.columns;
+        const float* const heights = grid.heights + row;
+        const uint8_t* const candidates = candidate.data() + row;
+        const double base = h0 + gy * double(n - y0) - gx * double(x0);
+        const int64_t high = space.high[size_t(n - row_low)];
+        for (int64_t j = space.low[size_t(n - row_low)]; j <= high; ++j) {
+            const double error = std::fabs(base + gx * double(j) - double(heights[j])) *
+                                 double(int32_t(candidates[j]));
+            if (error > largest) largest = error, found = int64_t(row) + j;
+        }
+    }
+    if (found >= 0) worst->error = largest, worst->sample = int32_t(found);
+}
+
 // Sets space->low[n - row_low] and space->high[n - row_low] to the first and last column of
 // the samples of the triangle with corners (x[k], y[k]), counter-clockwise, in each row n from
-// row_low to row_high; high < low where a row holds none.
+// row_low to row_high; high < low where a row holds none. Each edge bounds the columns by a
+// floor of a quotient that grows by a fixed step from row to row: its quotient and remainder
+// are carried along, which costs two divisions an edge instead of one a row.
 void triangle_spans(const int64_t* x, const int64_t* y, int64_t row_low, int64_t row_high,
                     ScanSpace* space)
 {
     const size_t count = size_t(row_high - row_low + 1);
-    space->low.resize(count);
-    space->high.resize(count);
-    const int64_t left = std::min({x[0], x[1], x[2]}), right = std::max({x[0], x[1], x[2]});
-    for (int64_t n = row_low; n <= row_high; ++n) {
-        // Each edge a-b keeps the samples with (bx - ax)(n - ay) - (by - ay)(j - ax) >= 0.
-        int64_t low = left, high = right;
-        for (int k = 0; k < 3; ++k) {
-            const int k1 = (k + 1) % 3;
-            const int64_t slope = -(y[k1] - y[k]);
-            const int64_t rest = (x[k1] - x[k]) * (n - y[k]) + (y[k1] - y[k]) * x[k];
-            if (slope > 0) low = std::max(low, -floor_div(rest, slope));
-            else if (slope < 0) high = std::min(high, floor_div(rest, -slope));
-            else if (rest < 0) high = low - 1;
+    space->low.assign(count, std::min({x[0], x[1], x[2]}));
+    space->high.assign(count, std::max({x[0], x[1], x[2]}));
+    int64_t* const low = space->low.data();
+    int64_t* const high = space->high.data();
+    bool empty_rows = false;
+    for (int k = 0; k < 3; ++k) {
+        const int k1 = (k + 1) % 3;
+        // The edge keeps the samples with rest - dy j >= 0, rest = dx (n - y[k]) + dy x[k].
+        const int64_t dx = x[k1] - x[k], dy = y[k1] - y[k];
+        const int64_t rest = dx * (row_low - y[k]) + dy * x[k];
+        if (dy == 0) {
+            empty_rows = empty_rows || rest < 0 || rest + dx * int64_t(count - 1) < 0;
+            continue;
         }
-        space->low[size_t(n - row_low)] = low;
-        space->high[size_t(n - row_low)] = high;
+        // floor((rest + dx i) / |dy|) for row row_low + i.
+        const int64_t d = dy < 0 ? -dy : dy;
+        int64_t quotient = floor_div(rest, d), remainder = rest - quotient * d;
+        const int64_t step = floor_div(dx, d), step_remainder = dx - step * d;
+        if (dy < 0) {
+            for (size_t i = 0; i < count; ++i) {
+                low[i] = std::max(low[i], -quotient);
+                remainder += step_remainder, quotient += step;
+                if (remainder >= d) remainder -= d, ++quotient;
+            }
+        } else {
+            for (size_t i = 0; i < count; ++i) {
+                high[i] = std::min(high[i], quotient);
+                remainder += step_remainder, quotient += step;
+                if (remainder >= d) remainder -= d, ++quotient;
+            }
+        }
+    }
+    if (!empty_rows) return;
+    // A level edge keeps the rows on its inner side: the others are empty.
+    for (int k = 0; k < 3; ++k) {
+        const int k1 = (k + 1) % 3;
+        if (y[k1] != y[k]) continue;
+        for (size_t i = 0; i < count; ++i)
+            if ((x[k1] - x[k]) * (row_low + int64_t(i) - y[k]) < 0) high[i] = low[i] - 1;
     }
 }
 
@@ -201,7 +252,7 @@ Worst worst_sample(const GridTriangulation& tr, const HeightField& grid,
                    const std::vector<uint8_t>& candidate, const SampleBlocks& blocks, uint32_t t,
                    double floor, ScanSpace* space)
 {
-    const uint32_t* v = &tr.start[size_t(t) * 3];
+    const uint32_t* v = tr.slots[t].start;
     int64_t x[3], y[3];
     for (int k = 0; k < 3; ++k) x[k] = column_of(tr, v[k]), y[k] = row_of(tr, v[k]);
     const int64_t x1 = x[1] - x[0], y1 = y[1] - y[0], x2 = x[2] - x[0], y2 = y[2] - y[0];
@@ -232,12 +283,6 @@ Worst worst_sample(const GridTriangulation& tr, const HeightField& grid,
     }
     const int64_t row_low = std::min({y[0], y[1], y[2]}), row_high = std::max({y[0], y[1], y[2]});
     triangle_spans(x, y, row_low, row_high, space);
-    // The rows' first samples, each in a line of its own, all asked for at once.
-    for (int64_t n = row_low; n <= row_high; ++n) {
-        const size_t first = size_t(n) * grid.columns + size_t(space->low[size_t(n - row_low)]);
-        __builtin_prefetch(grid.heights + first);
-        __builtin_prefetch(candidate.data() + first);
-    }
     const auto scan_rows = [&](int64_t first, int64_t last, int64_t left, int64_t right) {
         for (int64_t n = first; n <= last; ++n) {
             const int64_t low = std::max(left, space->low[size_t(n - row_low)]);
@@ -252,7 +297,15 @@ Worst worst_sample(const GridTriangulation& tr, const HeightField& grid,
                            twice_area >= int64_t(8 * BLOCK_SIDE * BLOCK_SIDE) &&
                            std::isfinite(c0) && std::isfinite(gx) && std::isfinite(gy);
     if (!by_blocks) {
-        scan_rows(row_low, row_high, 0, int64_t(grid.columns) - 1);
+        // The rows' first samples, each in a line of its own, all asked for at once (a large
+        // triangle's blocks mostly go unscanned, and so would most of its rows).
+        for (int64_t n = row_low; n <= row_high; ++n) {
+            const size_t first =
+                size_t(n) * grid.columns + size_t(space->low[size_t(n - row_low)]);
+            __builtin_prefetch(grid.heights + first);
+            __builtin_prefetch(candidate.data() + first);
+        }
+        scan_small(grid, candidate, row_low, row_high, h[0], x[0], y[0], gx, gy, *space, &worst);
         return worst;
     }
     const double magnitude = std::fabs(h[0]) + (std::fabs(gx) + std::fabs(gy)) *
