@@ -11,10 +11,12 @@
 #include "stream_layout.h"
 #include "terrain_surface.h"
 #include "tool_run.h"
+#include "whole_files.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <new>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -306,6 +308,31 @@ TEST(GltfInput, AFailedWriteIsReportedAndLeavesNothing)
               "vorn-terrain-gltf: land_0.glb: cannot write the file (is the disk full?)\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(list_files(dir.path), before);  // no .glb, no temporary file
+}
+
+// Memory can run out while a file is written (a plain room's buffer is made as it goes out):
+// the exception goes on to the caller, which reports it, and neither the temporary file nor a
+// partial output is left, the old output kept; a second file's failure takes the first's too.
+TEST(GltfInput, AWriteThatThrowsLeavesNothing)
+{
+    const TempDir dir;
+    write_file(dir / "old.glb", Bytes{1, 2, 3});
+    const Names before = list_files(dir.path);
+    const auto part_then_throw = [](std::ostream& stream) -> bool {
+        stream.write("glTF", 4);
+        throw std::bad_alloc();
+    };
+    const auto whole = [](std::ostream& stream) { return write_bytes(stream, "glTF"); };
+    const std::vector<std::vector<OutputFile>> cases = {
+        {{dir / "old.glb", part_then_throw}},
+        {{dir / "new.glb", whole}, {dir / "new.html", part_then_throw}},
+    };
+    for (const std::vector<OutputFile>& files : cases) {
+        Problem problem;
+        EXPECT_THROW(write_files_whole(files, &problem), std::bad_alloc);
+        EXPECT_EQ(list_files(dir.path), before);  // no temporary file, no new output
+        EXPECT_EQ(read_file(dir / "old.glb"), std::string("\1\2\3"));
+    }
 }
 
 TEST(GltfInput, FilesOfOtherWritersOfTheFormatConvertAlike)

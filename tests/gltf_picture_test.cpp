@@ -128,6 +128,39 @@ TEST(GltfPicture, ToolAxesGiveTheToolsTerrainByteForByte)
         }
 }
 
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+// Out of memory a conversion says so: zlib's state, which the textures' encoder asks for beside
+// the simplifier, is memory like any other, and a texture that could not be made there is made
+// again once the simplifier is done, not taken for one too large. Under limits of the address
+// space around this conversion's peak, every run is whole or says "not enough memory".
+// (The sanitizers reserve more address space than any of these limits.)
+TEST(GltfPicture, OutOfMemoryIsReportedAsSuch)
+{
+    const TempDir dir;
+    // Noise of colours, which deflate slowly, around a clear disc.
+    std::vector<uint32_t> pixels;
+    uint32_t noise = 1;
+    for (int y = 0; y < 260; ++y)
+        for (int x = 0; x < 520; ++x) {
+            noise = noise * 1664525u + 1013904223u;
+            const bool clear = (x - 260) * (x - 260) + (y - 130) * (y - 130) < 65 * 65;
+            pixels.push_back(bgra(uint8_t(noise >> 24), uint8_t(noise >> 16), uint8_t(noise >> 8),
+                                  clear ? 0 : uint8_t(1 + (x * 7 + y * 3) % 250)));
+        }
+    write_file(dir / "p.png", png_file(520, 260, pixels));
+    for (int limit = 40000; limit <= 80000; limit += 1000) {
+        SCOPED_TRACE(limit);
+        const ToolRun run = run_program(
+            dir.path, {"bash", "-c", "ulimit -v " + std::to_string(limit) + "; exec \"$0\" \"$@\"",
+                       VORN_TERRAIN_GLTF_EXE, "--max-error=1", "p.png"});
+        if (run.status != 0) {
+            EXPECT_EQ(run.status, 1);
+            EXPECT_EQ(run.err, "vorn-terrain-gltf: p.png: not enough memory\n");
+        }
+    }
+}
+#endif
+
 #ifdef ICOTOOL
 // Icons as icon makers write them: PNG pictures packed by icotool, which keeps pictures with
 // alpha as 32-bit bitmaps.

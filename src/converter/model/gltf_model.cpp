@@ -442,14 +442,7 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
         // The linear value of the vertex's colour; of its bytes, from a table.
         const auto colour = [&terrain, &room, linear = linear_byte_values().data()](
                                 uint32_t vertex, float* rgb) {
-            if (terrain.colour_values.empty()) {
-                const uint8_t* const bytes = &terrain.colour_bytes[3 * (room.first_colour + vertex)];
-                rgb[0] = linear[bytes[0]], rgb[1] = linear[bytes[1]], rgb[2] = linear[bytes[2]];
-                return;
-            }
-            for (int channel = 0; channel < 3; ++channel)
-                rgb[channel] =
-                    srgb_to_linear(colour_value(terrain, room.first_colour + vertex, channel));
+            linear_colour(terrain, room.first_colour + vertex, linear, rgb);
         };
         // Colours: 16-bit linear values under --quantize.
         const auto add_colours = [&]() {

@@ -120,14 +120,7 @@ void put_colours(const UnfilledBinary& binary, Cursor* cursor)
     const TerrainRoom& room = *binary.room;
     const float* const linear = linear_byte_values().data();
     put_used_values<12>(binary, cursor, [&](uint32_t vertex, uint32_t, uint32_t, float* rgb) {
-        if (terrain.colour_values.empty()) {
-            const uint8_t* const bytes = &terrain.colour_bytes[3 * (room.first_colour + vertex)];
-            rgb[0] = linear[bytes[0]], rgb[1] = linear[bytes[1]], rgb[2] = linear[bytes[2]];
-        } else {
-            for (int channel = 0; channel < 3; ++channel)
-                rgb[channel] =
-                    srgb_to_linear(colour_value(terrain, room.first_colour + vertex, channel));
-        }
+        linear_colour(terrain, room.first_colour + vertex, linear, rgb);
     });
 }
 

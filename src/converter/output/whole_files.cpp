@@ -56,7 +56,16 @@ bool write_files_whole(const std::vector<OutputFile>& files, Problem* problem)
                             std::strerror(error));
         }
         temporaries.push_back(temporary);
-        const bool written = file.write(stream);
+        bool written = false;
+        try {
+            written = file.write(stream);
+        } catch (...) {
+            // Memory can run out while the bytes are made: the caller reports it, and no
+            // temporary file is left.
+            stream.close();
+            remove_files(temporaries);
+            throw;
+        }
         stream.close();
         if (!written || stream.fail()) {
             remove_files(temporaries);

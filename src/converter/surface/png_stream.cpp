@@ -1,6 +1,7 @@
 #include "png_stream.h"
 
 #include <cstring>
+#include <new>
 #include <utility>
 
 #ifdef VORN_HAVE_ZLIB
@@ -82,7 +83,8 @@ struct Strip {
 
 // Filters rows [first, end) of the picture and compresses them at zlib `level` as one piece of
 // raw deflate, ended by the final block when `last`, else by a sync flush, which leaves the
-// stream byte-aligned for the next strip's bytes.
+// stream byte-aligned for the next strip's bytes. Throws std::bad_alloc when zlib finds no
+// memory for its state.
 void compress_strip(const RgbPicture& picture, uint32_t first, uint32_t end, bool last,
                     int level, const PngSettings& settings, Strip* strip)
 {
@@ -111,7 +113,11 @@ void compress_strip(const RgbPicture& picture, uint32_t first, uint32_t end, boo
     z_stream z;
     std::memset(&z, 0, sizeof z);
     // Raw deflate (negative window bits): the zlib header and trailer are the whole stream's.
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK) return;
+    const int started = deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+    // zlib's state is memory like any other: without it the conversion says it ran out, not
+    // that the picture is too large.
+    if (started == Z_MEM_ERROR) throw std::bad_alloc();
+    if (started != Z_OK) return;
     // The bound holds the final block; a sync flush adds its empty stored block of 5 bytes.
     strip->deflated.resize(deflateBound(&z, uLong(filtered.size())) + 16);
     z.next_in = filtered.data();

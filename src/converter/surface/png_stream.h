@@ -52,8 +52,9 @@ struct RgbPicture {
 
 // Sets (*pngs)[k] to the PNG stream of pictures[k] as `settings` say, the strips of all of them
 // deflated by one set of threads. Returns false when a picture is too large to encode (over 2^28
-// bytes of texels). Precondition: every picture's texels point to 3 * columns * rows bytes, or
-// are null and its rows_of makes any rows asked of it, and columns and rows are at least 1.
+// bytes of texels); throws std::bad_alloc when zlib finds no memory for its state.
+// Precondition: every picture's texels point to 3 * columns * rows bytes, or are null and its
+// rows_of makes any rows asked of it, and columns and rows are at least 1.
 bool encode_rgb_pngs(const std::vector<RgbPicture>& pictures,
                      std::vector<std::vector<unsigned char>>* pngs,
                      const PngSettings& settings = texture_png_settings());

@@ -55,7 +55,8 @@ bool make_surface(const Terrain& terrain, const SurfaceOptions& options, const s
             surface->normals = terrain_normals(terrain);
             normals_made = true;
             make_atlas_textures(terrain, surface->normals, shapes, &surface->textures);
-            textures_made = true;
+            // A page not made here (memory again) is made after the simplifier, or fails there.
+            textures_made = surface->textures.made == surface->textures.atlas.pages.size();
         } catch (...) {
             surface->textures = AtlasTextures{};
         }
