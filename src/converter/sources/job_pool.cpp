@@ -3,10 +3,9 @@
 #ifdef VORN_HAVE_THREADS
 #include <atomic>
 #include <cstdint>
-#include <exception>
 #include <condition_variable>
+#include <exception>
 #include <mutex>
-#include <system_error>
 #include <thread>
 #include <vector>
 #endif
@@ -124,8 +123,9 @@ void start_job_pool(JobPool* pool, int threads)
         for (int t = 1; t < threads; ++t) {
             try {
                 s->threads.emplace_back(wait_for_rounds, s, t);
-            } catch (const std::system_error&) {
-                break;  // no more threads to be had: those there are run every job
+            } catch (const std::exception&) {
+                // No more threads to be had, or no memory for one: those there run every job.
+                break;
             }
         }
         s->awake = int(s->threads.size());

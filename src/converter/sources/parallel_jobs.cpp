@@ -21,7 +21,6 @@
 #include <malloc.h>
 #endif
 #ifdef VORN_HAVE_THREADS
-#include <system_error>
 #include <thread>
 #endif
 
@@ -45,8 +44,11 @@ void run_jobs(size_t count, int threads, const std::function<void(size_t)>& job)
     for (size_t w = 1; w < workers; ++w) {
         try {
             pool.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // no more threads to be had: those there are run every job
+        } catch (const std::exception&) {
+            // No more threads to be had, or no memory for one or for its place in the pool:
+            // those there are run every job. Let through, this would end the process with
+            // threads still running.
+            break;
         }
     }
     work();
@@ -78,8 +80,8 @@ void run_beside(const std::function<void()>& main, const std::function<void()>& 
     std::thread thread;
     try {
         thread = std::thread(run_side);
-    } catch (const std::system_error&) {
-        run_side();  // no thread to be had: one after the other
+    } catch (const std::exception&) {
+        run_side();  // no thread to be had, or no memory for one: one after the other
     }
     std::exception_ptr main_failure;
     try {
