@@ -220,6 +220,15 @@ int add_index_part(tinygltf::Model* model, const PartPlacement& placement, const
     return add_accessor(model, view, type, TINYGLTF_TYPE_SCALAR, triangles.corner_count);
 }
 
+// Widens `low` and `high` (x, y, z) to the position `xyz`. Inline: it runs for every vertex.
+inline void widen_bounds(const float* xyz, double* low, double* high)
+{
+    for (int axis = 0; axis < 3; ++axis) {
+        low[axis] = std::min(low[axis], double(xyz[axis]));
+        high[axis] = std::max(high[axis], double(xyz[axis]));
+    }
+}
+
 // Widens `low` and `high` (x, y, z) to the positions of the used vertices of grid room `room`
 // as the POSITION fill of add_room widens them, vertex after vertex. Precondition: numbers is
 // dense.
@@ -233,11 +242,8 @@ void widen_to_grid_room(const Terrain& terrain, const TerrainRoom& room,
     for (uint32_t n = 0; n < room.rows; ++n) {
         for (uint32_t j = 0; j < room.columns; ++j, ++number) {
             if (*number == NOT_WRITTEN) continue;
-            const double xyz[3] = {x[j], heights[number - numbers.numbers.data()], z[n]};
-            for (int axis = 0; axis < 3; ++axis) {
-                low[axis] = std::min(low[axis], xyz[axis]);
-                high[axis] = std::max(high[axis], xyz[axis]);
-            }
+            const float xyz[3] = {x[j], heights[number - numbers.numbers.data()], z[n]};
+            widen_bounds(xyz, low, high);
         }
     }
 }
@@ -355,10 +361,7 @@ bool add_room(const Terrain& terrain, const TerrainRoom& room, RoomTriangles tri
             } else {
                 room_position(terrain, room, vertex, xyz);
             }
-            for (int axis = 0; axis < 3; ++axis) {
-                low[axis] = std::min(low[axis], double(xyz[axis]));
-                high[axis] = std::max(high[axis], double(xyz[axis]));
-            }
+            widen_bounds(xyz, low, high);
         };
         if (!add_floats("POSITION", 3, TINYGLTF_TYPE_VEC3, position)) return false;
         // The bounds go in the model before the positions are made.

@@ -40,11 +40,17 @@ Cursor start_cursor(Block* block)
     return Cursor{block, block->bytes.data(), block->bytes.data() + block->bytes.size()};
 }
 
-// Appends the `count` bytes at `data`. Precondition: count is at most the block's size.
-// Inline: it runs for every value.
-inline void put_bytes(Cursor* cursor, const void* data, size_t count)
+// Makes room for `count` bytes at the cursor, flushing the block when it has not that much
+// left. Precondition: count is at most the block's size. Inline: it runs for every value.
+inline void make_room(Cursor* cursor, size_t count)
 {
     if (size_t(cursor->end - cursor->at) < count) cursor->at = flush(cursor->block, cursor->at);
+}
+
+// Appends the `count` bytes at `data`. Precondition: count is at most the block's size.
+inline void put_bytes(Cursor* cursor, const void* data, size_t count)
+{
+    make_room(cursor, count);
     std::memcpy(cursor->at, data, count);
     cursor->at += count;
 }
@@ -83,8 +89,7 @@ void put_used_values(const UnfilledBinary& binary, Cursor* cursor, Value value)
         for (uint32_t j = 0; j < room.columns; ++j, ++vertex) {
             float floats[SIZE / 4];
             value(vertex, j, n, floats);
-            if (size_t(cursor->end - cursor->at) < SIZE)
-                cursor->at = flush(cursor->block, cursor->at);
+            make_room(cursor, SIZE);
             std::memcpy(cursor->at, floats, SIZE);
             cursor->at += number[vertex] != NOT_WRITTEN ? SIZE : 0;
         }
@@ -160,8 +165,7 @@ void put_indices(const UnfilledBinary& binary, Cursor* cursor)
                 }
                 continue;
             }
-            if (size_t(cursor->end - cursor->at) < SQUARE_BYTES)
-                cursor->at = flush(cursor->block, cursor->at);
+            make_room(cursor, SQUARE_BYTES);
             std::memcpy(cursor->at, values, SQUARE_BYTES);
             cursor->at += 3 * sizeof(Index) * size_t(counts[halves]);
         }
