@@ -62,3 +62,16 @@ void map_pages_ahead(void* start, size_t size)
     (void)size;
 #endif
 }
+
+void release_pages(void* start, size_t size)
+{
+#if defined(__linux__) && defined(MADV_DONTNEED)
+    const uintptr_t page = uintptr_t(sysconf(_SC_PAGESIZE));
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) / page * page;
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) / page * page;
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+#else
+    (void)start;
+    (void)size;
+#endif
+}
