@@ -68,6 +68,10 @@ TEST(PictureReader, EveryKindOfPngWithTransparencyBecomesRgba)
         {"8-bit RGB with a transparent colour",
          png_stream(2, 1, 8, 2, {1, 2, 3, 4, 5, 6}, {{"tRNS", {0, 4, 0, 5, 0, 6}}}),
          {1, 2, 3, 255, 4, 5, 6, 0}},
+        // Its inflated rows (a filter byte and three bytes each) as long as its RGBA pixels.
+        {"8-bit RGB with a transparent colour, one pixel wide",
+         png_stream(1, 2, 8, 2, {1, 2, 3, 4, 5, 6}, {{"tRNS", {0, 4, 0, 5, 0, 6}}}),
+         {1, 2, 3, 255, 4, 5, 6, 0}},
         {"palette with alphas",
          png_stream(3, 1, 8, 3, {0, 1, 2},
                     {{"PLTE", {9, 8, 7, 6, 5, 4, 3, 2, 1}}, {"tRNS", {100, 0}}}),
