@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #if defined(VORN_HAVE_ZLIB)
@@ -20,6 +21,10 @@ namespace {
 // allows (set in read_png), and one beyond that fails the decoding.
 thread_local size_t largest_allocation = 0;
 thread_local bool allocation_refused = false;
+// The system had no memory for a block: the decoder then fails as if the stream were damaged,
+// often with no reason at all, so read_png throws std::bad_alloc instead, as any other
+// allocation that fails does.
+thread_local bool memory_exhausted = false;
 
 // The decoder writes the decoded pixels into a block of their size that it allocates (the
 // last it allocates, for every kind of stream); the picture's own array is handed to it as
@@ -44,6 +49,7 @@ void* bounded_malloc(size_t size)
     }
     void* const block = std::malloc(size);
     if (block) map_pages_ahead(block, size);
+    else memory_exhausted = true;
     return block;
 }
 
@@ -63,6 +69,7 @@ void* bounded_realloc(void* block, size_t size)
     }
     void* const grown = std::realloc(block, size);
     if (grown) map_pages_ahead(grown, size);
+    else memory_exhausted = true;
     return grown;
 }
 
@@ -295,6 +302,7 @@ PngRead read_png(const uint8_t* bytes, size_t size, uint32_t largest_side,
     decoded.rgba.resize(pixel_bytes);
     largest_allocation = decoding_allowance(header.width, header.height);
     allocation_refused = false;
+    memory_exhausted = false;
     picture_array = decoded.rgba.data();
     picture_array_size = pixel_bytes;
     picture_array_free = true;
@@ -303,6 +311,7 @@ PngRead read_png(const uint8_t* bytes, size_t size, uint32_t largest_side,
     picture_array = nullptr;
     picture_array_free = false;
     if (!pixels) {
+        if (memory_exhausted) throw std::bad_alloc();
         const char* const reason = stbi_failure_reason();
         *what = allocation_refused
                     ? "the PNG picture's image data inflates to more than its " +
