@@ -172,11 +172,16 @@ void scan_small(const HeightField& grid, const std::vector<uint8_t>& candidate,
         const float* const heights = grid.heights + row;
         const uint8_t* const candidates = candidate.data() + row;
         const double base = h0 + gy * double(n - y0) - gx * double(x0);
+        const int64_t low = space.low[size_t(n - row_low)];
         const int64_t high = space.high[size_t(n - row_low)];
-        for (int64_t j = space.low[size_t(n - row_low)]; j <= high; ++j) {
-            const double error = std::fabs(base + gx * double(j) - double(heights[j])) *
-                                 double(int32_t(candidates[j]));
-            if (error > largest) largest = error, found = int64_t(row) + j;
+        // The column as a double counting up by one, as scan_row has it, and a sample that is
+        // no candidate left out by a test, not by an error times 0: the same samples win, as
+        // the simplifier's floor is above 0.
+        double column = double(low);
+        for (int64_t j = low; j <= high; ++j, column += 1) {
+            const double error = std::fabs(base + gx * column - double(heights[j]));
+            if ((error > largest) & (candidates[j] != 0))
+                largest = error, found = int64_t(row) + j;
         }
     }
     if (found >= 0) worst->error = largest, worst->sample = int32_t(found);
