@@ -15,11 +15,16 @@ constexpr double TOOL_SCALE = 16;  // vorn-terrain's default
 // Samples a job sets at least, in whole rows: a picture of a few rows a job.
 constexpr int64_t BAND_SAMPLES = int64_t(1) << 16;
 
-// `value` as the geometry file prints it ("%f") and the reader reads it back.
+// `value` as the geometry file prints it ("%f") and the reader reads it back. std::to_chars
+// prints as printf does, at a fraction of its time: a picture's texture axes are hundreds of
+// values.
 float as_printed(double value)
 {
     char text[64];
-    const int length = std::snprintf(text, sizeof text, "%f", value);
+    const std::to_chars_result printed =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    const int length = printed.ec == std::errc() ? int(printed.ptr - text)
+                                                 : std::snprintf(text, sizeof text, "%f", value);
     float read = 0;
     std::from_chars(text, text + length, read);
     return read;
@@ -64,13 +69,19 @@ size_t start_room(Terrain* terrain, int number, uint32_t columns, uint32_t rows,
     return first;
 }
 
-// Sets sample `sample` of `terrain` to the pixel `rgba` (four bytes, all 0 outside the
-// picture).
+// Sets sample `sample` of the terrain whose heights and colour bytes are at `heights` and
+// `colours` to the pixel `rgba` (four bytes, all 0 outside the picture).
+inline void set_sample_at(float* heights, uint8_t* colours, size_t sample, const uint8_t* rgba)
+{
+    heights[sample] = float(int(rgba[3]) - 127);
+    uint8_t* const colour = colours + 3 * sample;
+    colour[0] = rgba[0], colour[1] = rgba[1], colour[2] = rgba[2];
+}
+
+// The same for `terrain`'s arrays.
 inline void set_sample(Terrain* terrain, size_t sample, const uint8_t* rgba)
 {
-    terrain->heights[sample] = float(int(rgba[3]) - 127);
-    uint8_t* const colour = &terrain->colour_bytes[3 * sample];
-    colour[0] = rgba[0], colour[1] = rgba[1], colour[2] = rgba[2];
+    set_sample_at(terrain->heights.data(), terrain->colour_bytes.data(), sample, rgba);
 }
 
 // Adds the texture coordinates of the last room.
@@ -108,7 +119,9 @@ void add_squares(Terrain* terrain, uint64_t squares)
         const uint32_t band = uint32_t(std::max<int64_t>(1, BAND_SAMPLES / int64_t(L)));
         const size_t bands = (Q - 2) / band + 1;
         std::vector<uint64_t> corners(bands, 0);
-        run_jobs(bands, 0, [&](size_t job) {
+        // The tables copied in: a square byte written through a pointer could be one of them,
+        // read again for every square.
+        run_jobs(bands, 0, [&, halves_of, corners_of](size_t job) {
             const uint32_t from = 1 + uint32_t(job) * band;
             const uint32_t to = std::min<uint32_t>(Q, from + band);
             uint8_t* square = room_squares + size_t(from - 1) * (L - 1);
@@ -116,13 +129,14 @@ void add_squares(Terrain* terrain, uint64_t squares)
             for (uint32_t n = from; n < to; ++n) {
                 const float* const previous = height + size_t(n - 1) * L;
                 const float* const current = previous + L;
+                // The left corners' cover is the right corners' of the square before.
+                int left = int(previous[0] != -127.0f) | int(current[0] != -127.0f) << 2;
                 for (uint32_t j = 1; j < L; ++j, ++square) {
-                    const int cover = int(previous[j - 1] != -127.0f) |
-                                      int(previous[j] != -127.0f) << 1 |
-                                      int(current[j - 1] != -127.0f) << 2 |
-                                      int(current[j] != -127.0f) << 3;
+                    const int right = int(previous[j] != -127.0f) | int(current[j] != -127.0f) << 2;
+                    const int cover = left | right << 1;
                     *square = halves_of[cover];
                     count += corners_of[cover];
+                    left = right;
                 }
             }
             corners[job] = count;
@@ -194,14 +208,18 @@ void drawn_rooms(const Picture& picture, const PictureOptions& options, double s
             // Bands of rows side by side: each sample is set once, wherever its band runs.
             const size_t columns = size_t(right - left + 1);
             const int64_t band = std::max<int64_t>(1, BAND_SAMPLES / int64_t(columns));
-            run_jobs(size_t((bottom - top) / band + 1), 0, [&](size_t job) {
+            // Through plain pointers: a colour byte written through the vector could be its
+            // own pointer, read again for every sample.
+            float* const heights = terrain->heights.data();
+            uint8_t* const colours = terrain->colour_bytes.data();
+            run_jobs(size_t((bottom - top) / band + 1), 0, [&, heights, colours](size_t job) {
                 const int64_t from = top + int64_t(job) * band;
                 const int64_t to = std::min(bottom + 1, from + band);
                 for (int64_t row = from; row < to; ++row) {
                     const uint8_t* const pixels = picture.rgba.data() + 4 * size_t(row * W);
                     size_t sample = first + size_t(row - top) * columns;
                     for (int64_t column = left; column <= right; ++column, ++sample)
-                        set_sample(terrain, sample, pixels + 4 * column);
+                        set_sample_at(heights, colours, sample, pixels + 4 * column);
                 }
             });
             add_texture_axes(terrain, options);
