@@ -4,7 +4,6 @@
 #include "parallel_jobs.h"
 
 #include <algorithm>
-#include <charconv>
 
 namespace {
 
@@ -12,17 +11,6 @@ constexpr double TOOL_SCALE = 16;  // vorn-terrain's default
 
 // Samples a job sets at least, in whole rows: a picture of a few rows a job.
 constexpr int64_t BAND_SAMPLES = int64_t(1) << 16;
-
-// `value` as the geometry file prints it (six decimals, "%f") and the reader reads it back.
-float as_printed(double value)
-{
-    char text[400];  // the longest double with six decimals
-    const char* const end =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr;
-    float read = 0;
-    std::from_chars(text, end, read);
-    return read;
-}
 
 // The place of a sample `offset` pixels from the origin: a whole product is never -0, as the
 // tool prints it from integers.
@@ -33,7 +21,7 @@ float place(double scale, int64_t offset) { return float(scale * double(offset) 
 void add_texture_axis(double end, uint32_t count, std::vector<float>* values)
 {
     for (uint32_t k = 0; k < count; ++k)
-        values->push_back(count > 1 ? as_printed((end * k + 0.0) / double(count - 1)) : 0.0f);
+        values->push_back(count > 1 ? printed_value((end * k + 0.0) / double(count - 1)) : 0.0f);
 }
 
 // Starts grid room `number` of `columns` x `rows` samples at the end of `terrain`, its heights
