@@ -35,8 +35,8 @@ namespace {
 // Sets the `columns` marks at `used` to 1 for the vertices of a sample row that a square of the
 // rows above and below it uses, else 0: `above` and `below` hold, for squares 1 to columns - 1
 // of those square rows, the corners (bits cc, cp, pc, pp) that their triangles use, 0 for the
-// squares beyond the ends (0 and columns) and for a row beyond the room. Without a branch, a
-// vertex at a time: the loop runs many at once.
+// squares beyond the ends (0 and columns) and for a row beyond the room. Without a branch on
+// each vertex, so that the loop runs many at once.
 void mark_used_row(const uint8_t* above, const uint8_t* below, uint32_t columns, uint8_t* used)
 {
     for (uint32_t j = 0; j < columns; ++j)

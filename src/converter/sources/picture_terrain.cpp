@@ -43,23 +43,20 @@ size_t start_room(Terrain* terrain, int number, uint32_t columns, uint32_t rows,
     return first;
 }
 
-// Sets sample `sample` of `terrain` to the pixel `rgba` (four bytes, all 0 outside the
-// picture).
-inline void set_sample(Terrain* terrain, size_t sample, const uint8_t* rgba)
-{
-    terrain->heights[sample] = float(int(rgba[3]) - 127);
-    uint8_t* const colour = &terrain->colour_bytes[3 * sample];
-    colour[0] = rgba[0], colour[1] = rgba[1], colour[2] = rgba[2];
-}
-
 // Sets the `count` samples at `heights` and `colours` (three bytes each) to the pixels at
-// `rgba` (four bytes each), as set_sample does.
+// `rgba` (four bytes each, all 0 outside the picture).
 void set_samples(const uint8_t* rgba, size_t count, float* heights, uint8_t* colours)
 {
     for (size_t k = 0; k < count; ++k, rgba += 4, colours += 3) {
         heights[k] = float(int(rgba[3]) - 127);
         colours[0] = rgba[0], colours[1] = rgba[1], colours[2] = rgba[2];
     }
+}
+
+// Sets sample `sample` of `terrain` to the pixel `rgba`.
+inline void set_sample(Terrain* terrain, size_t sample, const uint8_t* rgba)
+{
+    set_samples(rgba, 1, &terrain->heights[sample], &terrain->colour_bytes[3 * sample]);
 }
 
 // Adds the texture coordinates of the last room.
