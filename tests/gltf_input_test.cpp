@@ -604,6 +604,80 @@ TEST(GltfInput, HtmlOptionWritesThePageNamedAfterTheGlb)
     }
 }
 
+// A picture's terrain is the same whether the picture stays whole or its array becomes the
+// terrain's colours (one room as drawn, its pixels taken in waves beyond 65536 of them, some waves in
+// several bands).
+TEST(GltfInput, APictureTakenIntoItsTerrainGivesTheSameTerrain)
+{
+    struct Case {
+        const char* name;
+        uint32_t width, height;
+        PictureOptions options;
+        int32_t origin_x = 0, origin_y = 0;
+    };
+    PictureOptions clockwise_scaled;
+    clockwise_scaled.clockwise = true;
+    clockwise_scaled.scale = 0.75;
+    clockwise_scaled.texture_s = 3;
+    PictureOptions rooms;
+    rooms.rooms = 3;
+    PictureOptions tool;
+    tool.tool_axes = true;
+    tool.rooms = 2;
+    const Case cases[] = {
+        {"one room, in waves", 1024, 701, {}, 512, 350},
+        {"clockwise, scaled, a hotspot", 257, 300, clockwise_scaled, 3, 299},
+        {"one pixel", 1, 1, {}},
+        {"three rooms", 40, 31, rooms, 20, 15},
+        {"the tool's axes", 40, 31, tool, 20, 15},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Picture picture;
+        picture.width = c.width;
+        picture.height = c.height;
+        picture.origin_x = c.origin_x;
+        picture.origin_y = c.origin_y;
+        for (size_t k = 0; k < size_t(c.width) * c.height; ++k)
+            picture.rgba.insert(picture.rgba.end(),
+                                {uint8_t(k * 31), uint8_t(k >> 8), uint8_t(k * 7 + 1),
+                                 k % 13 == 0 ? uint8_t(0) : uint8_t(k * 5)});
+        Terrain kept, taken;
+        PictureFrame kept_frame, taken_frame;
+        picture_terrain(picture, c.options, &kept, &kept_frame);
+        picture_terrain_taking_pixels(&picture, c.options, &taken, &taken_frame);
+        EXPECT_TRUE(picture.rgba.empty());
+        EXPECT_EQ(taken.heights, kept.heights);
+        EXPECT_EQ(taken.colour_bytes, kept.colour_bytes);
+        EXPECT_EQ(taken.squares, kept.squares);
+        EXPECT_EQ(taken.column_x, kept.column_x);
+        EXPECT_EQ(taken.column_s, kept.column_s);
+        EXPECT_EQ(taken.row_z, kept.row_z);
+        EXPECT_EQ(taken.row_t, kept.row_t);
+        EXPECT_EQ(taken.vertex_count, kept.vertex_count);
+        EXPECT_EQ(taken.clockwise, kept.clockwise);
+        ASSERT_EQ(taken.rooms.size(), kept.rooms.size());
+        for (size_t r = 0; r < kept.rooms.size(); ++r) {
+            const TerrainRoom &a = taken.rooms[r], &b = kept.rooms[r];
+            EXPECT_EQ(a.name, b.name);
+            EXPECT_EQ(std::vector<uint64_t>({a.line, a.first_vertex, a.vertex_count,
+                                             a.first_colour, a.corner_count, a.columns, a.rows,
+                                             a.first_sample, a.first_column, a.first_row,
+                                             a.first_square}),
+                      std::vector<uint64_t>({b.line, b.first_vertex, b.vertex_count,
+                                             b.first_colour, b.corner_count, b.columns, b.rows,
+                                             b.first_sample, b.first_column, b.first_row,
+                                             b.first_square}));
+        }
+        EXPECT_EQ(std::vector<double>({double(taken_frame.width), double(taken_frame.height),
+                                       taken_frame.origin_x, taken_frame.origin_y,
+                                       taken_frame.step_x, taken_frame.step_z}),
+                  std::vector<double>({double(kept_frame.width), double(kept_frame.height),
+                                       kept_frame.origin_x, kept_frame.origin_y,
+                                       kept_frame.step_x, kept_frame.step_z}));
+    }
+}
+
 // The .glb is written from the model's buffer where it lies, beside the JSON tinygltf writes
 // without it: the bytes must be those tinygltf writes of the whole model, in the file and in
 // memory (for the page), and the model whole again afterwards. A binary chunk whose length is

@@ -37,6 +37,18 @@ const Bytes RGBA_PIXELS = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 0, 255, 25
 
 Bytes rgba_png() { return png_stream(2, 2, 8, 6, RGBA_PIXELS); }
 
+// A 2 x 1 picture of 8-bit RGBA `pixels`, interlaced: its passes 1 and 6 hold a pixel each,
+// the image data of a 1 x 2 picture that is not interlaced.
+Bytes interlaced_png(const Bytes& pixels)
+{
+    const Bytes plain = png_stream(1, 2, 8, 6, pixels);
+    const size_t header_end = 8 + 12 + 13;
+    Bytes png(plain.begin(), plain.begin() + 8);
+    put_chunk(&png, "IHDR", {0, 0, 0, 2, 0, 0, 0, 1, 8, 6, 0, 0, 1});
+    png.insert(png.end(), plain.begin() + long(header_end), plain.end());
+    return png;
+}
+
 TEST(PictureReader, EveryKindOfPngWithTransparencyBecomesRgba)
 {
     struct Case {
@@ -46,6 +58,8 @@ TEST(PictureReader, EveryKindOfPngWithTransparencyBecomesRgba)
     };
     const Case cases[] = {
         {"8-bit RGBA", rgba_png(), RGBA_PIXELS},
+        {"8-bit RGBA, interlaced", interlaced_png({1, 2, 3, 4, 5, 6, 7, 8}),
+         {1, 2, 3, 4, 5, 6, 7, 8}},
         {"16-bit RGBA, cut to the high bytes",
          png_stream(2, 1, 16, 6, {255, 1, 0, 2, 0, 3, 128, 4, 1, 0, 2, 0, 3, 0, 0, 0}),
          {255, 0, 0, 128, 1, 2, 3, 0}},
@@ -53,6 +67,10 @@ TEST(PictureReader, EveryKindOfPngWithTransparencyBecomesRgba)
          {10, 10, 10, 200, 250, 250, 250, 0}},
         {"8-bit RGB with a transparent colour",
          png_stream(2, 1, 8, 2, {1, 2, 3, 4, 5, 6}, {{"tRNS", {0, 4, 0, 5, 0, 6}}}),
+         {1, 2, 3, 255, 4, 5, 6, 0}},
+        // Its inflated rows (a filter byte and three bytes each) as long as its RGBA pixels.
+        {"8-bit RGB with a transparent colour, one pixel wide",
+         png_stream(1, 2, 8, 2, {1, 2, 3, 4, 5, 6}, {{"tRNS", {0, 4, 0, 5, 0, 6}}}),
          {1, 2, 3, 255, 4, 5, 6, 0}},
         {"palette with alphas",
          png_stream(3, 1, 8, 3, {0, 1, 2},

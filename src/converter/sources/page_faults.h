@@ -12,3 +12,8 @@
 // where it can (Linux); elsewhere, or for a small block, does nothing. Precondition: the bytes
 // are allocated and writable (a vector's reserved capacity among them).
 void map_pages_ahead(void* start, size_t size);
+
+// Gives the whole pages of bytes start[0 .. size - 1], a part of a block that holds nothing any
+// more, back to the system; they read as zeros when next touched. Does nothing where the system
+// has no such call.
+void release_pages(void* start, size_t size);

@@ -4,6 +4,7 @@
 #include "parallel_jobs.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -24,11 +25,10 @@ void add_texture_axis(double end, uint32_t count, std::vector<float>* values)
         values->push_back(count > 1 ? printed_value((end * k + 0.0) / double(count - 1)) : 0.0f);
 }
 
-// Starts grid room `number` of `columns` x `rows` samples at the end of `terrain`, its heights
-// and colours there to be set, its squares to come after all rooms' samples (add_squares);
-// returns its first sample.
-size_t start_room(Terrain* terrain, int number, uint32_t columns, uint32_t rows,
-                  uint64_t* squares)
+// Adds grid room `number` of `columns` x `rows` samples at the end of `terrain`, its heights
+// to be set, its squares to come after all rooms' samples (add_squares); returns its first
+// sample.
+size_t add_room(Terrain* terrain, int number, uint32_t columns, uint32_t rows, uint64_t* squares)
 {
     TerrainRoom room{"room_" + std::to_string(number), 0, terrain->vertex_count,
                      columns * rows, terrain->vertex_count, 0};
@@ -39,7 +39,16 @@ size_t start_room(Terrain* terrain, int number, uint32_t columns, uint32_t rows,
     terrain->rooms.push_back(room);
     const size_t first = terrain->heights.size();
     terrain->heights.resize(first + room.vertex_count);
-    terrain->colour_bytes.resize(terrain->colour_bytes.size() + 3 * size_t(room.vertex_count));
+    return first;
+}
+
+// As add_room, with the room's colours to be set as well.
+size_t start_room(Terrain* terrain, int number, uint32_t columns, uint32_t rows,
+                  uint64_t* squares)
+{
+    const size_t first = add_room(terrain, number, columns, rows, squares);
+    terrain->colour_bytes.resize(terrain->colour_bytes.size() +
+                                 3 * size_t(terrain->rooms.back().vertex_count));
     return first;
 }
 
@@ -264,9 +273,77 @@ void picture_terrain(const Picture& picture, const PictureOptions& options, Terr
     add_squares(terrain, picture_samples(picture, options, terrain, frame));
 }
 
+namespace {
+
+// Sets heights[k] and the colour k of `bytes` from pixel k of `bytes`, for k from `from` to
+// `to`, in that order: the colour (three bytes at 3k) is written over the pixels before it
+// (four bytes at 4k), each pixel read before its colour is written.
+void take_pixels(uint8_t* bytes, float* heights, size_t from, size_t to)
+{
+    for (size_t k = from; k < to; ++k) {
+        const uint8_t* const pixel = bytes + 4 * k;
+        const uint8_t red = pixel[0], green = pixel[1], blue = pixel[2], alpha = pixel[3];
+        heights[k] = float(int(alpha) - 127);
+        uint8_t* const colour = bytes + 3 * k;
+        colour[0] = red, colour[1] = green, colour[2] = blue;
+    }
+}
+
+// The one room of a picture as drawn, its colours made in the picture's own array, from
+// its pixels: one sample per pixel in the same order, so that the pixels and the colours are
+// never held at once (a quarter of the peak memory of a large picture). Returns its squares.
+uint64_t one_room_taking_pixels(Picture* picture, const PictureOptions& options,
+                                Terrain* terrain, PictureFrame* frame)
+{
+    const double scale = picture_scale(*picture, options);
+    const uint32_t W = picture->width, H = picture->height;
+    const size_t samples = size_t(W) * H;
+    terrain->heights.reserve(samples);
+    map_pages_ahead(terrain->heights.data(), sizeof(float) * samples);
+    terrain->clockwise = options.clockwise;
+    *frame = PictureFrame{W, H, double(picture->origin_x), double(picture->origin_y), scale,
+                          scale};
+    uint64_t squares = 0;
+    add_room(terrain, 1, W, H, &squares);
+    for (int64_t column = 0; column < W; ++column)
+        terrain->column_x.push_back(place(scale, column - picture->origin_x));
+    for (int64_t row = 0; row < H; ++row)
+        terrain->row_z.push_back(place(scale, row - picture->origin_y));
+    terrain->colour_bytes = std::move(picture->rgba);
+    picture->rgba = std::vector<uint8_t>();
+    uint8_t* const bytes = terrain->colour_bytes.data();
+    float* const heights = terrain->heights.data();
+    // The first pixels one after another; then in waves, each of pixels up to a third more
+    // than all before it, whose colours therefore fall on pixels already taken: its bands run
+    // side by side.
+    size_t done = std::min<size_t>(samples, size_t(BAND_SAMPLES));
+    take_pixels(bytes, heights, 0, done);
+    while (done < samples) {
+        const size_t end = std::min(samples, done + done / 3);
+        const size_t band = size_t(BAND_SAMPLES);
+        run_jobs((end - done + band - 1) / band, 0, [&](size_t job) {
+            const size_t from = done + job * band;
+            take_pixels(bytes, heights, from, std::min(end, from + band));
+        });
+        done = end;
+    }
+    // The array's last quarter, where the pixels lay, holds nothing now: it would stay
+    // resident through every later stage.
+    terrain->colour_bytes.resize(3 * samples);
+    release_pages(bytes + 3 * samples, samples);
+    add_texture_axes(terrain, options);
+    return squares;
+}
+
+}  // namespace
+
 void picture_terrain_taking_pixels(Picture* picture, const PictureOptions& options,
                                    Terrain* terrain, PictureFrame* frame)
 {
+    if (options.rooms == 1 && !options.tool_axes) {
+        add_squares(terrain, one_room_taking_pixels(picture, options, terrain, frame));
+        return;
+    }
     const uint64_t squares = picture_samples(*picture, options, terrain, frame);
     // The squares come from the heights alone: the pixels, a third of what a large picture
     // holds here, go before they are made.

@@ -2,9 +2,15 @@
 
 #include "page_faults.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
+
+#if defined(VORN_HAVE_ZLIB)
+#include <zlib.h>
+#endif
 
 namespace {
 
@@ -15,6 +21,16 @@ namespace {
 thread_local size_t largest_allocation = 0;
 thread_local bool allocation_refused = false;
 
+// The decoder writes the decoded pixels into a block of their size that it allocates (the
+// last it allocates, for every kind of stream); the picture's own array is handed to it as
+// the first block of that size it asks for, so that they are decoded in place rather than
+// copied over, 64 MiB for the largest picture. Whatever else that block serves (a block of
+// the same size in an odd stream), the decoding's result is copied into the array when it
+// lies elsewhere. Set per decoding, in read_png; the array is never freed by the decoder.
+thread_local uint8_t* picture_array = nullptr;
+thread_local size_t picture_array_size = 0;
+thread_local bool picture_array_free = false;  // not handed to the decoder yet
+
 // A large block's pages are mapped ahead, on several threads, before the decoder writes it.
 void* bounded_malloc(size_t size)
 {
@@ -22,10 +38,16 @@ void* bounded_malloc(size_t size)
         allocation_refused = true;
         return nullptr;
     }
+    if (picture_array_free && size == picture_array_size) {
+        picture_array_free = false;
+        return picture_array;
+    }
     void* const block = std::malloc(size);
     if (block) map_pages_ahead(block, size);
     return block;
 }
+
+bool is_picture_array(const void* block) { return block && block == picture_array; }
 
 void* bounded_realloc(void* block, size_t size)
 {
@@ -33,9 +55,20 @@ void* bounded_realloc(void* block, size_t size)
         allocation_refused = true;
         return nullptr;
     }
+    if (is_picture_array(block)) {
+        // Moved out into a block of the decoder's own, the array left as it is.
+        void* const moved = bounded_malloc(size);
+        if (moved) std::memcpy(moved, block, std::min(size, picture_array_size));
+        return moved;
+    }
     void* const grown = std::realloc(block, size);
     if (grown) map_pages_ahead(grown, size);
     return grown;
+}
+
+void bounded_free(void* block)
+{
+    if (!is_picture_array(block)) std::free(block);
 }
 
 }  // namespace
@@ -44,7 +77,7 @@ void* bounded_realloc(void* block, size_t size)
 // copy of it (the tests do) has no two of the same name.
 #define STBI_MALLOC(size) bounded_malloc(size)
 #define STBI_REALLOC(block, size) bounded_realloc(block, size)
-#define STBI_FREE(block) std::free(block)
+#define STBI_FREE(block) bounded_free(block)
 #define STB_IMAGE_IMPLEMENTATION
 #define STB_IMAGE_STATIC
 #define STBI_ONLY_PNG
@@ -70,9 +103,13 @@ uint32_t big_endian_u32(const uint8_t* bytes)
            uint32_t(bytes[3]);
 }
 
-// The CRC-32 of the PNG format (polynomial 0xEDB88320, reflected), over bytes[0 .. size - 1].
+// The CRC-32 of the PNG format (polynomial 0xEDB88320, reflected), over bytes[0 .. size - 1]:
+// zlib's, which is the same, where it is at hand.
 uint32_t png_crc(const uint8_t* bytes, size_t size)
 {
+#if defined(VORN_HAVE_ZLIB)
+    return uint32_t(crc32_z(0, bytes, size));
+#else
     static const std::array<uint32_t, 256> table = [] {
         std::array<uint32_t, 256> values{};
         for (uint32_t n = 0; n < 256; ++n) {
@@ -85,6 +122,7 @@ uint32_t png_crc(const uint8_t* bytes, size_t size)
     uint32_t crc = 0xFFFFFFFFu;
     for (size_t k = 0; k < size; ++k) crc = table[(crc ^ bytes[k]) & 0xFF] ^ (crc >> 8);
     return crc ^ 0xFFFFFFFFu;
+#endif
 }
 
 // A chunk type as text for messages; letters outside printable ASCII as '?'.
@@ -250,9 +288,20 @@ PngRead read_png(const uint8_t* bytes, size_t size, uint32_t largest_side,
         return PngRead::damaged;
     }
     int width = 0, height = 0, channels = 0;
+    RgbaPicture decoded;
+    const size_t pixel_bytes = size_t(header.width) * header.height * 4;
+    decoded.rgba.reserve(pixel_bytes);
+    map_pages_ahead(decoded.rgba.data(), pixel_bytes);
+    decoded.rgba.resize(pixel_bytes);
     largest_allocation = decoding_allowance(header.width, header.height);
     allocation_refused = false;
+    picture_array = decoded.rgba.data();
+    picture_array_size = pixel_bytes;
+    picture_array_free = true;
     stbi_uc* const pixels = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4);
+    const bool in_place = pixels == picture_array;
+    picture_array = nullptr;
+    picture_array_free = false;
     if (!pixels) {
         const char* const reason = stbi_failure_reason();
         *what = allocation_refused
@@ -263,12 +312,12 @@ PngRead read_png(const uint8_t* bytes, size_t size, uint32_t largest_side,
                           (reason ? reason : "its image data is damaged");
         return PngRead::damaged;
     }
-    picture->width = uint32_t(width);
-    picture->height = uint32_t(height);
-    const size_t pixel_bytes = size_t(width) * size_t(height) * 4;
-    picture->rgba.reserve(pixel_bytes);
-    map_pages_ahead(picture->rgba.data(), pixel_bytes);
-    picture->rgba.assign(pixels, pixels + pixel_bytes);
-    stbi_image_free(pixels);
+    if (!in_place) {
+        std::memcpy(decoded.rgba.data(), pixels, pixel_bytes);
+        stbi_image_free(pixels);
+    }
+    decoded.width = uint32_t(width);
+    decoded.height = uint32_t(height);
+    *picture = std::move(decoded);
     return PngRead::decoded;
 }
