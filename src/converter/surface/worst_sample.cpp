@@ -8,8 +8,12 @@
 
 namespace {
 
-// floor(a / b) for b > 0.
-int64_t floor_div(int64_t a, int64_t b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
+// floor(a / b) for b > 0, without a branch on the sign of a, which follows no pattern.
+int64_t floor_div(int64_t a, int64_t b)
+{
+    const int64_t quotient = a / b;  // rounded towards 0
+    return quotient - int64_t((a % b != 0) & (a < 0));
+}
 
 // `value` as a float when it is one's range, else 0: for a fit, which any plane serves.
 float fit_float(double value) { return std::fabs(value) <= FLT_MAX ? float(value) : 0.0f; }
@@ -168,59 +172,124 @@ void scan_small(const HeightField& grid, const std::vector<uint8_t>& candidate,
         const float* const heights = grid.heights + row;
         const uint8_t* const candidates = candidate.data() + row;
         const double base = h0 + gy * double(n - y0) - gx * double(x0);
+        const int64_t low = space.low[size_t(n - row_low)];
         const int64_t high = space.high[size_t(n - row_low)];
-        for (int64_t j = space.low[size_t(n - row_low)]; j <= high; ++j) {
-            const double error = std::fabs(base + gx * double(j) - double(heights[j])) *
-                                 double(int32_t(candidates[j]));
-            if (error > largest) largest = error, found = int64_t(row) + j;
+        // The column as a double counting up by one, as scan_row has it, and a sample that is
+        // no candidate left out by a test, not by an error times 0: the same samples win, as
+        // the simplifier's floor is above 0.
+        double column = double(low);
+        for (int64_t j = low; j <= high; ++j, column += 1) {
+            const double error = std::fabs(base + gx * column - double(heights[j]));
+            if ((error > largest) & (candidates[j] != 0))
+                largest = error, found = int64_t(row) + j;
         }
     }
     if (found >= 0) worst->error = largest, worst->sample = int32_t(found);
+}
+
+// Moves the floor of a quotient by divisor d (its `quotient` and `remainder`, 0 <= remainder
+// < d) one row on, the dividend growing by step * d + step_remainder (0 <= step_remainder < d).
+// Without a branch: whether the remainder carries follows the edge's slope, which no predictor
+// learns on short rows.
+inline void carry_step(int64_t d, int64_t step, int64_t step_remainder, int64_t* quotient,
+                       int64_t* remainder)
+{
+    const int64_t sum = *remainder + step_remainder;
+    const int64_t carry = int64_t(sum >= d);
+    *remainder = sum - (d & -carry);
+    *quotient += step + carry;
+}
+
+// One edge of a triangle as triangle_spans walks it down the rows: the floor of a quotient by
+// `divisor`, carried from row to row.
+struct EdgeWalk {
+    int64_t divisor, quotient, remainder, step, step_remainder;
+};
+
+// Writes the spans of `count` rows at `low` and `high`, from column `left` to `right` cut by
+// the LOWS edges of `lows` (each a first column of -quotient) and the HIGHS edges of `highs`
+// (each a last column of quotient); a row n with level_dx (n - level_y) < 0 holds none.
+template <int LOWS, int HIGHS>
+void walk_spans(EdgeWalk* lows, EdgeWalk* highs, int64_t left, int64_t right, int64_t level_dx,
+                int64_t level_y, int64_t row_low, size_t count, int64_t* low, int64_t* high)
+{
+    for (size_t i = 0; i < count; ++i) {
+        int64_t first = left, last = right;
+        for (int k = 0; k < LOWS; ++k) {
+            EdgeWalk& e = lows[k];
+            first = std::max(first, -e.quotient);
+            carry_step(e.divisor, e.step, e.step_remainder, &e.quotient, &e.remainder);
+        }
+        for (int k = 0; k < HIGHS; ++k) {
+            EdgeWalk& e = highs[k];
+            last = std::min(last, e.quotient);
+            carry_step(e.divisor, e.step, e.step_remainder, &e.quotient, &e.remainder);
+        }
+        const bool empty = level_dx * (row_low + int64_t(i) - level_y) < 0;
+        low[i] = first;
+        high[i] = empty ? first - 1 : last;
+    }
 }
 
 // Sets space->low[n - row_low] and space->high[n - row_low] to the first and last column of
 // the samples of the triangle with corners (x[k], y[k]), counter-clockwise, in each row n from
 // row_low to row_high; high < low where a row holds none. Each edge bounds the columns by a
 // floor of a quotient that grows by a fixed step from row to row: its quotient and remainder
-// are carried along, which costs two divisions an edge instead of one a row.
+// are carried along, which costs two divisions an edge instead of one a row. All edges in one
+// walk down the rows, without a branch: the rows of most triangles are a few samples long, and
+// a branch that a row's edges take one way or the other is mostly guessed wrong.
 void triangle_spans(const int64_t* x, const int64_t* y, int64_t row_low, int64_t row_high,
                     ScanSpace* space)
 {
     const size_t count = size_t(row_high - row_low + 1);
-    space->low.assign(count, std::min({x[0], x[1], x[2]}));
-    space->high.assign(count, std::max({x[0], x[1], x[2]}));
+    if (space->low.size() < count) space->low.resize(count), space->high.resize(count);
     int64_t* const low = space->low.data();
     int64_t* const high = space->high.data();
-    bool empty_rows = false;
+    const int64_t left = std::min({x[0], x[1], x[2]}), right = std::max({x[0], x[1], x[2]});
+    EdgeWalk lows[3], highs[3];
+    int low_count = 0, high_count = 0, levels = 0;
+    // A level edge keeps the rows n with dx (n - y) >= 0; the others hold no sample.
+    int64_t level_dx = 0, level_y = 0;
     for (int k = 0; k < 3; ++k) {
         const int k1 = (k + 1) % 3;
         // The edge keeps the samples with rest - dy j >= 0, rest = dx (n - y[k]) + dy x[k].
         const int64_t dx = x[k1] - x[k], dy = y[k1] - y[k];
-        const int64_t rest = dx * (row_low - y[k]) + dy * x[k];
         if (dy == 0) {
-            empty_rows = empty_rows || rest < 0 || rest + dx * int64_t(count - 1) < 0;
+            level_dx = dx, level_y = y[k], ++levels;
             continue;
         }
         // floor((rest + dx i) / |dy|) for row row_low + i.
+        const int64_t rest = dx * (row_low - y[k]) + dy * x[k];
         const int64_t d = dy < 0 ? -dy : dy;
-        int64_t quotient = floor_div(rest, d), remainder = rest - quotient * d;
-        const int64_t step = floor_div(dx, d), step_remainder = dx - step * d;
-        if (dy < 0) {
-            for (size_t i = 0; i < count; ++i) {
-                low[i] = std::max(low[i], -quotient);
-                remainder += step_remainder, quotient += step;
-                if (remainder >= d) remainder -= d, ++quotient;
-            }
-        } else {
-            for (size_t i = 0; i < count; ++i) {
-                high[i] = std::min(high[i], quotient);
-                remainder += step_remainder, quotient += step;
-                if (remainder >= d) remainder -= d, ++quotient;
-            }
+        EdgeWalk& e = dy < 0 ? lows[low_count++] : highs[high_count++];
+        e.divisor = d;
+        e.quotient = floor_div(rest, d), e.remainder = rest - e.quotient * d;
+        e.step = floor_div(dx, d), e.step_remainder = dx - e.step * d;
+    }
+    if (levels <= 1) {
+        const auto walk = [&](auto walker) {
+            walker(lows, highs, left, right, level_dx, level_y, row_low, count, low, high);
+        };
+        if (low_count == 1 && high_count == 2) return walk(walk_spans<1, 2>);
+        if (low_count == 2 && high_count == 1) return walk(walk_spans<2, 1>);
+        if (low_count == 1 && high_count == 1) return walk(walk_spans<1, 1>);
+    }
+    // Any other triangle (none of the triangulation's): every edge one after another.
+    for (size_t i = 0; i < count; ++i) low[i] = left, high[i] = right;
+    for (int k = 0; k < low_count; ++k) {
+        for (size_t i = 0; i < count; ++i) {
+            low[i] = std::max(low[i], -lows[k].quotient);
+            carry_step(lows[k].divisor, lows[k].step, lows[k].step_remainder, &lows[k].quotient,
+                       &lows[k].remainder);
         }
     }
-    if (!empty_rows) return;
-    // A level edge keeps the rows on its inner side: the others are empty.
+    for (int k = 0; k < high_count; ++k) {
+        for (size_t i = 0; i < count; ++i) {
+            high[i] = std::min(high[i], highs[k].quotient);
+            carry_step(highs[k].divisor, highs[k].step, highs[k].step_remainder,
+                       &highs[k].quotient, &highs[k].remainder);
+        }
+    }
     for (int k = 0; k < 3; ++k) {
         const int k1 = (k + 1) % 3;
         if (y[k1] != y[k]) continue;

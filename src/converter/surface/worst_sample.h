@@ -55,8 +55,8 @@ SampleBlocks sample_blocks(const HeightField& grid, const std::vector<uint8_t>& 
 
 // The candidate under triangle t (inside it or on its boundary) farthest in height from the
 // triangle's plane, the first in sample order of equally far ones, when it lies farther than
-// `floor`; else sample -1. Requires `blocks` made by sample_blocks for `grid` and candidates
-// that only have lost ones since, and no vertex of `tr` a candidate.
+// `floor` (>= 0); else sample -1. Requires `blocks` made by sample_blocks for `grid` and
+// candidates that only have lost ones since, and no vertex of `tr` a candidate.
 Worst worst_sample(const GridTriangulation& tr, const HeightField& grid,
                    const std::vector<uint8_t>& candidate, const SampleBlocks& blocks, uint32_t t,
                    double floor, ScanSpace* space);
