@@ -137,6 +137,21 @@ TEST(GltfPicture, ToolAxesGiveTheToolsTerrainByteForByte)
 TEST(GltfPicture, OutOfMemoryIsReportedAsSuch)
 {
     const TempDir dir;
+    // Every run of `name` under limits from `from` to `to` KiB is whole or says so.
+    const auto expect_whole_or_out_of_memory = [&](const std::string& name, int from, int to,
+                                                   int step) {
+        for (int limit = from; limit <= to; limit += step) {
+            SCOPED_TRACE(limit);
+            const ToolRun run = run_program(
+                dir.path,
+                {"bash", "-c", "ulimit -v " + std::to_string(limit) + "; exec \"$0\" \"$@\"",
+                 VORN_TERRAIN_GLTF_EXE, "--max-error=1", name});
+            if (run.status != 0) {
+                EXPECT_EQ(run.status, 1);
+                EXPECT_EQ(run.err, "vorn-terrain-gltf: " + name + ": not enough memory\n");
+            }
+        }
+    };
     // Noise of colours, which deflate slowly, around a clear disc.
     std::vector<uint32_t> pixels;
     uint32_t noise = 1;
@@ -148,16 +163,16 @@ TEST(GltfPicture, OutOfMemoryIsReportedAsSuch)
                                   clear ? 0 : uint8_t(1 + (x * 7 + y * 3) % 250)));
         }
     write_file(dir / "p.png", png_file(520, 260, pixels));
-    for (int limit = 40000; limit <= 80000; limit += 1000) {
-        SCOPED_TRACE(limit);
-        const ToolRun run = run_program(
-            dir.path, {"bash", "-c", "ulimit -v " + std::to_string(limit) + "; exec \"$0\" \"$@\"",
-                       VORN_TERRAIN_GLTF_EXE, "--max-error=1", "p.png"});
-        if (run.status != 0) {
-            EXPECT_EQ(run.status, 1);
-            EXPECT_EQ(run.err, "vorn-terrain-gltf: p.png: not enough memory\n");
-        }
+    expect_whole_or_out_of_memory("p.png", 40000, 80000, 1000);
+    // A larger picture under limits where the PNG decoder's own blocks are refused, whose
+    // failure it gives as damage, often with no reason at all.
+    pixels.clear();
+    for (int k = 0; k < 1000 * 1000; ++k) {
+        noise = noise * 1664525u + 1013904223u;
+        pixels.push_back(noise);
     }
+    write_file(dir / "q.png", png_file(1000, 1000, pixels));
+    expect_whole_or_out_of_memory("q.png", 8000, 30000, 500);
 }
 #endif
 

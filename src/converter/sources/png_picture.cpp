@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <utility>
 
 #if defined(VORN_HAVE_ZLIB)
@@ -20,10 +21,14 @@ namespace {
 // allows (set in read_png), and one beyond that fails the decoding.
 thread_local size_t largest_allocation = 0;
 thread_local bool allocation_refused = false;
+// The system had no memory for a block: the decoder then fails as if the stream were damaged,
+// often with no reason at all, so read_png throws std::bad_alloc instead, as any other
+// allocation that fails does.
+thread_local bool memory_exhausted = false;
 
 // The decoder writes the decoded pixels into a block of their size that it allocates (the
-// last it allocates, for every kind of stream); the picture's own array is handed to it as
-// the first block of that size it asks for, so that they are decoded in place rather than
+// last it allocates, for every kind of stream); for a stream of at most 8 bits a sample the
+// picture's own array is handed to it as the first block of that size it asks for, so that they are decoded in place rather than
 // copied over, 64 MiB for the largest picture. Whatever else that block serves (a block of
 // the same size in an odd stream), the decoding's result is copied into the array when it
 // lies elsewhere. Set per decoding, in read_png; the array is never freed by the decoder.
@@ -44,6 +49,7 @@ void* bounded_malloc(size_t size)
     }
     void* const block = std::malloc(size);
     if (block) map_pages_ahead(block, size);
+    else memory_exhausted = true;
     return block;
 }
 
@@ -63,6 +69,7 @@ void* bounded_realloc(void* block, size_t size)
     }
     void* const grown = std::realloc(block, size);
     if (grown) map_pages_ahead(grown, size);
+    else memory_exhausted = true;
     return grown;
 }
 
@@ -247,6 +254,14 @@ size_t decoding_allowance(uint32_t width, uint32_t height)
     return size_t(2 * inflated + (uint64_t(1) << 20));
 }
 
+// Sets `rgba` to `size` bytes, its pages mapped ahead. Precondition: `rgba` is empty.
+void make_pixel_array(std::vector<uint8_t>* rgba, size_t size)
+{
+    rgba->reserve(size);
+    map_pages_ahead(rgba->data(), size);
+    rgba->resize(size);
+}
+
 }  // namespace
 
 bool is_png_stream(const uint8_t* bytes, size_t size)
@@ -290,19 +305,23 @@ PngRead read_png(const uint8_t* bytes, size_t size, uint32_t largest_side,
     int width = 0, height = 0, channels = 0;
     RgbaPicture decoded;
     const size_t pixel_bytes = size_t(header.width) * header.height * 4;
-    decoded.rgba.reserve(pixel_bytes);
-    map_pages_ahead(decoded.rgba.data(), pixel_bytes);
-    decoded.rgba.resize(pixel_bytes);
+    // A 16-bit stream's pixels come from a block of 16-bit samples, made while the inflated
+    // data is still held: an array taken before would add its 4 bytes a pixel to that peak
+    // (64 MiB for the largest picture), for no copy saved. It is made after the decoding.
+    const bool into_array = header.depth <= 8;
+    if (into_array) make_pixel_array(&decoded.rgba, pixel_bytes);
     largest_allocation = decoding_allowance(header.width, header.height);
     allocation_refused = false;
-    picture_array = decoded.rgba.data();
+    memory_exhausted = false;
+    picture_array = into_array ? decoded.rgba.data() : nullptr;
     picture_array_size = pixel_bytes;
-    picture_array_free = true;
+    picture_array_free = into_array;
     stbi_uc* const pixels = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4);
     const bool in_place = pixels == picture_array;
     picture_array = nullptr;
     picture_array_free = false;
     if (!pixels) {
+        if (memory_exhausted) throw std::bad_alloc();
         const char* const reason = stbi_failure_reason();
         *what = allocation_refused
                     ? "the PNG picture's image data inflates to more than its " +
@@ -313,6 +332,7 @@ PngRead read_png(const uint8_t* bytes, size_t size, uint32_t largest_side,
         return PngRead::damaged;
     }
     if (!in_place) {
+        if (!into_array) make_pixel_array(&decoded.rgba, pixel_bytes);
         std::memcpy(decoded.rgba.data(), pixels, pixel_bytes);
         stbi_image_free(pixels);
     }

@@ -35,6 +35,7 @@ bool is_png_stream(const uint8_t* bytes, size_t size);
 // Decodes the PNG stream in bytes[0 .. size - 1] when it is whole, has an alpha channel or a
 // tRNS chunk, and is at most `largest_side` pixels on either side; 16-bit samples are cut to
 // 8 bits. Otherwise sets `what` (a phrase such as "the PNG picture is cut short in its IDAT
-// chunk") and leaves `picture` as it was.
+// chunk") and leaves `picture` as it was. Throws std::bad_alloc when memory runs out, the
+// decoder's as any other.
 PngRead read_png(const uint8_t* bytes, size_t size, uint32_t largest_side,
                  RgbaPicture* picture, std::string* what);
