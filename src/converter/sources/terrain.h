@@ -81,7 +81,8 @@ struct Terrain {
 float byte_colour_value(uint8_t b);
 
 // The value that the tool's geometry file gives for `value`: printed with six decimals ("%f")
-// and read back.
+// and read back. Precondition: value rounds to a finite float (a texture coordinate or colour
+// value); beyond that, reading back gives 0, not the infinity that strtof would.
 float printed_value(double value);
 
 // Value `channel` (0 red, 1 green, 2 blue) of colour `colour` of `terrain`.
