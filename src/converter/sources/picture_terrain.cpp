@@ -4,8 +4,8 @@
 #include "parallel_jobs.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
-#include <cstdio>
 #include <utility>
 
 namespace {
@@ -17,16 +17,15 @@ constexpr int64_t BAND_SAMPLES = int64_t(1) << 16;
 
 // `value` as the geometry file prints it ("%f") and the reader reads it back. std::to_chars
 // prints as printf does, at a fraction of its time: a picture's texture axes are hundreds of
-// values.
+// values. The text has room for any double's 309 digits before the point, so that it never
+// falls short.
 float as_printed(double value)
 {
-    char text[64];
+    char text[DBL_MAX_10_EXP + 16];
     const std::to_chars_result printed =
         std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-    const int length = printed.ec == std::errc() ? int(printed.ptr - text)
-                                                 : std::snprintf(text, sizeof text, "%f", value);
     float read = 0;
-    std::from_chars(text, text + length, read);
+    std::from_chars(text, printed.ptr, read);
     return read;
 }
 
