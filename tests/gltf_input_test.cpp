@@ -683,8 +683,9 @@ TEST(GltfInput, APictureTakenIntoItsTerrainGivesTheSameTerrain)
 // memory (for the page), and the model whole again afterwards. A binary chunk whose length is
 // no multiple of 4 (its padding), a model without a buffer and a simplified one are among them.
 // A plain full room's buffer left unfilled, made as the file is written or filled in later,
-// must hold the same bytes: with one clear pixel in eleven, clockwise, in blocks, and with a
-// square of four triangles, the halves of both diagonals, as a geometry file may give them.
+// must hold the same bytes: with one clear pixel in eleven, clockwise, in blocks, in rows longer
+// than a block, and with a square of four triangles, the halves of both diagonals, as a
+// geometry file may give them.
 TEST(GltfInput, TheGlbIsWhatTinygltfWritesOfTheModel)
 {
     struct Case {
@@ -698,12 +699,15 @@ TEST(GltfInput, TheGlbIsWhatTinygltfWritesOfTheModel)
     std::vector<uint8_t> scattered(260 * 260);
     for (size_t k = 0; k < scattered.size(); ++k)
         scattered[k] = k * 7919 % 11 == 0 ? 0 : uint8_t(1 + k % 250);
+    std::vector<uint8_t> long_rows(scattered.begin(), scattered.begin() + 60000);
     const Case cases[] = {
         {"one corner clear, byte indices", 3, 2, {9, 40, 0, 200, 255, 1}, {}, false},
         {"all clear", 2, 2, {0, 0, 0, 0}, {}, false},
         {"simplified", 4, 3, {5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16}, {true, 0.5}, false},
         {"scattered clear pixels, 4-byte indices", 260, 260, scattered, {}, true},
         {"halves of both diagonals", 3, 2, {9, 40, 50, 200, 255, 1}, {}, false, true},
+        // More of a row's values and squares than the written block holds.
+        {"rows longer than a block", 30000, 2, long_rows, {}, false},
     };
     bool padded = false;  // a binary chunk padded
     for (const Case& c : cases) {

@@ -239,12 +239,30 @@ void widen_to_grid_room(const Terrain& terrain, const TerrainRoom& room,
     const float* const z = terrain.row_z.data() + room.first_row;
     const float* const heights = terrain.heights.data() + room.first_sample;
     const uint32_t* number = numbers.numbers.data();
+    // In floats, which hold each value as its double does, and without a branch on which
+    // vertices are used (a picture's transparent pixels follow no pattern): an unused vertex
+    // offers infinities, which change no bound, as min and max keep the first of equal values.
+    float least[3] = {INFINITY, INFINITY, INFINITY}, most[3] = {-INFINITY, -INFINITY, -INFINITY};
     for (uint32_t n = 0; n < room.rows; ++n) {
+        const float* const height = heights + size_t(n) * room.columns;
+        bool row_used = false;
         for (uint32_t j = 0; j < room.columns; ++j, ++number) {
-            if (*number == NOT_WRITTEN) continue;
-            const float xyz[3] = {x[j], heights[number - numbers.numbers.data()], z[n]};
-            widen_bounds(xyz, low, high);
+            const bool used = *number != NOT_WRITTEN;
+            row_used |= used;
+            const float x_low = used ? x[j] : INFINITY, x_high = used ? x[j] : -INFINITY;
+            const float y_low = used ? height[j] : INFINITY,
+                        y_high = used ? height[j] : -INFINITY;
+            least[0] = x_low < least[0] ? x_low : least[0];
+            most[0] = most[0] < x_high ? x_high : most[0];
+            least[1] = y_low < least[1] ? y_low : least[1];
+            most[1] = most[1] < y_high ? y_high : most[1];
         }
+        // Every vertex of the row has its z: the first used one sets what the others would.
+        if (row_used) least[2] = std::min(least[2], z[n]), most[2] = std::max(most[2], z[n]);
+    }
+    for (int axis = 0; axis < 3; ++axis) {
+        low[axis] = std::min(low[axis], double(least[axis]));
+        high[axis] = std::max(high[axis], double(most[axis]));
     }
 }
 

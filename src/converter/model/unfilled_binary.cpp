@@ -75,23 +75,38 @@ void visit_used_samples(const UnfilledBinary& binary, Visit visit)
             if (number[vertex] != NOT_WRITTEN) visit(vertex, j, n);
 }
 
+// The most values of SIZE bytes that the block of `cursor` holds: at least 1.
+template <size_t SIZE>
+uint32_t values_per_block(const Cursor& cursor)
+{
+    return uint32_t(std::max<size_t>(1, cursor.block->bytes.size() / SIZE));
+}
+
 // Puts value(vertex, j, n, floats), SIZE bytes of floats, for each used vertex of the grid
 // room, in vertex order. Every vertex's value is made, and the cursor moves on past the used
 // ones': which vertices a picture's transparent pixels leave unused follows no pattern that a
-// branch could learn. Precondition: value may be asked for any vertex.
+// branch could learn. Room is made once for a run of a row's values, which are then written
+// through a pointer of the loop's own, held in a register: the bytes written through the
+// cursor could be taken to change it. Precondition: value may be asked for any vertex.
 template <size_t SIZE, typename Value>
 void put_used_values(const UnfilledBinary& binary, Cursor* cursor, Value value)
 {
     const TerrainRoom& room = *binary.room;
     const uint32_t* number = binary.numbers.numbers.data();
+    const uint32_t run = values_per_block<SIZE>(*cursor);
     uint32_t vertex = 0;
     for (uint32_t n = 0; n < room.rows; ++n) {
-        for (uint32_t j = 0; j < room.columns; ++j, ++vertex) {
-            float floats[SIZE / 4];
-            value(vertex, j, n, floats);
-            make_room(cursor, SIZE);
-            std::memcpy(cursor->at, floats, SIZE);
-            cursor->at += number[vertex] != NOT_WRITTEN ? SIZE : 0;
+        for (uint32_t first = 0; first < room.columns; first += run) {
+            const uint32_t end = std::min(room.columns, first + run);
+            make_room(cursor, size_t(end - first) * SIZE);
+            unsigned char* at = cursor->at;
+            for (uint32_t j = first; j < end; ++j, ++vertex) {
+                float floats[SIZE / 4];
+                value(vertex, j, n, floats);
+                std::memcpy(at, floats, SIZE);
+                at += number[vertex] != NOT_WRITTEN ? SIZE : 0;
+            }
+            cursor->at = at;
         }
     }
 }
@@ -147,27 +162,40 @@ void put_indices(const UnfilledBinary& binary, Cursor* cursor)
     for (int halves = 1; halves < 256; ++halves)
         counts[halves] = square_triangles(uint8_t(halves), terrain.clockwise, triangles[halves]);
     constexpr size_t SQUARE_BYTES = 6 * sizeof(Index);
+    // The most a square puts: four triangles. Room is made once for a run of a row's squares,
+    // as put_used_values makes it for values.
+    constexpr size_t MOST_SQUARE_BYTES = 12 * sizeof(Index);
+    const uint32_t run = values_per_block<MOST_SQUARE_BYTES>(*cursor);
     for (uint32_t n = 1; n < room.rows; ++n) {
-        for (uint32_t j = 1; j < columns; ++j, ++square) {
-            const uint8_t halves = *square;
-            const uint8_t(*const corners)[3] = triangles[halves];
-            const Index at[4] = {Index(number[n * columns + j]), Index(number[n * columns + j - 1]),
-                                 Index(number[(n - 1) * columns + j]),
-                                 Index(number[(n - 1) * columns + j - 1])};
-            const Index values[6] = {at[corners[0][0]], at[corners[0][1]], at[corners[0][2]],
-                                     at[corners[1][0]], at[corners[1][1]], at[corners[1][2]]};
-            if (counts[halves] > 2) {
-                // Halves of both diagonals, which a geometry file may give.
-                for (int t = 0; t < counts[halves]; ++t) {
-                    const Index triangle[3] = {at[corners[t][0]], at[corners[t][1]],
-                                               at[corners[t][2]]};
-                    put_bytes(cursor, triangle, sizeof triangle);
+        for (uint32_t first = 1; first < columns; first += run) {
+            const uint32_t end = std::min(columns, first + run);
+            make_room(cursor, size_t(end - first) * MOST_SQUARE_BYTES);
+            unsigned char* at = cursor->at;
+            for (uint32_t j = first; j < end; ++j, ++square) {
+                const uint8_t halves = *square;
+                const uint8_t(*const corners)[3] = triangles[halves];
+                const Index at_corner[4] = {
+                    Index(number[n * columns + j]), Index(number[n * columns + j - 1]),
+                    Index(number[(n - 1) * columns + j]),
+                    Index(number[(n - 1) * columns + j - 1])};
+                if (counts[halves] > 2) {
+                    // Halves of both diagonals, which a geometry file may give.
+                    for (int t = 0; t < counts[halves]; ++t) {
+                        const Index triangle[3] = {at_corner[corners[t][0]],
+                                                   at_corner[corners[t][1]],
+                                                   at_corner[corners[t][2]]};
+                        std::memcpy(at, triangle, sizeof triangle);
+                        at += sizeof triangle;
+                    }
+                    continue;
                 }
-                continue;
+                const Index values[6] = {
+                    at_corner[corners[0][0]], at_corner[corners[0][1]], at_corner[corners[0][2]],
+                    at_corner[corners[1][0]], at_corner[corners[1][1]], at_corner[corners[1][2]]};
+                std::memcpy(at, values, SQUARE_BYTES);
+                at += 3 * sizeof(Index) * size_t(counts[halves]);
             }
-            make_room(cursor, SQUARE_BYTES);
-            std::memcpy(cursor->at, values, SQUARE_BYTES);
-            cursor->at += 3 * sizeof(Index) * size_t(counts[halves]);
+            cursor->at = at;
         }
     }
 }

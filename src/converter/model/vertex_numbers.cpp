@@ -30,41 +30,54 @@ VertexNumbers number_used_vertices(const uint32_t* corners, uint64_t corner_coun
     return numbers;
 }
 
+namespace {
+
+// Sets the `columns` marks at `used` to 1 for the vertices of a sample row that a square of the
+// rows above and below it uses, else 0: `above` and `below` hold, for squares 1 to columns - 1
+// of those square rows, the corners (bits cc, cp, pc, pp) that their triangles use, 0 for the
+// squares beyond the ends (0 and columns) and for a row beyond the room. Without a branch on
+// each vertex, so that the loop runs many at once.
+void mark_used_row(const uint8_t* above, const uint8_t* below, uint32_t columns, uint8_t* used)
+{
+    for (uint32_t j = 0; j < columns; ++j)
+        used[j] = uint8_t((above[j] | above[j + 1] >> 1 | below[j] >> 2 | below[j + 1] >> 3) & 1);
+}
+
+}  // namespace
+
 VertexNumbers number_grid_vertices(const Terrain& terrain, const TerrainRoom& room)
 {
     // Dense whatever the count: a full mesh of so few triangles that number_used_vertices
     // would list its vertices is rare, and these numbers take less than the record's samples.
     VertexNumbers numbers;
-    numbers.numbers.assign(room.vertex_count, 0);
-    uint32_t* const used = numbers.numbers.data();
+    numbers.numbers.resize(room.vertex_count);
     // Per halves byte, the corners cc, cp, pc, pp (bits 0 to 3) that its triangles use.
-    uint32_t corners_used[256] = {};
+    uint8_t corners_used[256] = {};
     for (int halves = 1; halves < 256; ++halves) {
         uint8_t triangles[4][3];
         const int count = square_triangles(uint8_t(halves), terrain.clockwise, triangles);
         for (int t = 0; t < count; ++t)
-            for (const uint8_t corner : triangles[t]) corners_used[halves] |= 1u << corner;
+            for (const uint8_t corner : triangles[t])
+                corners_used[halves] = uint8_t(corners_used[halves] | 1u << corner);
     }
-    // Each square marks its corners, without a branch: the squares of a picture's transparent
-    // pixels follow no pattern.
     const uint8_t* square = terrain.squares.data() + room.first_square;
     const uint32_t columns = room.columns;
-    for (uint32_t n = 1; n < room.rows; ++n) {
-        uint32_t* const current = used + size_t(n) * columns;
-        uint32_t* const previous = current - columns;
-        for (uint32_t j = 1; j < columns; ++j, ++square) {
-            const uint32_t corners = corners_used[*square];
-            current[j] |= corners & 1;
-            current[j - 1] |= corners >> 1 & 1;
-            previous[j] |= corners >> 2 & 1;
-            previous[j - 1] |= corners >> 3 & 1;
-        }
-    }
+    // The corners used of the square rows above and below a sample row, square j at j (0 and
+    // columns: no square), and the sample row's marks.
+    std::vector<uint8_t> above(size_t(columns) + 1), below(size_t(columns) + 1), used(columns);
     uint32_t next = 0;
-    for (uint32_t& value : numbers.numbers) {
-        const uint32_t mark = value;
-        value = mark != 0 ? next : NOT_WRITTEN;
-        next += mark;
+    for (uint32_t n = 0; n < room.rows; ++n) {
+        above.swap(below);
+        std::fill(below.begin(), below.end(), uint8_t(0));
+        if (n + 1 < room.rows)
+            for (uint32_t j = 1; j < columns; ++j, ++square) below[j] = corners_used[*square];
+        mark_used_row(above.data(), below.data(), columns, used.data());
+        uint32_t* const row = numbers.numbers.data() + size_t(n) * columns;
+        // NOT_WRITTEN has every bit set: an unused vertex's mask makes it that.
+        for (uint32_t j = 0; j < columns; ++j) {
+            row[j] = next | (uint32_t(used[j]) - 1);
+            next += used[j];
+        }
     }
     numbers.used = next;
     return numbers;

@@ -187,5 +187,9 @@ bool write_glb_file(tinygltf::Model* model, const std::string& path, Problem* pr
         if (!glb_json(model, model->buffers[0].data.size(), &json)) return false;
         return put_glb(json, model->buffers[0].data, put) && bool(stream);
     };
-    return write_files_whole({{path, write}}, problem);
+    // The binary chunk's bytes, the most of the file: its JSON is made as it is written.
+    const uint64_t binary = unfilled && unfilled->in_use ? unfilled->length
+                            : one_plain_buffer(*model)   ? model->buffers[0].data.size()
+                                                         : 0;
+    return write_files_whole({{path, write, binary}}, problem);
 }

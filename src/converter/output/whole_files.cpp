@@ -6,6 +6,11 @@
 #include <fstream>
 #include <random>
 
+#if defined(__linux__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -23,6 +28,23 @@ std::string temporary_name(const std::string& path)
         if (!fs::exists(name, error) && !error) return name;
         if (error) return name;  // the open below reports what is wrong with the directory
     }
+}
+
+// Takes the room of `size` bytes on the disk for the file at `path`, leaving its length as it
+// is: the file system then finds the blocks for them at once, not a page at a time as they are
+// written (on Linux's ext4 a third of the writing's time for a 3 MB file). Where it cannot,
+// the writes find the room as they would have, and report what is wrong.
+void take_room(const std::string& path, uint64_t size)
+{
+#if defined(__linux__) && defined(FALLOC_FL_KEEP_SIZE)
+    const int file = open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    if (file < 0) return;
+    (void)fallocate(file, FALLOC_FL_KEEP_SIZE, 0, off_t(size));
+    close(file);
+#else
+    (void)path;
+    (void)size;
+#endif
 }
 
 // Removes the files named in `paths`, as far as they exist.
@@ -56,6 +78,7 @@ bool write_files_whole(const std::vector<OutputFile>& files, Problem* problem)
                             std::strerror(error));
         }
         temporaries.push_back(temporary);
+        if (file.least_size != 0) take_room(temporary, file.least_size);
         bool written = false;
         try {
             written = file.write(stream);

@@ -5,6 +5,7 @@
 
 #include "problem.h"
 
+#include <cstdint>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -14,6 +15,10 @@
 struct OutputFile {
     std::string path;                         // as the user named it
     std::function<bool(std::ostream&)> write;  // writes the whole content; false on failure
+    // Bytes that write will write at least, when known before (else 0): their room on the disk
+    // is taken at once, rather than a page at a time as the writes come. Never more than it
+    // writes: the room beyond the file's end would stay taken.
+    uint64_t least_size = 0;
 };
 
 // Writes `bytes` to `stream`; false when the stream failed.

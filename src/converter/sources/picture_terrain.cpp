@@ -4,8 +4,6 @@
 #include "parallel_jobs.h"
 
 #include <algorithm>
-#include <cfloat>
-#include <charconv>
 #include <utility>
 
 namespace {
@@ -14,20 +12,6 @@ constexpr double TOOL_SCALE = 16;  // vorn-terrain's default
 
 // Samples a job sets at least, in whole rows: a picture of a few rows a job.
 constexpr int64_t BAND_SAMPLES = int64_t(1) << 16;
-
-// `value` as the geometry file prints it ("%f") and the reader reads it back. std::to_chars
-// prints as printf does, at a fraction of its time: a picture's texture axes are hundreds of
-// values. The text has room for any double's 309 digits before the point, so that it never
-// falls short.
-float as_printed(double value)
-{
-    char text[DBL_MAX_10_EXP + 16];
-    const std::to_chars_result printed =
-        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
-    float read = 0;
-    std::from_chars(text, printed.ptr, read);
-    return read;
-}
 
 // The place of a sample `offset` pixels from the origin: a whole product is never -0, as the
 // tool prints it from integers.
@@ -38,7 +22,7 @@ float place(double scale, int64_t offset) { return float(scale * double(offset) 
 void add_texture_axis(double end, uint32_t count, std::vector<float>* values)
 {
     for (uint32_t k = 0; k < count; ++k)
-        values->push_back(count > 1 ? as_printed((end * k + 0.0) / double(count - 1)) : 0.0f);
+        values->push_back(count > 1 ? printed_value((end * k + 0.0) / double(count - 1)) : 0.0f);
 }
 
 // Adds grid room `number` of `columns` x `rows` samples at the end of `terrain`, its heights
@@ -68,19 +52,20 @@ size_t start_room(Terrain* terrain, int number, uint32_t columns, uint32_t rows,
     return first;
 }
 
-// Sets sample `sample` of the terrain whose heights and colour bytes are at `heights` and
-// `colours` to the pixel `rgba` (four bytes, all 0 outside the picture).
-inline void set_sample_at(float* heights, uint8_t* colours, size_t sample, const uint8_t* rgba)
+// Sets the `count` samples at `heights` and `colours` (three bytes each) to the pixels at
+// `rgba` (four bytes each, all 0 outside the picture).
+void set_samples(const uint8_t* rgba, size_t count, float* heights, uint8_t* colours)
 {
-    heights[sample] = float(int(rgba[3]) - 127);
-    uint8_t* const colour = colours + 3 * sample;
-    colour[0] = rgba[0], colour[1] = rgba[1], colour[2] = rgba[2];
+    for (size_t k = 0; k < count; ++k, rgba += 4, colours += 3) {
+        heights[k] = float(int(rgba[3]) - 127);
+        colours[0] = rgba[0], colours[1] = rgba[1], colours[2] = rgba[2];
+    }
 }
 
-// The same for `terrain`'s arrays.
+// Sets sample `sample` of `terrain` to the pixel `rgba`.
 inline void set_sample(Terrain* terrain, size_t sample, const uint8_t* rgba)
 {
-    set_sample_at(terrain->heights.data(), terrain->colour_bytes.data(), sample, rgba);
+    set_samples(rgba, 1, &terrain->heights[sample], &terrain->colour_bytes[3 * sample]);
 }
 
 // Adds the texture coordinates of the last room.
@@ -91,6 +76,36 @@ void add_texture_axes(Terrain* terrain, const PictureOptions& options)
     add_texture_axis(options.texture_t, room.rows, &terrain->row_t);
 }
 
+// Sets `marks[j]` to 1 for each of the `count` samples at `heights` that has alpha (a height
+// above -127), else to 0.
+void mark_alpha(const float* heights, uint32_t count, uint8_t* marks)
+{
+    for (uint32_t j = 0; j < count; ++j) marks[j] = heights[j] != -127.0f;
+}
+
+// Sets the halves bytes of the `count` squares at `squares` between two sample rows, whose
+// alpha marks (mark_alpha) are `previous` and `current`, count + 1 each, as
+// square_halves_of_cover cuts them; returns the corners of their triangles. Reckoned, not
+// looked up by cover, so that the loop runs many squares at once: a picture's transparent
+// pixels follow no pattern that a branch could learn.
+uint32_t cut_square_row(const uint8_t* previous, const uint8_t* current, uint32_t count,
+                        uint8_t* squares)
+{
+    uint32_t corners = 0;
+    for (uint32_t j = 0; j < count; ++j) {
+        const uint8_t pp = previous[j], pc = previous[j + 1], cp = current[j],
+                      cc = current[j + 1];
+        const uint8_t covered = uint8_t(pp + pc + cp + cc);
+        // With three corners covered, the one triangle is the half without the fourth.
+        const uint8_t missing = uint8_t((pp ^ 1) << CORNER_PP | (pc ^ 1) << CORNER_PC |
+                                        (cp ^ 1) << CORNER_CP | (cc ^ 1) << CORNER_CC);
+        const uint8_t three = covered == 3, four = covered == 4;
+        squares[j] = uint8_t(four * FULL_SQUARE_HALVES | three * missing);
+        corners += uint32_t(3 * three + 6 * four);
+    }
+    return corners;
+}
+
 // Sets the squares of every room, once all samples are in: a square is cut as the tool cuts it,
 // by which of its corners have alpha (a height above -127).
 void add_squares(Terrain* terrain, uint64_t squares)
@@ -98,17 +113,6 @@ void add_squares(Terrain* terrain, uint64_t squares)
     terrain->squares.reserve(squares);
     map_pages_ahead(terrain->squares.data(), terrain->squares.capacity());
     terrain->squares.resize(squares);
-    // Per cover of a square's corners (bit 0 pp, 1 pc, 2 cp, 3 cc), its halves byte and its
-    // triangles' corners: looked up, as a picture's transparent pixels follow no pattern that
-    // a branch could learn.
-    uint8_t halves_of[16];
-    uint8_t corners_of[16];
-    for (int cover = 0; cover < 16; ++cover) {
-        halves_of[cover] = square_halves_of_cover(cover & 1, cover & 2, cover & 4, cover & 8);
-        corners_of[cover] = halves_of[cover] == FULL_SQUARE_HALVES ? 6
-                            : halves_of[cover] != 0                ? 3
-                                                                    : 0;
-    }
     for (TerrainRoom& room : terrain->rooms) {
         const uint32_t L = room.columns, Q = room.rows;
         if (Q < 2) continue;
@@ -118,25 +122,17 @@ void add_squares(Terrain* terrain, uint64_t squares)
         const uint32_t band = uint32_t(std::max<int64_t>(1, BAND_SAMPLES / int64_t(L)));
         const size_t bands = (Q - 2) / band + 1;
         std::vector<uint64_t> corners(bands, 0);
-        // The tables copied in: a square byte written through a pointer could be one of them,
-        // read again for every square.
-        run_jobs(bands, 0, [&, halves_of, corners_of](size_t job) {
+        run_jobs(bands, 0, [&](size_t job) {
             const uint32_t from = 1 + uint32_t(job) * band;
             const uint32_t to = std::min<uint32_t>(Q, from + band);
             uint8_t* square = room_squares + size_t(from - 1) * (L - 1);
+            std::vector<uint8_t> previous(L), current(L);
+            mark_alpha(height + size_t(from - 1) * L, L, previous.data());
             uint64_t count = 0;
-            for (uint32_t n = from; n < to; ++n) {
-                const float* const previous = height + size_t(n - 1) * L;
-                const float* const current = previous + L;
-                // The left corners' cover is the right corners' of the square before.
-                int left = int(previous[0] != -127.0f) | int(current[0] != -127.0f) << 2;
-                for (uint32_t j = 1; j < L; ++j, ++square) {
-                    const int right = int(previous[j] != -127.0f) | int(current[j] != -127.0f) << 2;
-                    const int cover = left | right << 1;
-                    *square = halves_of[cover];
-                    count += corners_of[cover];
-                    left = right;
-                }
+            for (uint32_t n = from; n < to; ++n, square += L - 1) {
+                mark_alpha(height + size_t(n) * L, L, current.data());
+                count += cut_square_row(previous.data(), current.data(), L - 1, square);
+                previous.swap(current);
             }
             corners[job] = count;
         });
@@ -207,18 +203,18 @@ void drawn_rooms(const Picture& picture, const PictureOptions& options, double s
             // Bands of rows side by side: each sample is set once, wherever its band runs.
             const size_t columns = size_t(right - left + 1);
             const int64_t band = std::max<int64_t>(1, BAND_SAMPLES / int64_t(columns));
-            // Through plain pointers: a colour byte written through the vector could be its
-            // own pointer, read again for every sample.
-            float* const heights = terrain->heights.data();
-            uint8_t* const colours = terrain->colour_bytes.data();
-            run_jobs(size_t((bottom - top) / band + 1), 0, [&, heights, colours](size_t job) {
+            // The arrays' starts held here: the colour bytes written could otherwise be the
+            // terrain's pointers to them, read again for every sample.
+            float* const heights = terrain->heights.data() + first;
+            uint8_t* const colours = terrain->colour_bytes.data() + 3 * first;
+            run_jobs(size_t((bottom - top) / band + 1), 0, [&](size_t job) {
                 const int64_t from = top + int64_t(job) * band;
                 const int64_t to = std::min(bottom + 1, from + band);
                 for (int64_t row = from; row < to; ++row) {
-                    const uint8_t* const pixels = picture.rgba.data() + 4 * size_t(row * W);
-                    size_t sample = first + size_t(row - top) * columns;
-                    for (int64_t column = left; column <= right; ++column, ++sample)
-                        set_sample_at(heights, colours, sample, pixels + 4 * column);
+                    const uint8_t* const pixels =
+                        picture.rgba.data() + 4 * size_t(row * W + left);
+                    const size_t sample = size_t(row - top) * columns;
+                    set_samples(pixels, columns, heights + sample, colours + 3 * sample);
                 }
             });
             add_texture_axes(terrain, options);

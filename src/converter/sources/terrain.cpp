@@ -1,8 +1,7 @@
 #include "terrain.h"
 
 #include <array>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 
 namespace {
 
@@ -28,15 +27,21 @@ constexpr uint8_t CORNER_BIT[4] = {1 << CORNER_CC, 1 << CORNER_CP, 1 << CORNER_P
 std::array<float, 256> byte_values()
 {
     std::array<float, 256> values{};
-    for (int b = 0; b < 256; ++b) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%f", b / 255.0);
-        values[size_t(b)] = std::strtof(text, nullptr);
-    }
+    for (int b = 0; b < 256; ++b) values[size_t(b)] = printed_value(b / 255.0);
     return values;
 }
 
 }  // namespace
+
+float printed_value(double value)
+{
+    char text[400];  // the longest double with six decimals
+    const char* const end =
+        std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6).ptr;
+    float read = 0;
+    std::from_chars(text, end, read);
+    return read;
+}
 
 float byte_colour_value(uint8_t b)
 {

@@ -80,6 +80,10 @@ struct Terrain {
 // The colour value of the byte b: b / 255 as the tool writes it, with six decimals.
 float byte_colour_value(uint8_t b);
 
+// The value that the tool's geometry file gives for `value`: printed with six decimals ("%f")
+// and read back.
+float printed_value(double value);
+
 // Value `channel` (0 red, 1 green, 2 blue) of colour `colour` of `terrain`.
 // Precondition: the colour exists.
 float colour_value(const Terrain& terrain, uint64_t colour, int channel);
