@@ -176,7 +176,7 @@ void scan_small(const HeightField& grid, const std::vector<uint8_t>& candidate,
         const int64_t high = space.high[size_t(n - row_low)];
         // The column as a double counting up by one, as scan_row has it, and a sample that is
         // no candidate left out by a test, not by an error times 0: the same samples win, as
-        // the simplifier's floor is above 0.
+        // the floor is at least 0 and an error of 0 never beats it.
         double column = double(low);
         for (int64_t j = low; j <= high; ++j, column += 1) {
             const double error = std::fabs(base + gx * column - double(heights[j]));
