@@ -72,6 +72,10 @@ TEST(PictureReader, EveryKindOfPngWithTransparencyBecomesRgba)
         {"8-bit RGB with a transparent colour, one pixel wide",
          png_stream(1, 2, 8, 2, {1, 2, 3, 4, 5, 6}, {{"tRNS", {0, 4, 0, 5, 0, 6}}}),
          {1, 2, 3, 255, 4, 5, 6, 0}},
+        // The decoder is never handed an IDAT chunk of no bytes, whose copy would go to a
+        // block not yet made.
+        {"8-bit RGBA after an empty IDAT chunk",
+         png_stream(2, 2, 8, 6, RGBA_PIXELS, {{"IDAT", {}}}), RGBA_PIXELS},
         {"palette with alphas",
          png_stream(3, 1, 8, 3, {0, 1, 2},
                     {{"PLTE", {9, 8, 7, 6, 5, 4, 3, 2, 1}}, {"tRNS", {100, 0}}}),
@@ -135,7 +139,14 @@ TEST(PictureReader, DamagedPngFilesAreProblemsThatSayWhat)
         put_chunk(&rebuilt, "IEND", {});
         bad_zlib = rebuilt;
     }
+    Bytes no_data(good.begin(), good.begin() + 33);
+    put_chunk(&no_data, "IDAT", {});
+    put_chunk(&no_data, "IEND", {});
     const Case cases[] = {
+        // First, so that its reason, which the decoder keeps, would show in the damaged
+        // deflate stream's message below, which has none of its own.
+        {"only an empty IDAT chunk", no_data,
+         "p: the PNG picture cannot be decoded: Corrupt PNG"},
         {"only the signature", Bytes(good.begin(), good.begin() + 8),
          "p: the PNG picture is cut short: it ends before its IEND chunk"},
         {"cut inside the image data", Bytes(good.begin(), good.begin() + 50),

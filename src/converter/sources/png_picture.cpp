@@ -150,6 +150,7 @@ struct PngHeader {
     bool transparency = false;  // a tRNS chunk before the image data
     bool palette = false;        // a PLTE chunk, of which a stream has at most one
     bool short_palette = false;  // a PLTE chunk of fewer than 256 colours
+    bool empty_data = false;     // an IDAT chunk of no bytes
 };
 
 const char* colour_kind(uint8_t colour_type)
@@ -200,6 +201,7 @@ bool walk_chunks(const uint8_t* bytes, size_t size, PngHeader* header, std::stri
             have_header = true;
         } else if (name == "IDAT") {
             have_data = true;
+            header->empty_data = header->empty_data || length == 0;
         } else if (name == "tRNS" && !have_data) {
             header->transparency = true;
         } else if (name == "PLTE") {
@@ -218,11 +220,13 @@ bool walk_chunks(const uint8_t* bytes, size_t size, PngHeader* header, std::stri
     }
 }
 
-// The stream of `bytes` (a whole stream, its chunks walked) with its PLTE chunk of fewer than
-// 256 colours filled up to 256 with black. The decoder leaves the colours past a palette's end
-// unset, so an index beyond it would read whatever its memory held; filled, such a pixel is
-// opaque black, as other decoders make it.
-std::vector<uint8_t> with_full_palette(const uint8_t* bytes)
+// The stream of `bytes` (a whole stream, its chunks walked) as the decoder can take it: with
+// its PLTE chunk of fewer than 256 colours filled up to 256 with black when `fill_palette`, and
+// without IDAT chunks of no bytes. The decoder leaves the colours past a palette's end unset,
+// so an index beyond it would read whatever its memory held; filled, such a pixel is opaque
+// black, as other decoders make it. An empty IDAT chunk holds nothing of the image data, and
+// the decoder would copy its no bytes to a block it has not yet made (a null pointer).
+std::vector<uint8_t> decodable_stream(const uint8_t* bytes, bool fill_palette)
 {
     std::vector<uint8_t> stream(bytes, bytes + sizeof SIGNATURE);
     // The walk found every chunk whole up to IEND; what follows IEND is left out.
@@ -230,14 +234,15 @@ std::vector<uint8_t> with_full_palette(const uint8_t* bytes)
         const uint32_t length = big_endian_u32(bytes + at);
         const uint8_t* const type = bytes + at + 4;
         const size_t chunk_end = at + size_t(length) + 12;
-        if (std::memcmp(type, "PLTE", 4) == 0 && length < FULL_PALETTE_LENGTH) {
+        const bool empty_data = std::memcmp(type, "IDAT", 4) == 0 && length == 0;
+        if (fill_palette && std::memcmp(type, "PLTE", 4) == 0 && length < FULL_PALETTE_LENGTH) {
             const size_t start = stream.size();
             stream.resize(start + 12 + FULL_PALETTE_LENGTH, 0);
             put_big_endian_u32(FULL_PALETTE_LENGTH, &stream[start]);
             std::memcpy(&stream[start + 4], type, 4 + size_t(length));
             put_big_endian_u32(png_crc(&stream[start + 4], 4 + FULL_PALETTE_LENGTH),
                                &stream[start + 8 + FULL_PALETTE_LENGTH]);
-        } else {
+        } else if (!empty_data) {
             stream.insert(stream.end(), bytes + at, bytes + chunk_end);
         }
         if (std::memcmp(type, "IEND", 4) == 0) return stream;
@@ -293,8 +298,9 @@ PngRead read_png(const uint8_t* bytes, size_t size, uint32_t largest_side,
         return PngRead::no_alpha;
     }
     std::vector<uint8_t> filled;
-    if (header.colour_type == 3 && header.short_palette) {
-        filled = with_full_palette(bytes);
+    const bool fill_palette = header.colour_type == 3 && header.short_palette;
+    if (fill_palette || header.empty_data) {
+        filled = decodable_stream(bytes, fill_palette);
         bytes = filled.data();
         size = filled.size();
     }
@@ -316,6 +322,9 @@ PngRead read_png(const uint8_t* bytes, size_t size, uint32_t largest_side,
     picture_array = into_array ? decoded.rgba.data() : nullptr;
     picture_array_size = pixel_bytes;
     picture_array_free = into_array;
+    // The decoder keeps the reason of its last failure, and some failures set none: cleared,
+    // a picture's message never tells of the file read before it.
+    stbi__g_failure_reason = nullptr;
     stbi_uc* const pixels = stbi_load_from_memory(bytes, int(size), &width, &height, &channels, 4);
     const bool in_place = pixels == picture_array;
     picture_array = nullptr;
