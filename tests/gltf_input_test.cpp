@@ -15,11 +15,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <new>
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -308,6 +315,42 @@ TEST(GltfInput, AFailedWriteIsReportedAndLeavesNothing)
               "vorn-terrain-gltf: land_0.glb: cannot write the file (is the disk full?)\n");
     EXPECT_EQ(run.out, "");
     EXPECT_EQ(list_files(dir.path), before);  // no .glb, no temporary file
+}
+
+// An output that is a device or a pipe (or a link to one) is written into, never renamed over:
+// a plain file in /dev/null's place would take every later write to it, and a pipe's reader
+// would get nothing.
+TEST(GltfInput, AnOutputThatIsADeviceOrAPipeIsWrittenIntoNotReplaced)
+{
+#ifdef _WIN32
+    GTEST_SKIP() << "no devices or named pipes as files here";
+#else
+    if (!fs::is_character_file("/dev/null")) GTEST_SKIP() << "no /dev/null here";
+    const TempDir dir;
+    fs::create_symlink("/dev/null", dir / "sink.glb");
+    ASSERT_EQ(mkfifo((dir / "pipe.glb").c_str(), 0600), 0);
+    // The reader, open before the write without waiting for a writer, takes what the pipe got.
+    const int reader = open((dir / "pipe.glb").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const auto whole = [](std::ostream& stream) { return write_bytes(stream, "glTF"); };
+    Problem problem;
+    const bool written =
+        write_files_whole({{dir / "sink.glb", whole}, {dir / "pipe.glb", whole}}, &problem);
+    char bytes[16] = {};
+    const ssize_t count = read(reader, bytes, sizeof bytes);
+    close(reader);
+    const std::string piped(bytes, size_t(std::max<ssize_t>(count, 0)));
+    EXPECT_TRUE(written);
+    EXPECT_EQ(piped, "glTF");
+    EXPECT_TRUE(fs::is_symlink(dir / "sink.glb"));
+    EXPECT_TRUE(fs::is_character_file("/dev/null"));
+    EXPECT_TRUE(fs::is_fifo(dir / "pipe.glb"));
+    Names names;  // no temporary file left
+    for (const fs::directory_entry& entry : fs::directory_iterator(dir.path))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (Names{"pipe.glb", "sink.glb"}));
+#endif
 }
 
 // Memory can run out while a file is written (a plain room's buffer is made as it goes out):

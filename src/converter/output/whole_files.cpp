@@ -47,13 +47,39 @@ void take_room(const std::string& path, uint64_t size)
 #endif
 }
 
-// Removes the files named in `paths`, as far as they exist.
+// Removes the files named in `paths`, as far as they exist; "" names none.
 void remove_files(const std::vector<std::string>& paths)
 {
     for (const std::string& path : paths) {
+        if (path.empty()) continue;
         std::error_code ignored;
         fs::remove(path, ignored);
     }
+}
+
+// Whether `path` (links followed) is a device, a pipe or a socket: a file that takes bytes
+// without holding them, such as /dev/null. Renamed over, it would be replaced by a plain file.
+bool is_stream_file(const std::string& path)
+{
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    return !error && fs::exists(status) && !fs::is_regular_file(status) &&
+           !fs::is_directory(status);
+}
+
+// Writes `file` straight into its path, which is_stream_file: there is no whole to keep.
+bool write_into_stream_file(const OutputFile& file, Problem* problem)
+{
+    std::ofstream stream(file.path, std::ios::binary);
+    if (!stream) {
+        return fail(problem, file.path, 0,
+                    std::string("cannot open it for writing: ") + std::strerror(errno));
+    }
+    const bool written = file.write(stream);
+    stream.close();
+    if (!written || stream.fail())
+        return fail(problem, file.path, 0, "cannot write the file (is the disk full?)");
+    return true;
 }
 
 }  // namespace
@@ -68,6 +94,17 @@ bool write_files_whole(const std::vector<OutputFile>& files, Problem* problem)
 {
     std::vector<std::string> temporaries;
     for (const OutputFile& file : files) {
+        if (is_stream_file(file.path)) {
+            temporaries.push_back("");
+            try {
+                if (write_into_stream_file(file, problem)) continue;
+            } catch (...) {
+                remove_files(temporaries);
+                throw;
+            }
+            remove_files(temporaries);
+            return false;
+        }
         const std::string temporary = temporary_name(file.path);
         std::ofstream stream(temporary, std::ios::binary | std::ios::trunc);
         if (!stream) {
@@ -96,6 +133,7 @@ bool write_files_whole(const std::vector<OutputFile>& files, Problem* problem)
         }
     }
     for (size_t k = 0; k < files.size(); ++k) {
+        if (temporaries[k].empty()) continue;
         std::error_code error;
         fs::rename(temporaries[k], files[k].path, error);
         if (error) {

@@ -25,6 +25,7 @@ struct OutputFile {
 bool write_bytes(std::ostream& stream, const std::string& bytes);
 
 // Writes each of `files` to a temporary file beside it, then, once all are whole, renames them
-// in order. On failure no temporary file is left, nor when a write throws, whose exception
+// in order; a file that is a device, a pipe or a socket (/dev/null, say) is written straight
+// into instead, since renaming over it would replace it. On failure no temporary file is left, nor when a write throws, whose exception
 // then goes on.
 bool write_files_whole(const std::vector<OutputFile>& files, Problem* problem);
