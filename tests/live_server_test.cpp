@@ -290,10 +290,12 @@ protected:
         return fd;
     }
 
-    // Adds what arrives on `fd` to `stream` until `done()` or 3 s pass; the last `done()`.
+    // Adds what arrives on `fd` to `stream` until `done()` or 10 s pass; the last `done()`.
+    // A save's conversion takes a fraction of a second, but a machine that runs two test suites
+    // at once took over 3 s for one.
     static bool wait_until(int fd, std::string* stream, const std::function<bool()>& done)
     {
-        for (const auto until = Clock::now() + 3s; !done() && Clock::now() < until;) {
+        for (const auto until = Clock::now() + 10s; !done() && Clock::now() < until;) {
             pollfd entry{fd, POLLIN, 0};
             if (::poll(&entry, 1, 100) <= 0) continue;
             char buffer[4096];
