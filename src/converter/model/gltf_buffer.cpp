@@ -1,32 +1,14 @@
 #include "gltf_buffer.h"
 
+#include "page_faults.h"
+
 #include <algorithm>
 #include <cstring>
-
-#if __has_include(<sys/mman.h>)
-#include <sys/mman.h>
-#endif
 
 namespace {
 
 // A .glb file states its whole length in 32 bits; the JSON part needs room beside the binary.
 constexpr uint64_t LARGEST_BINARY = 0xFFFFFFFFull - (uint64_t(256) << 20);
-
-// Asks the system to back the whole 2 MiB pages of `bytes` bytes at `start` with huge pages
-// where it can (Linux's transparent huge pages): the few megabytes of a small picture's full
-// mesh are then a few page faults instead of a thousand, a tenth of its conversion. Nothing
-// else changes; a system that cannot, or will not, ignores it.
-void advise_huge_pages(unsigned char* start, size_t bytes)
-{
-#if defined(MADV_HUGEPAGE)
-    constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
-    const uintptr_t first = (uintptr_t(start) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const uintptr_t end = (uintptr_t(start) + bytes) & ~(HUGE_PAGE - 1);
-    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
-#else
-    (void)start, (void)bytes;
-#endif
-}
 
 // Appends a buffer view of `bytes` bytes of buffer 0 of `model` for `target`, after the
 // buffer's first `length` bytes padded to a multiple of 4; sets `*view` to its index and
@@ -98,6 +80,8 @@ void reserve_parts(tinygltf::Model* model, uint64_t bytes)
     if (model->buffers.empty()) model->buffers.resize(1);
     std::vector<unsigned char>& data = model->buffers[0].data;
     data.reserve(size_t(std::min(bytes, LARGEST_BINARY)));
+    // The few megabytes of a small picture's full mesh are then a few page faults instead of
+    // a thousand, a tenth of its conversion.
     advise_huge_pages(data.data(), data.capacity());
 }
 

@@ -20,23 +20,6 @@ constexpr size_t SMALLEST_BLOCK = size_t(8) << 20;
 constexpr size_t PART = size_t(4) << 20;
 constexpr int THREADS = 4;
 
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE) && defined(MADV_HUGEPAGE)
-// Asks for the whole 2 MiB pages of the pages from `first` to `end` to be huge pages, where
-// the system gives them (Linux's transparent huge pages, when set to "madvise"): a large block
-// is then a few hundred page faults instead of tens of thousands, each of which cost as much
-// as the zeroing of its page. A system that cannot, or will not, ignores it.
-void advise_huge_pages(uintptr_t first, uintptr_t end)
-{
-    constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
-    const uintptr_t huge_first = (first + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
-    const uintptr_t huge_end = end & ~(HUGE_PAGE - 1);
-    if (huge_end > huge_first)
-        madvise(reinterpret_cast<void*>(huge_first), huge_end - huge_first, MADV_HUGEPAGE);
-}
-#elif defined(__linux__) && defined(MADV_POPULATE_WRITE)
-void advise_huge_pages(uintptr_t, uintptr_t) {}
-#endif
-
 }  // namespace
 
 void map_pages_ahead(void* start, size_t size)
@@ -48,7 +31,7 @@ void map_pages_ahead(void* start, size_t size)
     const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + page - 1) / page * page;
     const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) / page * page;
     if (end <= first) return;
-    advise_huge_pages(first, end);
+    advise_huge_pages(reinterpret_cast<void*>(first), end - first);
     const size_t parts = (end - first + PART - 1) / PART;
     run_jobs(parts, THREADS, [first, end](size_t k) {
         const uintptr_t from = first + k * PART;
@@ -57,6 +40,19 @@ void map_pages_ahead(void* start, size_t size)
         // as they are written, as they would have.
         madvise(reinterpret_cast<void*>(from), to - from, MADV_POPULATE_WRITE);
     });
+#else
+    (void)start;
+    (void)size;
+#endif
+}
+
+void advise_huge_pages(void* start, size_t size)
+{
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr uintptr_t HUGE_PAGE = uintptr_t(2) << 20;
+    const uintptr_t first = (reinterpret_cast<uintptr_t>(start) + HUGE_PAGE - 1) & ~(HUGE_PAGE - 1);
+    const uintptr_t end = (reinterpret_cast<uintptr_t>(start) + size) & ~(HUGE_PAGE - 1);
+    if (end > first) madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
 #else
     (void)start;
     (void)size;

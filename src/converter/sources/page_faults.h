@@ -13,6 +13,12 @@
 // are allocated and writable (a vector's reserved capacity among them).
 void map_pages_ahead(void* start, size_t size);
 
+// Asks the system to back the whole 2 MiB pages of the `size` bytes at `start` with huge pages
+// where it gives them (Linux's transparent huge pages, when set to "madvise"): a large block is
+// then a few hundred page faults instead of tens of thousands, each of which costs as much as
+// the zeroing of its page. Nothing else changes; a system that cannot, or will not, ignores it.
+void advise_huge_pages(void* start, size_t size);
+
 // Gives the whole pages of bytes start[0 .. size - 1], a part of a block that holds nothing any
 // more, back to the system; they read as zeros when next touched. Does nothing where the system
 // has no such call.
